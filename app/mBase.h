@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class frmPoster;
+class frmSetBlendLevel;
+
+namespace qv {
+class Prompts;
+class SettingsStore;
+class WindowServices;
+} // namespace qv
+
+// The poster set: the table of poster windows with its counters, start-up,
+// new posters, closing one poster and saving everything at quit.
+class mBase
+{
+public:
+    static constexpr int TableSize = 256;
+    // The new-poster command refuses once this many windows were created.
+    static constexpr int NewPosterLimit = 255;
+
+    mBase(qv::WindowServices &services, qv::SettingsStore &store, qv::Prompts &prompts);
+    ~mBase();
+    mBase(const mBase &) = delete;
+    mBase &operator=(const mBase &) = delete;
+
+    // Start-up: one poster window per poster the last quit saved.
+    void Main();
+    // The new-poster command.
+    void NewPoster();
+    // Closes the open poster with window number w and renumbers the later ones.
+    void ClosePoster(qint16 w);
+    // Saves every open poster, closes it and ends the program.
+    void SaveAndQuit();
+
+    // Window w was closed in this run (a whole entry of ClosedList).
+    bool isClosed(qint16 w) const;
+    // The open poster with window number w, or null.
+    frmPoster *openPoster(qint16 w) const;
+
+    // The single transparency dialog, made when first used.
+    frmSetBlendLevel &BlendDialog();
+
+    // What "end the program at once" does; tests replace it.
+    void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+    bool hasQuit() const { return m_quit; }
+
+    qv::WindowServices &services() const { return m_services; }
+    qv::SettingsStore &store() const { return m_store; }
+    qv::Prompts &prompts() const { return m_prompts; }
+
+    // The table and its counters.
+    std::array<QPointer<frmPoster>, TableSize> Posters{};
+    qint16 WindowCount = 0;
+    qint16 ShownCount = 0;
+    QString ClosedList;
+
+private:
+    void createPoster();
+
+    qv::WindowServices &m_services;
+    qv::SettingsStore &m_store;
+    qv::Prompts &m_prompts;
+    std::unique_ptr<frmSetBlendLevel> m_blendDialog;
+    std::function<void()> m_endProgram;
+    bool m_creating = false;
+    bool m_quit = false;
+};

@@ -1,0 +1,22 @@
+# Warnings and sanitizers for every target of the project.
+option(QV_WERROR "Treat compiler warnings as errors" OFF)
+option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(qv_options INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(qv_options INTERFACE -Wall -Wextra -Wpedantic)
+  if(QV_WERROR)
+    target_compile_options(qv_options INTERFACE -Werror)
+  endif()
+  if(QV_SANITIZE)
+    target_compile_options(qv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                -fno-sanitize-recover=undefined)
+    target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
+  endif()
+elseif(MSVC)
+  target_compile_options(qv_options INTERFACE /W4 /utf-8)
+  if(QV_WERROR)
+    target_compile_options(qv_options INTERFACE /WX)
+  endif()
+endif()
+target_compile_definitions(qv_options INTERFACE QT_NO_KEYWORDS)

@@ -1,0 +1,89 @@
+#include "poster/PictureBox.h"
+
+#include "poster/PosterRules.h"
+
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv {
+
+namespace {
+int buttonsState(Qt::MouseButtons buttons)
+{
+    int state = 0;
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (buttons & b)
+            state |= rules::buttonCode(b);
+    }
+    return state;
+}
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Picture1"));
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    resize(picture.size());
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.drawImage(event->rect().topLeft(), m_picture, event->rect());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF p = event->position();
+    Q_EMIT mouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
+                     float(std::floor(p.x())), float(std::floor(p.y())));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF p = event->position();
+    Q_EMIT mouseMove(buttonsState(event->buttons()), rules::shiftState(event->modifiers()),
+                     float(std::floor(p.x())), float(std::floor(p.y())));
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT keyDown(event->key(), rules::shiftStateForKey(event->key(), event->modifiers()));
+}
+
+void PictureBox::reportDrag(QDropEvent *event, int state)
+{
+    int effect = 0;
+    const QPointF p = event ? event->position() : m_lastDragPos;
+    if (event)
+        m_lastDragPos = p;
+    const int buttons = event ? buttonsState(event->buttons()) : 0;
+    const int shift = rules::shiftState(event ? event->modifiers() : QGuiApplication::keyboardModifiers());
+    Q_EMIT dragOver(&effect, buttons, shift, float(std::floor(p.x())), float(std::floor(p.y())), state);
+    if (event && effect == 2) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
+void PictureBox::dragEnterEvent(QDragEnterEvent *event) { reportDrag(event, 0); }
+void PictureBox::dragMoveEvent(QDragMoveEvent *event) { reportDrag(event, 2); }
+void PictureBox::dragLeaveEvent(QDragLeaveEvent *) { reportDrag(nullptr, 1); }
+
+// A drop on a poster does nothing.
+void PictureBox::dropEvent(QDropEvent *event) { event->ignore(); }
+
+} // namespace qv

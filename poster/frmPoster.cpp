@@ -1,0 +1,224 @@
+// The poster window: construction, set-up and restore, geometry in twips and
+// the window's own events.
+#include "poster/frmPoster.h"
+
+#include "app/mBase.h"
+#include "poster/PictureLoader.h"
+#include "poster/PosterRules.h"
+#include "resources/UiText.h"
+#include "settings/SettingsLayout.h"
+#include "settings/SettingsStore.h"
+#include "winsvc/Prompts.h"
+#include "winsvc/WindowServices.h"
+#include "winsvc/mLayeredWindow.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMouseEvent>
+
+using namespace qv;
+
+frmPoster::frmPoster(mBase &base)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_base(base), m_services(base.services()),
+      m_store(base.store()), m_prompts(base.prompts()), m_tpp(screenTwipsPerPixel())
+{
+    setObjectName(QStringLiteral("frmPoster"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(text::appTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/veilpane/icon.png")));
+    setMouseTracking(true);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    m_picture1 = new PictureBox(this);
+    m_picture1->move(0, 0);
+    m_picture1->setPicture(QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32));
+    connect(m_picture1, &PictureBox::mouseDown, this, &frmPoster::Picture1_MouseDown);
+    connect(m_picture1, &PictureBox::mouseMove, this, &frmPoster::Picture1_MouseMove);
+    connect(m_picture1, &PictureBox::keyDown, this, &frmPoster::Picture1_KeyDown);
+    connect(m_picture1, &PictureBox::dragOver, this,
+            [this](int *effect, int button, int shift, float x, float y, int state) {
+                Picture1_DragOver(*effect, button, shift, x, y, state);
+            });
+    setFocusProxy(m_picture1);
+
+    m_menu = new PosterMenu(this);
+    connect(m_menu, &PosterMenu::chosen, this, &frmPoster::dispatch);
+
+    placeWindow();
+    m_services.prepareWindow(this);
+}
+
+frmPoster::~frmPoster() = default;
+
+void frmPoster::Show()
+{
+    if (!m_loaded) {
+        m_loaded = true;
+        Form_Load();
+        return;
+    }
+    show();
+    raise();
+}
+
+void frmPoster::Form_Load()
+{
+    using layout::PosterKey;
+    const QString section = layout::settingSection();
+    auto stored = [&](PosterKey key) {
+        return m_store.read(section, layout::posterKey(key, MyWindowNunber), layout::posterDefault(key));
+    };
+
+    // 1. Stay hidden while restoring.
+    hide();
+    // 2. The numbers the counters hold before they rise for this window.
+    MyPosterNunber = m_base.ShownCount;
+    MyWindowNunber = m_base.WindowCount;
+    // 3. Layered, at 235, before any setting is read.
+    mLayeredWindow::MakeLayered(m_services, this);
+    m_services.setLayeredAlpha(this, 235);
+    // 4. The stored opacity; a value that does not convert counts as absent.
+    setAlpha(layout::toAlpha(stored(PosterKey::BlendFunction)).value_or(235));
+    // 5. Almost invisible posters are raised to 10 %.
+    if (static_cast<double>(Alpha()) <= 5.1) {
+        m_prompts.critical(this, text::lowAlpha(), text::appTitle());
+        setAlpha(toIntegerClamped<quint8>(25.5));
+    }
+    // 6, 7. The picture; a missing or empty file leaves the built-in one.
+    PictureFileName = stored(PosterKey::LastPicture);
+    if (!PictureFileName.isEmpty()) {
+        const auto length = fileLength(PictureFileName);
+        if (length && *length != 0)
+            OpenPicture();
+    }
+    // 8, 9. Position.
+    setTop(layout::toSingle(stored(PosterKey::Top)).value_or(10.0f));
+    setLeft(layout::toSingle(stored(PosterKey::Left)).value_or(10.0f));
+    // 10, 11. Placement: desktop, free, top, tested in this order.
+    Zpos = layout::toByte(stored(PosterKey::ZPosition)).value_or(2);
+    if (Zpos == 1)
+        mnuOnDesktop_Click();
+    else if (Zpos == 2)
+        mnuOnFree_Click();
+    else if (Zpos == 0)
+        mnuOnTop_Click();
+    // 12. Recent-file items.
+    refillRecentItems();
+    // 13, 14.
+    show();
+    ReapplyPlacement();
+}
+
+// --- Geometry in twips -----------------------------------------------------
+
+void frmPoster::placeWindow()
+{
+    setGeometry(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y), twipsToPixels(m_width, m_tpp.x),
+                twipsToPixels(m_height, m_tpp.y));
+}
+
+float frmPoster::Top() const { return reportedTwips(m_top, pos().y(), m_tpp.y); }
+float frmPoster::Left() const { return reportedTwips(m_left, pos().x(), m_tpp.x); }
+float frmPoster::Width() const { return reportedTwips(m_width, width(), m_tpp.x); }
+float frmPoster::Height() const { return reportedTwips(m_height, height(), m_tpp.y); }
+
+void frmPoster::setTop(float twips)
+{
+    m_left = Left();
+    m_top = twips;
+    move(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y));
+}
+
+void frmPoster::setLeft(float twips)
+{
+    m_top = Top();
+    m_left = twips;
+    move(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y));
+}
+
+void frmPoster::setWidth(float twips)
+{
+    m_height = Height();
+    m_width = twips;
+    resize(twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
+}
+
+void frmPoster::setHeight(float twips)
+{
+    m_width = Width();
+    m_height = twips;
+    resize(twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
+}
+
+// --- The window's own events -----------------------------------------------
+
+void frmPoster::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmPoster::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    ReapplyPlacement();
+}
+
+void frmPoster::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_loaded)
+        ReapplyPlacement();
+}
+
+void frmPoster::mousePressEvent(QMouseEvent *event)
+{
+    Form_MouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
+                   float(event->position().x()), float(event->position().y()));
+}
+
+void frmPoster::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click on the window's own area.
+    if (rect().contains(event->position().toPoint()))
+        ReapplyPlacement();
+}
+
+void frmPoster::mouseMoveEvent(QMouseEvent *event)
+{
+    Form_MouseMove(0, rules::shiftState(event->modifiers()), float(event->position().x()),
+                   float(event->position().y()));
+}
+
+void frmPoster::closeByProgram()
+{
+    m_closingByProgram = true;
+    close();
+}
+
+void frmPoster::closeEvent(QCloseEvent *event)
+{
+    int cancel = 0;
+    Form_QueryUnload(cancel, m_closingByProgram ? 1 : 0);
+    event->setAccepted(cancel == 0);
+}
+
+void frmPoster::Form_QueryUnload(int &Cancel, int UnloadMode)
+{
+    Cancel = 0;
+    switch (UnloadMode) {
+    case 0:
+        // Closed by the user through the window manager: the same as the
+        // close command, so the table keeps counting right.
+        m_base.ClosePoster(MyWindowNunber);
+        break;
+    case 2:
+    case 3:
+        m_base.SaveAndQuit();
+        break;
+    default:
+        break;
+    }
+}

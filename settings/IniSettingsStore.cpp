@@ -1,0 +1,63 @@
+#include "settings/IniSettingsStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace qv {
+
+QString IniSettingsStore::defaultPath(const QString &application)
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(application + QStringLiteral(".ini"));
+}
+
+IniSettingsStore::IniSettingsStore(const QString &filePath) : m_settings(filePath, QSettings::IniFormat) {}
+
+QString IniSettingsStore::fullKey(const QString &section, const QString &key) const
+{
+    return section + QLatin1Char('/') + key;
+}
+
+QString IniSettingsStore::read(const QString &section, const QString &key, const QString &defaultText) const
+{
+    const QVariant value = m_settings.value(fullKey(section, key));
+    if (!value.isValid())
+        return defaultText;
+    // A hand-edited value with commas reads back as a list; keep its text.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
+{
+    m_settings.setValue(fullKey(section, key), text);
+    return true;
+}
+
+bool IniSettingsStore::deleteKey(const QString &section, const QString &key)
+{
+    const QString full = fullKey(section, key);
+    if (!m_settings.contains(full))
+        return false;
+    m_settings.remove(full);
+    return true;
+}
+
+bool IniSettingsStore::deleteSection(const QString &section)
+{
+    if (!m_settings.childGroups().contains(section))
+        return false;
+    m_settings.remove(section);
+    return true;
+}
+
+bool IniSettingsStore::flush()
+{
+    m_settings.sync();
+    return m_settings.status() == QSettings::NoError;
+}
+
+} // namespace qv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+// The per-user settings store of one application: text values addressed by
+// section and key. Nothing reaches the disk before flush().
+class SettingsStore
+{
+public:
+    virtual ~SettingsStore() = default;
+
+    // The stored text, or defaultText when the key or its section is absent.
+    virtual QString read(const QString &section, const QString &key,
+                         const QString &defaultText = QString()) const = 0;
+    // Creates the section and key as needed and replaces any value there.
+    virtual bool save(const QString &section, const QString &key, const QString &text) = 0;
+    // Removes one key; false when it was absent.
+    virtual bool deleteKey(const QString &section, const QString &key) = 0;
+    // Removes a section with all its keys; false when it was absent.
+    virtual bool deleteSection(const QString &section) = 0;
+    // Writes every change so far to disk as one atomic replacement.
+    virtual bool flush() = 0;
+};
+
+} // namespace qv

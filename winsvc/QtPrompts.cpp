@@ -1,0 +1,40 @@
+#include "winsvc/Prompts.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace qv {
+
+void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileRequest &request)
+{
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name that names no file is returned too.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Each filter's own text is shown as it stands; the patterns follow in a
+    // second pair of parentheses, which the dialog hides.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const auto &filter : request.filters)
+        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtPrompts::popup(QMenu &menu, const QPoint &globalPos) { menu.exec(globalPos); }
+
+} // namespace qv

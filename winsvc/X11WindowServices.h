@@ -1,0 +1,33 @@
+#pragma once
+
+#include "winsvc/WindowServices.h"
+
+namespace qv {
+
+// The window services on an X11 desktop with an EWMH window manager: opacity
+// through _NET_WM_WINDOW_OPACITY (a compositor draws it), stacking through the
+// window manager's above/below states, shape through the SHAPE extension.
+// Every change is flushed at once, since it may come from outside an X event.
+class X11WindowServices : public WindowServices
+{
+public:
+    X11WindowServices();
+    ~X11WindowServices() override;
+
+    void prepareWindow(QWidget *window) override;
+    bool startSystemMove(QWidget *window) override;
+    bool openUrl(const QUrl &url) override;
+    bool isReal() const override { return true; }
+
+protected:
+    void applyOpacity(QWidget *window, const WindowState &state) override;
+    void applyStacking(QWidget *window, const WindowState &state) override;
+    void applyRegion(QWidget *window, const WindowState &state) override;
+    void applyBorder(QWidget *window, const WindowState &state) override;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+};
+
+} // namespace qv
