@@ -16,7 +16,7 @@ public:
 
     explicit IniSettingsStore(const QString &filePath);
 
-    QString read(const QString &section, const QString &key, const QString &defaultText) const override;
+    QString read(const QString &section, const QString &key, const QString &defaultText = QString()) const override;
     bool save(const QString &section, const QString &key, const QString &text) override;
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;

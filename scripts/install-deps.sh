@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the program
+# needs. Idempotent: only missing packages are installed (run as root).
+#   scripts/install-deps.sh            build, run and test packages
+#   scripts/install-deps.sh --bench    also the benchmark references
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-shape0-dev
+  # run: extra picture formats and a Japanese font for the menus
+  qt6-image-formats-plugins fonts-ipafont-gothic
+  # end-to-end tests on a private X server
+  xvfb openbox picom xcompmgr xdotool x11-utils imagemagick hsetroot
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libturbojpeg0-dev feh strace python3)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Run this script as root, or: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and runs every test;
+# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test once more. Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+jobs=$(nproc)
+out="${BUILD_DIR:-$top/build}"
+
+echo "== build (warnings are errors)"
+cmake -S "$top" -B "$out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
+cmake --build "$out/test" -j"$jobs"
+echo "== tests"
+E2E_ARTIFACTS="$out/test/e2e-artifacts" ctest --test-dir "$out/test" --output-on-failure -j"$jobs"
+
+echo "== build (address and undefined-behaviour sanitizers)"
+cmake -S "$top" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
+cmake --build "$out/asan" -j"$jobs"
+echo "== tests under the sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$top/tests/sanitizer/lsan-system.supp"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+E2E_ARTIFACTS="$out/asan/e2e-artifacts" ctest --test-dir "$out/asan" --output-on-failure -j"$jobs"

@@ -1,0 +1,265 @@
+// Start-up: how many posters come back, and what each restores from the store.
+#include "TestEnv.h"
+
+#include "poster/frmPoster.h"
+#include "resources/UiText.h"
+
+#include <QAction>
+#include <QTest>
+
+using namespace qv;
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void posterCount_data();
+    void posterCount();
+    void keysAreReadByWindowNumber();
+    void missingKeysTakeTheirDefaultsOneByOne();
+    void lowAlphaGuard_data();
+    void lowAlphaGuard();
+    void storedPicture_data();
+    void storedPicture();
+    void storedPlacement_data();
+    void storedPlacement();
+    void recentItems();
+    void newPosterNumbersAfterCloses();
+    void newPosterLimit();
+};
+
+void StartupTest::posterCount_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no key at all
+    QTest::addColumn<int>("windows");
+    QTest::newRow("empty store") << QString() << 1;
+    QTest::newRow("3") << QStringLiteral("3") << 3;
+    QTest::newRow("0") << QStringLiteral("0") << 0;
+    QTest::newRow("negative") << QStringLiteral("-2") << 0;
+    QTest::newRow("1.5") << QStringLiteral("1.5") << 1;
+    QTest::newRow("2.5") << QStringLiteral("2.5") << 3;
+    QTest::newRow("unreadable") << QStringLiteral("lots") << 1;
+    QTest::newRow("above 256") << QStringLiteral("1000") << 256;
+}
+
+void StartupTest::posterCount()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, windows);
+    TestEnv env;
+    if (!stored.isNull())
+        env.seed({QStringLiteral("Setting/PosterCount=") + stored});
+    mBase &base = env.start();
+    QCOMPARE(int(base.WindowCount), windows);
+    QCOMPARE(int(base.ShownCount), windows);
+    QVERIFY(base.ClosedList.isEmpty());
+    for (int i = 0; i < windows; ++i) {
+        frmPoster *poster = base.openPoster(qint16(i));
+        QVERIFY(poster);
+        QCOMPARE(int(poster->MyWindowNunber), i);
+        QCOMPARE(int(poster->MyPosterNunber), i);
+        QVERIFY(poster->isVisible());
+    }
+    QVERIFY(env.prompts.messages.isEmpty());
+}
+
+void StartupTest::keysAreReadByWindowNumber()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/Left1=900"),
+              QStringLiteral("Setting/Top1=-300"), QStringLiteral("Setting/BlendFunction1=128"),
+              QStringLiteral("Setting/ZPosition1=0"), QStringLiteral("Setting/Left10=4500")});
+    mBase &base = env.start();
+    frmPoster *first = base.openPoster(0);
+    frmPoster *second = base.openPoster(1);
+    QCOMPARE(second->Left(), 900.0f);
+    QCOMPARE(second->Top(), -300.0f);
+    QCOMPARE(second->pos(), QPoint(60, -20));
+    QCOMPARE(int(second->Alpha()), 128);
+    QCOMPARE(int(second->Zpos), 0);
+    // Window 0's keys are absent; Left10 is not Left1's.
+    QCOMPARE(first->Left(), 10.0f);
+    QCOMPARE(int(first->Alpha()), 235);
+}
+
+void StartupTest::missingKeysTakeTheirDefaultsOneByOne()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=1"), QStringLiteral("Setting/Left0=1500"),
+              QStringLiteral("Setting/BlendFunction0=200"), QStringLiteral("Setting/ZPosition0=banana"),
+              QStringLiteral("Setting/Top0=1e40")});
+    mBase &base = env.start();
+    frmPoster *poster = base.openPoster(0);
+    QCOMPARE(poster->Left(), 1500.0f);
+    QCOMPARE(poster->Top(), 10.0f); // does not convert: the default
+    QCOMPARE(poster->pos(), QPoint(100, 1));
+    QCOMPARE(int(poster->Alpha()), 200);
+    QCOMPARE(int(poster->Zpos), 2);
+    QVERIFY(poster->PictureFileName.isEmpty());
+    QCOMPARE(poster->size(), QSize(320, 240));
+    const WindowState state = env.services.state(poster);
+    QVERIFY(state.layered());
+    QCOMPARE(int(state.shownAlpha()), 200);
+    QVERIFY(env.prompts.messages.isEmpty());
+}
+
+void StartupTest::lowAlphaGuard_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("5 is raised") << QStringLiteral("5") << 26 << true;
+    QTest::newRow("0 is raised") << QStringLiteral("0") << 26 << true;
+    QTest::newRow("6 stays") << QStringLiteral("6") << 6 << false;
+    QTest::newRow("out of range counts as absent") << QStringLiteral("300") << 235 << false;
+}
+
+void StartupTest::lowAlphaGuard()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, alpha);
+    QFETCH(bool, message);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=") + stored});
+    mBase &base = env.start();
+    frmPoster *poster = base.openPoster(0);
+    QCOMPARE(int(poster->Alpha()), alpha);
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), alpha);
+    QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
+    if (message) {
+        QCOMPARE(env.prompts.messages[0].text, text::lowAlpha());
+        QVERIFY(env.prompts.messages[0].text.contains(QLatin1String("\r\n")));
+        QCOMPARE(env.prompts.messages[0].title, QStringLiteral("Quillmere Veilpane"));
+    }
+}
+
+void StartupTest::storedPicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("missing file") << QStringLiteral("missing") << QSize(320, 240) << false;
+    QTest::newRow("empty file") << QStringLiteral("empty") << QSize(320, 240) << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << QSize(320, 240) << false;
+    QTest::newRow("not a picture") << QStringLiteral("text") << QSize(320, 240) << true;
+    QTest::newRow("50 x 40 JPEG") << QStringLiteral("jpeg") << QSize(51, 41) << false;
+}
+
+void StartupTest::storedPicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, windowSize);
+    QFETCH(bool, message);
+    TestEnv env;
+    QString path;
+    if (kind == QLatin1String("missing"))
+        path = env.dir.filePath(QStringLiteral("gone.jpg"));
+    else if (kind == QLatin1String("empty"))
+        path = env.writeFile(QStringLiteral("empty.jpg"), QByteArray());
+    else if (kind == QLatin1String("folder"))
+        path = env.dir.path();
+    else if (kind == QLatin1String("text"))
+        path = env.writeFile(QStringLiteral("notes.jpg"), "just some text\n");
+    else
+        path = env.writePicture(QStringLiteral("small.jpg"), QSize(50, 40));
+    env.seed({QStringLiteral("Setting/LastPicture0=") + path, QStringLiteral("Setting/Left0=150"),
+              QStringLiteral("Setting/ZPosition0=0"), QStringLiteral("Recent/1=/r/one.jpg")});
+    mBase &base = env.start();
+    frmPoster *poster = base.openPoster(0);
+    QCOMPARE(poster->PictureFileName, path);
+    QCOMPARE(poster->size(), windowSize);
+    QCOMPARE(poster->Left(), 150.0f);
+    QCOMPARE(int(poster->Zpos), 0);
+    QVERIFY(poster->menu().recent(1)->isVisible());
+    QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
+    if (message)
+        QCOMPARE(env.prompts.messages[0].text, text::openFailed());
+    if (kind == QLatin1String("jpeg")) {
+        QCOMPARE(poster->Width(), 760.0f);
+        QCOMPARE(poster->Height(), 610.0f);
+        QCOMPARE(env.services.state(poster).region, QRegion(0, 0, 51, 41));
+    }
+}
+
+void StartupTest::storedPlacement_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("zpos");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<int>("stacking");
+    QTest::newRow("0 on top") << QStringLiteral("0") << 0 << QStringLiteral("mnuOnTop") << int(Stacking::Topmost);
+    QTest::newRow("1 desktop") << QStringLiteral("1") << 1 << QStringLiteral("mnuOnDesktop") << int(Stacking::Bottom);
+    QTest::newRow("2 free") << QStringLiteral("2") << 2 << QStringLiteral("mnuOnFree") << int(Stacking::NotTopmost);
+    QTest::newRow("3 becomes free") << QStringLiteral("3") << 2 << QStringLiteral("mnuOnFree")
+                                    << int(Stacking::NotTopmost);
+}
+
+void StartupTest::storedPlacement()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, zpos);
+    QFETCH(QString, marked);
+    QFETCH(int, stacking);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/ZPosition0=") + stored});
+    frmPoster *poster = env.start().openPoster(0);
+    QCOMPARE(int(poster->Zpos), zpos);
+    for (const char *item : {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"})
+        QCOMPARE(poster->menu().isMarked(QLatin1String(item)), marked == QLatin1String(item));
+    QCOMPARE(int(env.services.state(poster).stacking), stacking);
+}
+
+void StartupTest::recentItems()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Recent/1=/pics/a.jpg"),
+              QStringLiteral("Recent/3=/pics/c.jpg")});
+    mBase &base = env.start();
+    for (qint16 w : {0, 1}) {
+        PosterMenu &menu = base.openPoster(w)->menu();
+        QVERIFY(menu.recent(1)->isVisible());
+        QCOMPARE(menu.recent(1)->text(), QStringLiteral("&1 /pics/a.jpg"));
+        QVERIFY(!menu.recent(2)->isVisible());
+        QVERIFY(menu.recent(3)->isVisible());
+        QCOMPARE(menu.recent(3)->text(), QStringLiteral("&3 /pics/c.jpg"));
+        QVERIFY(!menu.recent(4)->isVisible());
+        QVERIFY(!menu.recent(5)->isVisible());
+    }
+}
+
+void StartupTest::newPosterNumbersAfterCloses()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=5"), QStringLiteral("Setting/Left5=3000")});
+    mBase &base = env.start();
+    base.ClosePoster(1);
+    base.ClosePoster(3);
+    base.NewPoster();
+    frmPoster *added = base.openPoster(5);
+    QVERIFY(added);
+    QCOMPARE(int(added->MyWindowNunber), 5);
+    QCOMPARE(int(added->MyPosterNunber), 3);
+    // Its keys are those of window number 5.
+    QCOMPARE(added->Left(), 3000.0f);
+    QCOMPARE(int(base.WindowCount), 6);
+    QCOMPARE(int(base.ShownCount), 4);
+}
+
+void StartupTest::newPosterLimit()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=254")});
+    mBase &base = env.start();
+    base.NewPoster();
+    QCOMPARE(int(base.WindowCount), 255);
+    QVERIFY(env.prompts.messages.isEmpty());
+    base.ClosePoster(3);
+    base.NewPoster();
+    QCOMPARE(int(base.WindowCount), 255);
+    QCOMPARE(env.prompts.messages.size(), 1);
+    QCOMPARE(env.prompts.messages[0].text, text::posterLimit());
+    QCOMPARE(env.prompts.messages[0].title, text::posterLimitTitle());
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
