@@ -82,7 +82,7 @@ WindowState WindowServices::state(const QWidget *window) const { return m_states
 
 void WindowServices::applyOpacity(QWidget *, const WindowState &) {}
 void WindowServices::applyStacking(QWidget *, const WindowState &) {}
-void WindowServices::applyRegion(QWidget *window, const WindowState &state) { window->setMask(state.region); }
+void WindowServices::applyRegion(QWidget *, const WindowState &) {}
 void WindowServices::applyBorder(QWidget *, const WindowState &) {}
 
 } // namespace qv

@@ -94,7 +94,8 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
 
 void X11WindowServices::applyRegion(QWidget *window, const WindowState &state)
 {
-    WindowServices::applyRegion(window, state);
+    // Qt sets the bounding and the input shape from the mask.
+    window->setMask(state.region);
     m_x->flush();
 }
 
