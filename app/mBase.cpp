@@ -43,27 +43,39 @@ void mBase::Main()
                                         QString::number(layout::PosterCountDefault));
     // A count that does not convert counts as absent: one poster.
     const qint16 last = layout::lastPosterIndex(stored).value_or(layout::PosterCountDefault - 1);
+    ++m_creating;
     for (qint16 i = 0; i <= last; ++i)
         createPoster();
+    --m_creating;
+    finishPendingQuit();
+}
+
+void mBase::finishPendingQuit()
+{
+    if (m_creating == 0 && m_quitPending) {
+        m_quitPending = false;
+        SaveAndQuit();
+    }
 }
 
 void mBase::createPoster()
 {
     if (WindowCount >= TableSize)
         return;
-    m_creating = true;
+    ++m_creating;
     auto *poster = new frmPoster(*this);
     Posters[WindowCount] = poster;
     poster->Show();
     ++WindowCount;
     ++ShownCount;
-    m_creating = false;
+    --m_creating;
+    finishPendingQuit();
 }
 
 void mBase::NewPoster()
 {
     // A poster whose set-up is still running holds the next window number.
-    if (m_creating)
+    if (m_creating > 0)
         return;
     if (WindowCount >= NewPosterLimit) {
         m_prompts.critical(nullptr, text::posterLimit(), text::posterLimitTitle());
@@ -110,37 +122,70 @@ void mBase::SaveAndQuit()
 {
     if (m_quit)
         return;
+    // A quit asked for while posters are still being set up (from a modal
+    // message box's loop) waits until they are all in the table, so that
+    // none of them is left out of the store.
+    if (m_creating > 0) {
+        m_quitPending = true;
+        return;
+    }
     m_quit = true;
+    writeStore(true);
+    if (m_endProgram)
+        m_endProgram();
+}
+
+void mBase::saveWithoutWindows()
+{
+    if (m_quit)
+        return;
+    m_quit = true;
+    writeStore(false);
+}
+
+void mBase::closeRequestedBySystem(int reason)
+{
+    for (qint16 w = 0; w < WindowCount; ++w) {
+        if (frmPoster *poster = openPoster(w)) {
+            int cancel = 0;
+            poster->Form_QueryUnload(cancel, reason);
+            return;
+        }
+    }
+    SaveAndQuit();
+}
+
+void mBase::writeStore(bool closeWindows)
+{
+    // Everything is written to the store in memory and reaches the disk with
+    // the one flush at the end, as one atomic replacement of the file.
     passOver([&] { m_store.deleteSection(layout::settingSection()); });
     qint16 n = 0;
+    const QString section = layout::settingSection();
     for (qint16 i = 0; i < WindowCount; ++i) {
         if (isClosed(i))
             continue;
         frmPoster *poster = Posters[i].data();
         if (poster) {
-            const qint16 p = poster->MyPosterNunber;
-            const QString section = layout::settingSection();
             using layout::PosterKey;
-            passOver([&] { m_store.save(section, layout::posterKey(PosterKey::LastPicture, p), poster->PictureFileName); });
-            passOver([&] {
-                m_store.save(section, layout::posterKey(PosterKey::BlendFunction, p), QString::number(poster->Alpha()));
-            });
-            passOver([&] {
-                m_store.save(section, layout::posterKey(PosterKey::Top, p), layout::singleToText(poster->Top()));
-            });
-            passOver([&] {
-                m_store.save(section, layout::posterKey(PosterKey::Left, p), layout::singleToText(poster->Left()));
-            });
-            passOver([&] { m_store.save(section, layout::posterKey(PosterKey::ZPosition, p), QString::number(poster->Zpos)); });
-            passOver([&] { poster->closeByProgram(); });
+            const qint16 p = poster->MyPosterNunber;
+            auto save = [&](PosterKey key, const QString &text) {
+                passOver([&] { m_store.save(section, layout::posterKey(key, p), text); });
+            };
+            save(PosterKey::LastPicture, poster->PictureFileName);
+            save(PosterKey::BlendFunction, QString::number(poster->Alpha()));
+            save(PosterKey::Top, layout::singleToText(poster->Top()));
+            save(PosterKey::Left, layout::singleToText(poster->Left()));
+            save(PosterKey::ZPosition, QString::number(poster->Zpos));
+            if (closeWindows)
+                passOver([&] { poster->closeByProgram(); });
         }
-        Posters[i] = nullptr;
+        if (closeWindows)
+            Posters[i] = nullptr;
         ++n;
     }
-    passOver([&] { m_store.save(layout::settingSection(), layout::posterCountKey(), QString::number(n)); });
+    passOver([&] { m_store.save(section, layout::posterCountKey(), QString::number(n)); });
     passOver([&] { m_store.flush(); });
-    if (m_endProgram)
-        m_endProgram();
 }
 
 frmSetBlendLevel &mBase::BlendDialog()

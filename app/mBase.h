@@ -38,6 +38,13 @@ public:
     void ClosePoster(qint16 w);
     // Saves every open poster, closes it and ends the program.
     void SaveAndQuit();
+    // The desktop is closing the program (reason 2: the session ends; 3: the
+    // system closes it): the first open poster's close request quits.
+    void closeRequestedBySystem(int reason);
+    // Writes every open poster to the store from the program's own state,
+    // without any window call, once per run; for when the connection to the
+    // window system is already gone.
+    void saveWithoutWindows();
 
     // Window w was closed in this run (a whole entry of ClosedList).
     bool isClosed(qint16 w) const;
@@ -63,12 +70,15 @@ public:
 
 private:
     void createPoster();
+    void writeStore(bool closeWindows);
+    void finishPendingQuit();
 
     qv::WindowServices &m_services;
     qv::SettingsStore &m_store;
     qv::Prompts &m_prompts;
     std::unique_ptr<frmSetBlendLevel> m_blendDialog;
     std::function<void()> m_endProgram;
-    bool m_creating = false;
+    int m_creating = 0;
+    bool m_quitPending = false;
     bool m_quit = false;
 };

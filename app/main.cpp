@@ -1,4 +1,5 @@
 #include "Version.h"
+#include "app/QuitSignals.h"
 #include "app/mBase.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/SettingsLayout.h"
@@ -6,8 +7,21 @@
 #include "winsvc/WindowServices.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+// The poster set, for the save at exit when the window system went away.
+mBase *g_base = nullptr;
+
+void saveAtExit()
+{
+    if (g_base)
+        g_base->saveWithoutWindows();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -31,8 +45,29 @@ int main(int argc, char *argv[])
     qv::IniSettingsStore store(qv::IniSettingsStore::defaultPath(qv::layout::application()));
     qv::QtPrompts prompts;
     mBase base(*services, store, prompts);
+
+    // Until every poster is in the table a signal ends the program without
+    // saving, which leaves the store as the last quit wrote it.
     base.Main();
     if (base.ShownCount == 0)
         return 0;
-    return app.exec();
+    // The system asks the program to end: save every poster and quit.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [&base] { base.closeRequestedBySystem(3); });
+    quitSignals.install();
+#ifndef QT_NO_SESSIONMANAGER
+    // The session ends or the user logs off.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&base](QSessionManager &) {
+        base.closeRequestedBySystem(2);
+    });
+#endif
+
+    // When the connection to the X server breaks, Qt ends the program with
+    // exit(); the posters are then saved from the program's own state.
+    g_base = &base;
+    std::atexit(saveAtExit);
+    const int result = app.exec();
+    base.saveWithoutWindows();
+    g_base = nullptr;
+    return result;
 }

@@ -1,6 +1,9 @@
 #include "settings/IniSettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace qv {
@@ -13,7 +16,28 @@ QString IniSettingsStore::defaultPath(const QString &application)
     return QDir(base).filePath(application + QStringLiteral(".ini"));
 }
 
-IniSettingsStore::IniSettingsStore(const QString &filePath) : m_settings(filePath, QSettings::IniFormat) {}
+IniSettingsStore::IniSettingsStore(const QString &filePath) : m_settings(filePath, QSettings::IniFormat)
+{
+    removeStaleTemporaries(filePath);
+}
+
+void IniSettingsStore::removeStaleTemporaries(const QString &filePath)
+{
+    // A write replaces the file by renaming a complete temporary copy over
+    // it; a process killed before the rename leaves that copy behind. While
+    // we hold the store's lock nobody is writing, so every copy is stale.
+    QLockFile lock(filePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(0))
+        return;
+    const QFileInfo info(filePath);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QDir dir = info.dir();
+    const auto entries = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : entries) {
+        if (name != info.fileName() + QStringLiteral(".lock"))
+            QFile::remove(dir.filePath(name));
+    }
+}
 
 QString IniSettingsStore::fullKey(const QString &section, const QString &key) const
 {

@@ -25,6 +25,7 @@ public:
     QString filePath() const { return m_settings.fileName(); }
 
 private:
+    static void removeStaleTemporaries(const QString &filePath);
     QString fullKey(const QString &section, const QString &key) const;
 
     mutable QSettings m_settings;

@@ -27,10 +27,14 @@ public:
     int popups = 0;
     // Runs while the pop-up menu is "open", e.g. to choose an item.
     std::function<void(QMenu &)> onPopup;
+    // Runs while a message box is "open".
+    std::function<void()> onMessage;
 
     void critical(QWidget *, const QString &text, const QString &title) override
     {
         messages.append({text, title});
+        if (onMessage)
+            onMessage();
     }
     std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &request) override
     {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// Turns the system's requests to end the program (SIGTERM, SIGINT, SIGHUP
+// on POSIX systems) into a Qt signal delivered by the event loop, outside
+// the signal handler.
+class QuitSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QuitSignals(QObject *parent = nullptr);
+    ~QuitSignals() override;
+
+    // Starts watching; false when the platform offers nothing to watch.
+    bool install();
+
+Q_SIGNALS:
+    void received(int signalNumber);
+
+private:
+    struct Watch;
+    Watch *m_watch = nullptr;
+};

@@ -1,0 +1,9 @@
+#include "app/QuitSignals.h"
+
+// Platforms without POSIX signals deliver their requests through the
+// session's close requests instead.
+struct QuitSignals::Watch {};
+
+QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {}
+QuitSignals::~QuitSignals() = default;
+bool QuitSignals::install() { return false; }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Kill trial: start a quit (SIGTERM) and SIGKILL the program at a random
+# moment within it, RUNS times. After every run the store must hold either
+# the previous quit's complete state or the new complete state, and stale
+# temporary copies must not pile up.
+#   kill-trial.sh PROGRAM [RUNS]
+set -euo pipefail
+program=$1
+runs=${2:-200}
+posters=255
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+store="$XDG_CONFIG_HOME/Quillmere Veilpane.ini"
+
+# The previous quit's state: 255 posters plus a key set of a poster that
+# the new quit no longer has, so that old and new differ.
+{
+  echo "[Recent]"
+  echo "1=/tmp/one.jpg"
+  echo "[Setting]"
+  echo "PosterCount=$posters"
+  for ((i = 0; i <= posters; i++)); do
+    echo "BlendFunction$i=$((100 + i % 100))"
+    echo "LastPicture$i="
+    echo "Left$i=$((i * 45))"
+    echo "Top$i=$((i * 30))"
+    echo "ZPosition$i=$((i % 3))"
+  done
+} >"$work/old.ini"
+
+# One line per key, "section/key=value", sorted: the state a file holds.
+normalize() {
+  awk '/^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
+       /=/ { print section "/" $0 }' "$1" | LC_ALL=C sort
+}
+normalize "$work/old.ini" >"$work/old.state"
+grep -v -E "^Setting/[A-Za-z]+$posters=" "$work/old.state" >"$work/new.state"
+
+# Waits (bounded) until the program catches SIGTERM, i.e. its posters are up.
+wait_ready() {
+  local pid=$1 mask
+  for ((t = 0; t < 400; t++)); do
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+    if [[ -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.025
+  done
+  return 1
+}
+
+# How long a whole quit takes here, to spread the kills over it.
+cp "$work/old.ini" "$store"
+"$program" &
+pid=$!
+wait_ready "$pid" || { echo "FAIL: the program did not start"; exit 1; }
+start=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid" || true
+quit_us=$((($(date +%s%N) - start) / 1000))
+normalize "$store" | cmp -s - "$work/new.state" || { echo "FAIL: a clean quit did not write the new state"; exit 1; }
+echo "a whole quit takes ${quit_us} us; kills are spread over 0 to $((quit_us * 3 / 2)) us"
+
+old=0 new=0 broken=0
+for ((run = 1; run <= runs; run++)); do
+  cp "$work/old.ini" "$store"
+  "$program" &
+  pid=$!
+  wait_ready "$pid" || { echo "FAIL: run $run: the program did not start"; exit 1; }
+  delay_us=$((RANDOM * 32768 + RANDOM))
+  delay_us=$((delay_us % (quit_us * 3 / 2 + 1)))
+  kill -TERM "$pid"
+  sleep "$(printf '0.%06d' "$delay_us")"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  state=$(normalize "$store")
+  if [[ "$state" == "$(cat "$work/old.state")" ]]; then
+    old=$((old + 1))
+  elif [[ "$state" == "$(cat "$work/new.state")" ]]; then
+    new=$((new + 1))
+  else
+    broken=$((broken + 1))
+    cp "$store" "$work/broken-$run.ini"
+    echo "run $run: the store is neither state (kill after ${delay_us} us)"
+  fi
+done
+
+# Stale temporary copies are removed by the next start.
+seen=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
+"$program" &
+pid=$!
+wait_ready "$pid" || { echo "FAIL: the last start failed"; exit 1; }
+kill -TERM "$pid"
+wait "$pid" || true
+leftovers=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
+
+echo "kill trial: $runs runs, intact $((old + new)) (old state $old, new state $new), broken $broken, stale copies before the last start $seen, after it $leftovers"
+if ((broken > 0 || leftovers > 0)); then
+  echo "FAIL"
+  exit 1
+fi

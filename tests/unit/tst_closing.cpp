@@ -1,0 +1,245 @@
+// Closing single posters with renumbering, and saving everything at quit.
+#include "TestEnv.h"
+
+#include "poster/frmPoster.h"
+
+#include <QSettings>
+#include <QTest>
+
+using namespace qv;
+
+namespace {
+// A store whose saves of one key fail.
+class FailingStore : public IniSettingsStore
+{
+public:
+    FailingStore(const QString &path, QString failingKey) : IniSettingsStore(path), m_failing(std::move(failingKey)) {}
+    bool save(const QString &section, const QString &key, const QString &text) override
+    {
+        if (key == m_failing)
+            throw std::runtime_error("refused");
+        return IniSettingsStore::save(section, key, text);
+    }
+
+private:
+    QString m_failing;
+};
+
+QStringList settingKeys(const QString &path)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Setting"));
+    QStringList keys = ini.childKeys();
+    keys.sort();
+    return keys;
+}
+} // namespace
+
+class ClosingTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void renumbering_data();
+    void renumbering();
+    void quitWritesOpenPostersByPosterNumber();
+    void closedListComparesWholeEntries();
+    void closingTheLastPosterQuits();
+    void quitReplacesAnEarlierLargerQuitAndKeepsRecent();
+    void quitPassesOverAFailingSave();
+    void windowManagerCloseIsTheCloseCommand();
+    void quitFromInsideACloseRequest();
+    void quitDuringSetUpWaitsForEveryPoster();
+};
+
+void ClosingTest::renumbering_data()
+{
+    QTest::addColumn<int>("posters");
+    QTest::addColumn<QList<int>>("closes");
+    QTest::addColumn<QList<int>>("numbers"); // poster number per window, -1 closed
+    QTest::addColumn<QString>("closedList");
+    QTest::newRow("first of three") << 3 << QList<int>{0} << QList<int>{-1, 0, 1} << QStringLiteral("0,");
+    QTest::newRow("0, 1, 4 of six") << 6 << QList<int>{0, 1, 4} << QList<int>{-1, -1, 0, 1, -1, 2}
+                                    << QStringLiteral("0,1,4,");
+    QTest::newRow("the highest changes no other") << 4 << QList<int>{3} << QList<int>{0, 1, 2, -1}
+                                                  << QStringLiteral("3,");
+    QTest::newRow("middle") << 4 << QList<int>{1} << QList<int>{0, -1, 1, 2} << QStringLiteral("1,");
+}
+
+void ClosingTest::renumbering()
+{
+    QFETCH(int, posters);
+    QFETCH(QList<int>, closes);
+    QFETCH(QList<int>, numbers);
+    QFETCH(QString, closedList);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=%1").arg(posters)});
+    mBase &base = env.start();
+    for (int w : closes)
+        base.openPoster(qint16(w))->mnuClosePoster_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(base.ClosedList, closedList);
+    QCOMPARE(int(base.ShownCount), posters - int(closes.size()));
+    QCOMPARE(int(base.WindowCount), posters);
+    for (int w = 0; w < posters; ++w) {
+        frmPoster *poster = base.openPoster(qint16(w));
+        QCOMPARE(poster != nullptr, numbers[w] >= 0);
+        QCOMPARE(base.isClosed(qint16(w)), numbers[w] < 0);
+        if (poster)
+            QCOMPARE(int(poster->MyPosterNunber), numbers[w]);
+    }
+    QCOMPARE(env.ended, 0);
+}
+
+void ClosingTest::quitWritesOpenPostersByPosterNumber()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=6"), QStringLiteral("Setting/Left2=150"),
+              QStringLiteral("Setting/Left3=300"), QStringLiteral("Setting/Left5=450"),
+              QStringLiteral("Setting/BlendFunction5=99")});
+    mBase &base = env.start();
+    for (int w : {0, 1, 4})
+        base.ClosePoster(qint16(w));
+    frmPoster *last = base.openPoster(5);
+    last->PictureFileName = QStringLiteral("/pics/five.jpg");
+    last->mnuOnTop_Click();
+    last->move(200, 100); // the user dragged it
+    base.openPoster(3)->mnuUseBlend_Click();
+    base.openPoster(2)->mnuOnDesktop_Click();
+    base.SaveAndQuit();
+    QCOMPARE(env.ended, 1);
+
+    const auto store = env.reopenStore();
+    auto read = [&](const char *key) { return store->read(QStringLiteral("Setting"), QLatin1String(key)); };
+    QCOMPARE(read("PosterCount"), QStringLiteral("3"));
+    QCOMPARE(read("Left0"), QStringLiteral("150"));
+    QCOMPARE(read("ZPosition0"), QStringLiteral("1"));
+    QCOMPARE(read("Left1"), QStringLiteral("300"));
+    QCOMPARE(read("BlendFunction1"), QStringLiteral("255"));
+    QCOMPARE(read("Left2"), QStringLiteral("3000"));
+    QCOMPARE(read("Top2"), QStringLiteral("1500"));
+    QCOMPARE(read("BlendFunction2"), QStringLiteral("99"));
+    QCOMPARE(read("ZPosition2"), QStringLiteral("0"));
+    QCOMPARE(read("LastPicture2"), QStringLiteral("/pics/five.jpg"));
+    QCOMPARE(settingKeys(env.storePath()).size(), 16);
+    QVERIFY(!base.Posters[5]);
+}
+
+void ClosingTest::closedListComparesWholeEntries()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=12")});
+    mBase &base = env.start();
+    base.ClosePoster(11);
+    QVERIFY(!base.isClosed(1));
+    QVERIFY(base.isClosed(11));
+    base.SaveAndQuit();
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("11"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("ZPosition1")), QStringLiteral("2"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("ZPosition10")), QStringLiteral("2"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("ZPosition11"), QStringLiteral("none")),
+             QStringLiteral("none"));
+}
+
+void ClosingTest::closingTheLastPosterQuits()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2")});
+    mBase &base = env.start();
+    base.ClosePoster(0);
+    QCOMPARE(env.ended, 0);
+    base.openPoster(1)->mnuClosePoster_Click();
+    QCOMPARE(env.ended, 1);
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("1"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Top0")), QStringLiteral("10"));
+}
+
+void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
+{
+    TestEnv env;
+    QStringList seed{QStringLiteral("Setting/PosterCount=1"), QStringLiteral("Recent/1=/a.jpg"),
+                     QStringLiteral("Recent/3=/c.jpg")};
+    for (int i = 0; i < 5; ++i)
+        seed << QStringLiteral("Setting/Top%1=%2").arg(i).arg(i * 15);
+    env.seed(seed);
+    env.start().SaveAndQuit();
+    QCOMPARE(settingKeys(env.storePath()),
+             (QStringList{QStringLiteral("BlendFunction0"), QStringLiteral("LastPicture0"), QStringLiteral("Left0"),
+                          QStringLiteral("PosterCount"), QStringLiteral("Top0"), QStringLiteral("ZPosition0")}));
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/a.jpg"));
+    QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("3")), QStringLiteral("/c.jpg"));
+}
+
+void ClosingTest::quitPassesOverAFailingSave()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left1=600")});
+    env.store = std::make_unique<FailingStore>(env.storePath(), QStringLiteral("Top0"));
+    env.start().SaveAndQuit();
+    QCOMPARE(env.ended, 1);
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Top0"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left0")), QStringLiteral("10"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left1")), QStringLiteral("600"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("2"));
+}
+
+void ClosingTest::windowManagerCloseIsTheCloseCommand()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3")});
+    mBase &base = env.start();
+    QVERIFY(base.openPoster(0)->close()); // as the window manager's close button does
+    QCOMPARE(base.ClosedList, QStringLiteral("0,"));
+    QCOMPARE(int(base.ShownCount), 2);
+    QCOMPARE(int(base.openPoster(2)->MyPosterNunber), 1);
+    QVERIFY(base.openPoster(1)->close());
+    QCOMPARE(env.ended, 0);
+    QVERIFY(base.openPoster(2)->close()); // the last one: a quit
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("1"));
+}
+
+void ClosingTest::quitFromInsideACloseRequest()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3")});
+    mBase &base = env.start();
+    base.closeRequestedBySystem(3);
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("3"));
+    // A second request in the same run writes nothing more.
+    base.closeRequestedBySystem(2);
+    QCOMPARE(env.ended, 1);
+}
+
+void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
+{
+    // Poster 1's low-alpha message runs a modal loop; meanwhile the user
+    // quits from poster 0's menu.
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/BlendFunction1=2"),
+              QStringLiteral("Setting/Left2=900")});
+    env.base = std::make_unique<mBase>(env.services, *env.store, env.prompts);
+    mBase &base = *env.base;
+    base.setEndProgram([&env] { ++env.ended; });
+    bool quitAsked = false;
+    env.prompts.onMessage = [&] {
+        quitAsked = true;
+        base.openPoster(0)->mnuExit_Click();
+        QCOMPARE(env.ended, 0);
+    };
+    base.Main();
+    QVERIFY(quitAsked);
+    QCOMPARE(env.ended, 1);
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("3"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left2")), QStringLiteral("900"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("BlendFunction1")), QStringLiteral("26"));
+}
+
+QTEST_MAIN(ClosingTest)
+#include "tst_closing.moc"
