@@ -17,7 +17,10 @@ struct X11WindowServices::Connection {
     xcb_atom_t netWmState = 0;
     xcb_atom_t skipTaskbar = 0;
     xcb_atom_t skipPager = 0;
+    xcb_atom_t above = 0;
+    xcb_atom_t below = 0;
     xcb_atom_t motifHints = 0;
+    xcb_window_t root = 0;
 
     xcb_atom_t intern(const char *name) const
     {
@@ -43,7 +46,11 @@ X11WindowServices::X11WindowServices() : m_x(std::make_unique<Connection>())
         m_x->netWmState = m_x->intern("_NET_WM_STATE");
         m_x->skipTaskbar = m_x->intern("_NET_WM_STATE_SKIP_TASKBAR");
         m_x->skipPager = m_x->intern("_NET_WM_STATE_SKIP_PAGER");
+        m_x->above = m_x->intern("_NET_WM_STATE_ABOVE");
+        m_x->below = m_x->intern("_NET_WM_STATE_BELOW");
         m_x->motifHints = m_x->intern("_MOTIF_WM_HINTS");
+        if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
+            m_x->root = xcb_setup_roots_iterator(setup).data->root;
     }
 }
 
@@ -67,27 +74,70 @@ void X11WindowServices::applyOpacity(QWidget *window, const WindowState &state)
     m_x->flush();
 }
 
+namespace {
+QList<xcb_atom_t> netWmState(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t property)
+{
+    QList<xcb_atom_t> atoms;
+    auto cookie = xcb_get_property(conn, 0, window, property, XCB_ATOM_ATOM, 0, 64);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(conn, cookie, nullptr)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < count; ++i)
+                atoms.append(data[i]);
+        }
+        std::free(reply);
+    }
+    return atoms;
+}
+} // namespace
+
 void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
 {
-    Qt::WindowFlags flags = window->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint);
-    if (state.stacking == Stacking::Topmost)
-        flags |= Qt::WindowStaysOnTopHint;
-    else if (state.stacking == Stacking::Bottom)
-        flags |= Qt::WindowStaysOnBottomHint;
-    // QWidget::setWindowFlags would recreate the native window; changing the
-    // flags of the QWindow only sends the window manager the new states.
-    if (flags != window->windowFlags()) {
-        window->overrideWindowFlags(flags);
-        if (QWindow *handle = window->windowHandle()) {
-            handle->setFlags(flags);
-            // Qt rewrites the frame hints with the flags.
-            if (state.border != BorderStyle::None)
-                applyBorder(window, state);
+    // The window manager's above and below states, managed here and not
+    // through Qt's window flags: changing those recreates the native window.
+    if (!m_x->conn)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const bool above = state.stacking == Stacking::Topmost;
+    const bool below = state.stacking == Stacking::Bottom;
+    QList<xcb_atom_t> atoms = netWmState(m_x->conn, id, m_x->netWmState);
+    if (!window->isVisible()) {
+        // Not mapped yet: the states are a property, which Qt keeps when it
+        // maps the window.
+        atoms.removeAll(m_x->above);
+        atoms.removeAll(m_x->below);
+        if (above)
+            atoms.append(m_x->above);
+        if (below)
+            atoms.append(m_x->below);
+        xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->netWmState, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(atoms.size()), atoms.constData());
+    } else {
+        // Mapped: ask the window manager, changing only what differs.
+        auto request = [&](bool on, xcb_atom_t which) {
+            if (on == atoms.contains(which))
+                return;
+            xcb_client_message_event_t event = {};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = id;
+            event.type = m_x->netWmState;
+            event.data.data32[0] = on ? 1 : 0; // add or remove
+            event.data.data32[1] = which;
+            event.data.data32[3] = 1; // from a normal application
+            xcb_send_event(m_x->conn, 0, m_x->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&event));
+        };
+        // Leave one layer before entering the other.
+        request(above, m_x->above);
+        request(below, m_x->below);
+        if (below) {
+            // The bottom of the stacking order, not just the bottom layer.
+            const uint32_t mode = XCB_STACK_MODE_BELOW;
+            xcb_configure_window(m_x->conn, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
         }
-    }
-    if (state.stacking == Stacking::Bottom && window->isVisible()) {
-        if (QWindow *handle = window->windowHandle())
-            handle->lower();
     }
     m_x->flush();
 }
