@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Start-up on a real X server: an empty store gives one frameless translucent
+# poster with the built-in picture; a stored set comes back at its places,
+# opacities and placements.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+source "$here/common.sh"
+
+xs_start --root '#ff0000'
+art=$(xs_artifacts_dir)
+
+# --- An empty store ----------------------------------------------------------
+qv_start 1
+win=${QV_WINDOWS[0]}
+xs_check_eq "$(xs_geometry "$win")" "1 1 320 240" "one 320 x 240 poster at 10 twips (1 pixel)"
+xs_check_eq "$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity 235)" "opacity 235/255"
+xs_check 'xs_has_line _NET_WM_STATE_SKIP_TASKBAR xs_prop "$win" _NET_WM_STATE' "not in the taskbar"
+xs_check 'xs_has_line _NET_WM_STATE_SKIP_PAGER xs_prop "$win" _NET_WM_STATE' "not in the pager"
+xs_check '! xs_has_line _NET_WM_STATE_ABOVE xs_prop "$win" _NET_WM_STATE' "free: not above"
+xs_check '! xs_has_line _NET_WM_STATE_BELOW xs_prop "$win" _NET_WM_STATE' "free: not below"
+xs_check_eq "$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ')" "0 0 0 0 " "no frame"
+xs_check_eq "$(xs_prop "$win" WM_NAME)" "Quillmere Veilpane" "window title"
+
+# The built-in picture, blended over the red root at 235/255.
+painted() { ! xs_pixel_near 161 121 "$XS_ROOT_RGB" 0 >/dev/null; }
+xs_wait 10 painted || xs_fail "the poster was never painted"
+for point in "160 5" "20 120" "160 120" "300 200" "250 225"; do
+  read -r px py <<<"$point"
+  expected=$(qv_blend "$(qv_poster_pixel "$px" "$py")" "$XS_ROOT_RGB" 235)
+  xs_check "xs_pixel_near $((px + 1)) $((py + 1)) '$expected' 4" "picture pixel $px,$py blended at 235/255"
+done
+xs_shot "$art/empty-store.png"
+qv_quit
+xs_check_eq "$(qv_read Setting PosterCount)" "1" "the quit saved one poster"
+xs_check_eq "$(qv_read Setting Top0)" "10" "an unmoved poster keeps its twips"
+
+# --- Three stored posters ------------------------------------------------------
+qv_seed "[Setting]" "PosterCount=3" \
+  "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=0" \
+  "Left1=4500" "Top1=3000" "BlendFunction1=200" "ZPosition1=1" \
+  "Left2=9000" "Top2=6000" "BlendFunction2=255" "ZPosition2=2"
+qv_start 3
+declare -A expect_state=([0]=_NET_WM_STATE_ABOVE [1]=_NET_WM_STATE_BELOW [2]=)
+declare -A expect_alpha=([0]=128 [1]=200 [2]=255)
+declare -A expect_pos=([0]="100 100" [1]="300 200" [2]="600 400")
+for i in 0 1 2; do
+  w=$(qv_window_at ${expect_pos[$i]}) || xs_fail "no poster at ${expect_pos[$i]}"
+  xs_check_eq "$(xs_geometry "$w")" "${expect_pos[$i]} 320 240" "poster $i place"
+  xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_alpha[$i]}")" "poster $i opacity"
+  for state in _NET_WM_STATE_ABOVE _NET_WM_STATE_BELOW; do
+    if [[ "$state" == "${expect_state[$i]}" ]]; then
+      xs_check 'xs_has_line "$state" xs_prop "$w" _NET_WM_STATE' "poster $i has $state"
+    else
+      xs_check '! xs_has_line "$state" xs_prop "$w" _NET_WM_STATE' "poster $i lacks $state"
+    fi
+  done
+  xs_check 'xs_has_line _NET_WM_STATE_SKIP_TASKBAR xs_prop "$w" _NET_WM_STATE' "poster $i not in the taskbar"
+done
+below=$(qv_window_at 300 200)
+xs_check_eq "$(xs_stacking | head -n 1)" "$below" "the desktop poster is at the bottom of the stacking order"
+xs_check_eq "$(xs_stacking | tail -n 1)" "$(qv_window_at 100 100)" "the poster on top is topmost"
+painted3() { ! xs_pixel_near 700 500 "$XS_ROOT_RGB" 0 >/dev/null; }
+xs_wait 10 painted3 || xs_fail "poster 2 was never painted"
+xs_check "xs_pixel_near 701 501 '$(qv_poster_pixel 100 100)' 4" "an opaque poster shows its picture unblended"
+xs_shot "$art/three-posters.png"
+qv_quit
+echo "PASS: start-up"

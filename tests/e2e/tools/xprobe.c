@@ -1,0 +1,285 @@
+/*
+ * xprobe: small X queries for the end-to-end tests that the standard X tools
+ * cannot answer (or answer only as text meant for people).
+ *
+ *   xprobe shape WIN        bounding-shape rectangles of WIN, "x y w h" per line
+ *   xprobe shape-input WIN  input-shape rectangles of WIN, "x y w h" per line
+ *   xprobe pixel X Y        the root window's pixel at X,Y as "R G B" (0-255);
+ *                           under a compositor this is what the user sees
+ *   xprobe owner SELECTION  owner window of SELECTION as 0x..., 0x0 if none
+ *
+ * Rectangles are relative to the window's origin, in the order the server
+ * returns them. WIN may be given in decimal or as 0x... hex.
+ * Exit status: 0 success, 1 X failure (no display, bad window, ...), 2 usage.
+ */
+
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+enum { EXIT_X_FAILURE = 1, EXIT_USAGE = 2 };
+
+static const char *const usage_text =
+    "usage: xprobe shape WIN\n"
+    "       xprobe shape-input WIN\n"
+    "       xprobe pixel X Y\n"
+    "       xprobe owner SELECTION\n";
+
+static int usage(void)
+{
+    fputs(usage_text, stderr);
+    return EXIT_USAGE;
+}
+
+/* Parses a whole unsigned number (decimal or 0x hex) that fits in max. */
+static int parse_number(const char *text, unsigned long max, unsigned long *out)
+{
+    char *end = NULL;
+    if (text[0] == '\0' || text[0] == '-')
+        return 0;
+    errno = 0;
+    unsigned long value = strtoul(text, &end, 0);
+    if (errno != 0 || *end != '\0' || value > max)
+        return 0;
+    *out = value;
+    return 1;
+}
+
+static int report_x_error(const char *what, xcb_generic_error_t *error)
+{
+    if (error != NULL) {
+        fprintf(stderr, "xprobe: %s failed: X error %u (major %u, minor %u, resource 0x%x)\n",
+                what, (unsigned)error->error_code, (unsigned)error->major_code,
+                (unsigned)error->minor_code, (unsigned)error->resource_id);
+        free(error);
+    } else {
+        fprintf(stderr, "xprobe: %s failed: no reply from the X server\n", what);
+    }
+    return EXIT_X_FAILURE;
+}
+
+static int print_shape(xcb_connection_t *conn, xcb_window_t window, xcb_shape_kind_t kind)
+{
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_shape_id);
+    if (ext == NULL || !ext->present) {
+        fputs("xprobe: the X server has no SHAPE extension\n", stderr);
+        return EXIT_X_FAILURE;
+    }
+
+    xcb_generic_error_t *error = NULL;
+    xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
+        conn, xcb_shape_get_rectangles(conn, window, kind), &error);
+    if (reply == NULL)
+        return report_x_error("ShapeGetRectangles", error);
+
+    const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
+    int count = xcb_shape_get_rectangles_rectangles_length(reply);
+    for (int i = 0; i < count; ++i)
+        printf("%d %d %u %u\n", rects[i].x, rects[i].y, (unsigned)rects[i].width,
+               (unsigned)rects[i].height);
+    free(reply);
+    return EXIT_SUCCESS;
+}
+
+static const xcb_visualtype_t *find_visual(const xcb_screen_t *screen, xcb_visualid_t id)
+{
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem;
+         xcb_depth_next(&d)) {
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+             xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == id)
+                return v.data;
+        }
+    }
+    return NULL;
+}
+
+static int bits_per_pixel(const xcb_setup_t *setup, uint8_t depth)
+{
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem;
+         xcb_format_next(&f)) {
+        if (f.data->depth == depth)
+            return f.data->bits_per_pixel;
+    }
+    return 0;
+}
+
+/* Scales the channel selected by mask in pixel to 0..255. */
+static unsigned channel(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    unsigned shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    uint64_t max = mask >> shift;
+    uint64_t value = (pixel & mask) >> shift;
+    return (unsigned)((value * 255u + max / 2u) / max);
+}
+
+static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsigned long x,
+                       unsigned long y)
+{
+    if (x >= screen->width_in_pixels || y >= screen->height_in_pixels) {
+        fprintf(stderr, "xprobe: %lu,%lu is outside the %ux%u screen\n", x, y,
+                (unsigned)screen->width_in_pixels, (unsigned)screen->height_in_pixels);
+        return EXIT_USAGE;
+    }
+
+    xcb_generic_error_t *error = NULL;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        conn,
+        xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, (int16_t)x, (int16_t)y, 1,
+                      1, UINT32_MAX),
+        &error);
+    if (reply == NULL)
+        return report_x_error("GetImage", error);
+
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const xcb_visualtype_t *visual = find_visual(screen, reply->visual);
+    int bpp = bits_per_pixel(setup, reply->depth);
+    int length = xcb_get_image_data_length(reply);
+    int status = EXIT_SUCCESS;
+
+    if (visual == NULL || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                           visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+        fputs("xprobe: the root visual is not TrueColor or DirectColor\n", stderr);
+        status = EXIT_X_FAILURE;
+    } else if (bpp < 8 || bpp > 32 || bpp % 8 != 0 || length < bpp / 8) {
+        fprintf(stderr, "xprobe: unsupported image layout (%d bits per pixel, %d bytes)\n", bpp,
+                length);
+        status = EXIT_X_FAILURE;
+    } else {
+        const uint8_t *data = xcb_get_image_data(reply);
+        int bytes = bpp / 8;
+        uint32_t pixel = 0;
+        for (int i = 0; i < bytes; ++i) {
+            int index = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST ? bytes - 1 - i : i;
+            pixel = (pixel << 8) | data[index];
+        }
+        printf("%u %u %u\n", channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+               channel(pixel, visual->blue_mask));
+    }
+    free(reply);
+    return status;
+}
+
+static int print_owner(xcb_connection_t *conn, const char *selection)
+{
+    xcb_generic_error_t *error = NULL;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 1, (uint16_t)strlen(selection), selection), &error);
+    if (atom == NULL)
+        return report_x_error("InternAtom", error);
+    xcb_atom_t name = atom->atom;
+    free(atom);
+
+    /* An atom nobody has interned cannot name an owned selection. */
+    if (name == XCB_ATOM_NONE) {
+        puts("0x0");
+        return EXIT_SUCCESS;
+    }
+
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, name), &error);
+    if (owner == NULL)
+        return report_x_error("GetSelectionOwner", error);
+    printf("0x%x\n", (unsigned)owner->owner);
+    free(owner);
+    return EXIT_SUCCESS;
+}
+
+/* What the command line asks for, checked before any connection is made. */
+struct request {
+    enum { SHAPE, PIXEL, OWNER } what;
+    xcb_shape_kind_t kind;
+    unsigned long a, b;
+    const char *selection;
+};
+
+static int parse_request(int argc, char **argv, struct request *req)
+{
+    if (argc < 2)
+        return 0;
+    const char *command = argv[1];
+    memset(req, 0, sizeof *req);
+
+    if ((strcmp(command, "shape") == 0 || strcmp(command, "shape-input") == 0) && argc == 3) {
+        req->what = SHAPE;
+        req->kind = strcmp(command, "shape") == 0 ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT;
+        if (parse_number(argv[2], UINT32_MAX, &req->a))
+            return 1;
+        fprintf(stderr, "xprobe: not a window id: %s\n", argv[2]);
+        return 0;
+    }
+    if (strcmp(command, "pixel") == 0 && argc == 4) {
+        req->what = PIXEL;
+        if (parse_number(argv[2], INT16_MAX, &req->a) && parse_number(argv[3], INT16_MAX, &req->b))
+            return 1;
+        fprintf(stderr, "xprobe: not a position: %s %s\n", argv[2], argv[3]);
+        return 0;
+    }
+    if (strcmp(command, "owner") == 0 && argc == 3 && argv[2][0] != '\0') {
+        req->what = OWNER;
+        req->selection = argv[2];
+        return 1;
+    }
+    return 0;
+}
+
+static int run(xcb_connection_t *conn, const xcb_screen_t *screen, const struct request *req)
+{
+    switch (req->what) {
+    case SHAPE:
+        return print_shape(conn, (xcb_window_t)req->a, req->kind);
+    case PIXEL:
+        return print_pixel(conn, screen, req->a, req->b);
+    case OWNER:
+        return print_owner(conn, req->selection);
+    }
+    return EXIT_USAGE;
+}
+
+int main(int argc, char **argv)
+{
+    struct request req;
+    if (!parse_request(argc, argv, &req))
+        return usage();
+
+    int screen_number = 0;
+    xcb_connection_t *conn = xcb_connect(NULL, &screen_number);
+    if (xcb_connection_has_error(conn)) {
+        const char *display = getenv("DISPLAY");
+        fprintf(stderr, "xprobe: cannot open display %s\n", display != NULL ? display : "(unset)");
+        xcb_disconnect(conn);
+        return EXIT_X_FAILURE;
+    }
+
+    const xcb_screen_t *screen = NULL;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; it.rem; ++i, xcb_screen_next(&it)) {
+        if (i == screen_number) {
+            screen = it.data;
+            break;
+        }
+    }
+
+    int status = EXIT_X_FAILURE;
+    if (screen == NULL)
+        fprintf(stderr, "xprobe: no screen %d on this display\n", screen_number);
+    else
+        status = run(conn, screen, &req);
+
+    if (status == EXIT_SUCCESS && fflush(stdout) != 0) {
+        perror("xprobe: writing the answer");
+        status = EXIT_X_FAILURE;
+    }
+    xcb_disconnect(conn);
+    return status;
+}
