@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Every way a desktop session ends a run saves the posters: SIGTERM, SIGHUP,
+# SIGINT, the window manager closing a poster, and the X server going away.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+source "$here/common.sh"
+
+three_posters() {
+  qv_seed "[Setting]" "PosterCount=3" \
+    "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=0" \
+    "Left1=7500" "Top1=1500" "BlendFunction1=200" "ZPosition1=1" \
+    "Left2=1500" "Top2=6000" "BlendFunction2=255" "ZPosition2=2" \
+    "[Recent]" "1=/tmp/kept.jpg"
+}
+
+# What a poster at X,Y shows: "opacity states"; states sorted, taskbar hints left out.
+describe() {
+  local w
+  w=$(qv_window_at "$1" "$2") || { echo "none"; return 0; }
+  echo "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY) $(xs_prop "$w" _NET_WM_STATE | { grep -E 'ABOVE|BELOW' || true; } | sort | tr '\n' ' ')"
+}
+
+# Ctrl+left drag of the poster whose top left corner is at X,Y by DX,DY.
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4 w
+  w=$(qv_window_at "$x" "$y")
+  xdotool mousemove $((x + 50)) $((y + 60)) keydown ctrl mousedown 1
+  for step in 1 2 3 4; do
+    xdotool mousemove $((x + 50 + dx * step / 4)) $((y + 60 + dy * step / 4))
+  done
+  xdotool mouseup 1 keyup ctrl
+  moved() { [[ "$(xs_geometry "$w")" == "$((x + dx)) $((y + dy)) "* ]]; }
+  xs_wait 10 moved || xs_fail "the poster at $x,$y did not follow the pointer ($(xs_geometry "$w"))"
+}
+
+xs_start --root '#ff0000'
+art=$(xs_artifacts_dir)
+
+# --- Signals: each one saves the moved poster, and the next start restores it.
+for sig in TERM HUP INT; do
+  three_posters
+  qv_start 3
+  before_top=$(describe 100 100)
+  before_desk=$(describe 500 100)
+  before_free=$(describe 100 400)
+  drag 500 100 200 150
+  kill "-$sig" "$QV_PID"
+  xs_wait_exit 20 "$QV_PID" || xs_fail "SIG$sig did not end the program"
+  xs_check_eq "$(qv_read Setting PosterCount)" "3" "SIG$sig saved three posters"
+  xs_check_eq "$(qv_read Setting Left1)" "$(((500 + 200) * 15))" "SIG$sig saved the moved Left in twips"
+  xs_check_eq "$(qv_read Setting Top1)" "$(((100 + 150) * 15))" "SIG$sig saved the moved Top in twips"
+  xs_check_eq "$(qv_read Recent 1)" "/tmp/kept.jpg" "a quit leaves the recent list alone"
+
+  qv_start 3
+  xs_check_eq "$(describe 100 100)" "$before_top" "after SIG$sig: the poster on top comes back the same"
+  xs_check_eq "$(describe 700 250)" "$before_desk" "after SIG$sig: the moved desktop poster comes back where it was left"
+  xs_check_eq "$(describe 100 400)" "$before_free" "after SIG$sig: the free poster comes back the same"
+  if [[ $sig == TERM ]]; then xs_shot "$art/restored-after-term.png"; fi
+  qv_quit
+done
+
+# --- The window manager closes one poster: the others are renumbered.
+three_posters
+qv_start 3
+first=$(qv_window_at 100 100)
+wmctrl -i -c "$first"
+closed() { ! xs_has_line "$first" xs_windows_of_pid "$QV_PID"; }
+xs_wait 10 closed || xs_fail "the window manager's close did not close the poster"
+xs_check 'xs_alive "$QV_PID"' "closing one of three posters does not quit"
+qv_quit
+xs_check_eq "$(qv_read Setting PosterCount)" "2" "two posters left"
+xs_check_eq "$(qv_read Setting Left0)" "7500" "the former poster 1 is now poster 0"
+xs_check_eq "$(qv_read Setting ZPosition0)" "1" "with its placement"
+xs_check_eq "$(qv_read Setting Top1)" "6000" "the former poster 2 is now poster 1"
+xs_check_eq "$(qv_read Setting BlendFunction2)" "" "no key set 2 remains"
+
+# --- The last poster closed by the window manager is a quit.
+qv_seed "[Setting]" "PosterCount=1" "Left0=3000" "Top0=3000"
+qv_start 1
+wmctrl -i -c "${QV_WINDOWS[0]}"
+xs_wait_exit 10 "$QV_PID" || xs_fail "closing the last poster did not quit"
+xs_check_eq "$(qv_read Setting PosterCount)" "1" "the last poster is saved"
+xs_check_eq "$(qv_read Setting Left0)" "3000" "at its place"
+
+# --- The X server goes away while posters are open.
+three_posters
+qv_start 3
+drag 100 400 300 100
+xvfb_pid=
+for p in "${XS_PROCS[@]}"; do
+  read -r pid _ name <<<"$p"
+  if [[ $name == Xvfb ]]; then xvfb_pid=$pid; fi
+done
+kill -KILL "$xvfb_pid"
+xs_wait_exit 20 "$QV_PID" || xs_fail "the program outlived its X server"
+xs_check_eq "$(qv_read Setting PosterCount)" "3" "the posters were saved when the X server died"
+xs_check_eq "$(qv_read Setting Left2)" "$(((100 + 300) * 15))" "with the moved poster's place"
+xs_check_eq "$(qv_read Setting Top2)" "$(((400 + 100) * 15))" "and its top"
+xs_check_eq "$(qv_read Setting BlendFunction0)" "128" "and the others' opacity"
+echo "PASS: quitting"
