@@ -118,8 +118,10 @@ void frmPoster::placeWindow()
                 twipsToPixels(m_height, m_tpp.y));
 }
 
-float frmPoster::Top() const { return reportedTwips(m_top, pos().y(), m_tpp.y); }
-float frmPoster::Left() const { return reportedTwips(m_left, pos().x(), m_tpp.x); }
+// Positions are those of the window's own area, as the window system has it:
+// the window manager's frame never enters them.
+float frmPoster::Top() const { return reportedTwips(m_top, m_services.windowPosition(this).y(), m_tpp.y); }
+float frmPoster::Left() const { return reportedTwips(m_left, m_services.windowPosition(this).x(), m_tpp.x); }
 float frmPoster::Width() const { return reportedTwips(m_width, width(), m_tpp.x); }
 float frmPoster::Height() const { return reportedTwips(m_height, height(), m_tpp.y); }
 
@@ -127,28 +129,28 @@ void frmPoster::setTop(float twips)
 {
     m_left = Left();
     m_top = twips;
-    move(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y));
+    placeWindow();
 }
 
 void frmPoster::setLeft(float twips)
 {
     m_top = Top();
     m_left = twips;
-    move(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y));
+    placeWindow();
 }
 
 void frmPoster::setWidth(float twips)
 {
     m_height = Height();
     m_width = twips;
-    resize(twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
+    placeWindow();
 }
 
 void frmPoster::setHeight(float twips)
 {
     m_width = Width();
     m_height = twips;
-    resize(twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
+    placeWindow();
 }
 
 // --- The window's own events -----------------------------------------------
@@ -178,6 +180,10 @@ void frmPoster::mousePressEvent(QMouseEvent *event)
     Form_MouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
                    float(event->position().x()), float(event->position().y()));
 }
+
+// The second press of a double click is a press like any other; Qt would
+// report it a second time as a double click.
+void frmPoster::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
 
 void frmPoster::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -68,6 +68,8 @@ void WindowServices::setBorderStyle(QWidget *window, BorderStyle style)
     applyBorder(window, s);
 }
 
+QPoint WindowServices::windowPosition(const QWidget *window) const { return window->geometry().topLeft(); }
+
 bool WindowServices::startSystemMove(QWidget *) { return false; }
 
 bool WindowServices::openUrl(const QUrl &url)

@@ -65,6 +65,9 @@ public:
     bool setRegion(QWidget *window, const QRegion &region);
     // Changes the frame of a shown window.
     void setBorderStyle(QWidget *window, BorderStyle style);
+    // Where the window's own area stands on the screen, as the window system
+    // knows it (Qt's cached geometry can lag behind the window manager).
+    virtual QPoint windowPosition(const QWidget *window) const;
     // Lets the window manager move the window with the pointer until the
     // button is released. Call it from a button press.
     virtual bool startSystemMove(QWidget *window);

@@ -162,6 +162,22 @@ void X11WindowServices::applyBorder(QWidget *window, const WindowState &state)
     m_x->flush();
 }
 
+QPoint X11WindowServices::windowPosition(const QWidget *window) const
+{
+    // Ask the server: after the window manager places or moves the frame,
+    // Qt does not always hear of the window's new place. A broken connection
+    // answers nothing at once, and Qt's idea is the best left.
+    if (m_x->conn && window->isVisible() && !xcb_connection_has_error(m_x->conn)) {
+        auto cookie = xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()), m_x->root, 0, 0);
+        if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(m_x->conn, cookie, nullptr)) {
+            const QPoint position(reply->dst_x, reply->dst_y);
+            std::free(reply);
+            return position;
+        }
+    }
+    return WindowServices::windowPosition(window);
+}
+
 bool X11WindowServices::startSystemMove(QWidget *window)
 {
     QWindow *handle = window->windowHandle();

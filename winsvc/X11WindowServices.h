@@ -15,6 +15,7 @@ public:
     ~X11WindowServices() override;
 
     void prepareWindow(QWidget *window) override;
+    QPoint windowPosition(const QWidget *window) const override;
     bool startSystemMove(QWidget *window) override;
     bool openUrl(const QUrl &url) override;
     bool isReal() const override { return true; }

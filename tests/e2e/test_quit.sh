@@ -17,21 +17,30 @@ three_posters() {
 # What a poster at X,Y shows: "opacity states"; states sorted, taskbar hints left out.
 describe() {
   local w
-  w=$(qv_window_at "$1" "$2") || { echo "none"; return 0; }
+  if ! xs_wait 10 qv_window_at "$1" "$2" >/dev/null 2>&1; then
+    echo "none (posters at: $(for w in "${QV_WINDOWS[@]}"; do xs_geometry "$w"; done | tr '\n' ';') store: $(grep -E '^(Left|Top)' "$(qv_store)" | tr '\n' ' '))"
+    return 0
+  fi
+  w=$(qv_window_at "$1" "$2")
   echo "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY) $(xs_prop "$w" _NET_WM_STATE | { grep -E 'ABOVE|BELOW' || true; } | sort | tr '\n' ' ')"
 }
 
 # Ctrl+left drag of the poster whose top left corner is at X,Y by DX,DY.
 drag() {
   local x=$1 y=$2 dx=$3 dy=$4 w
+  xs_wait 10 qv_window_at "$x" "$y" || xs_fail "no poster at $x,$y"
   w=$(qv_window_at "$x" "$y")
-  xdotool mousemove $((x + 50)) $((y + 60)) keydown ctrl mousedown 1
-  for step in 1 2 3 4; do
-    xdotool mousemove $((x + 50 + dx * step / 4)) $((y + 60 + dy * step / 4))
-  done
+  local sx=$((x + 50)) sy=$((y + 60))
+  xdotool mousemove "$sx" "$sy" keydown ctrl mousedown 1
+  # The window manager takes over the pointer once the move has started;
+  # motion before that is not a move. Keep arriving at the target until the
+  # poster stands where the pointer's distance puts it.
+  follow() {
+    xdotool mousemove $((sx + dx - 1)) $((sy + dy)) mousemove $((sx + dx)) $((sy + dy))
+    [[ "$(xs_geometry "$w")" == "$((x + dx)) $((y + dy)) "* ]]
+  }
+  xs_wait 10 follow || xs_fail "the poster at $x,$y did not follow the pointer ($(xs_geometry "$w"))"
   xdotool mouseup 1 keyup ctrl
-  moved() { [[ "$(xs_geometry "$w")" == "$((x + dx)) $((y + dy)) "* ]]; }
-  xs_wait 10 moved || xs_fail "the poster at $x,$y did not follow the pointer ($(xs_geometry "$w"))"
 }
 
 xs_start --root '#ff0000'
