@@ -1,0 +1,673 @@
+// The transparency dialog: the percent/opacity conversions, loading for a
+// poster, the real-time switch, OK, the three ways to cancel, the preview and
+// the dialog's life when posters change under it.
+#include "TestEnv.h"
+
+#include "dialog/BlendLevel.h"
+#include "dialog/BlendPicture.h"
+#include "dialog/frmSetBlendLevel.h"
+#include "poster/frmPoster.h"
+#include "resources/UiText.h"
+#include "winsvc/Twips.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QImage sample(const char *name)
+{
+    return QImage(QStringLiteral(":/veilpane/%1.png").arg(QLatin1String(name))).convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference, over every pixel and colour channel, between
+// picture and the exact blend of the sample window over the sample desktop at
+// alpha. A picture of another size counts as infinitely wrong.
+double blendError(const QImage &picture, int alpha)
+{
+    const QImage desktop = sample("sample_desktop");
+    const QImage window = sample("sample_window");
+    if (picture.size() != desktop.size())
+        return INFINITY;
+    double worst = 0;
+    for (int y = 0; y < desktop.height(); ++y) {
+        for (int x = 0; x < desktop.width(); ++x) {
+            const QRgb s = window.pixel(x, y);
+            const QRgb d = desktop.pixel(x, y);
+            const QRgb p = picture.pixel(x, y);
+            const int channels[][3] = {{qRed(s), qRed(d), qRed(p)},
+                                       {qGreen(s), qGreen(d), qGreen(p)},
+                                       {qBlue(s), qBlue(d), qBlue(p)}};
+            for (const auto &c : channels) {
+                const double exact = c[0] * alpha / 255.0 + c[1] * (255 - alpha) / 255.0;
+                worst = std::max(worst, std::abs(c[2] - exact));
+            }
+        }
+    }
+    return worst;
+}
+
+// The dialog's controls, found as the user sees them.
+struct Controls {
+    frmSetBlendLevel *dialog = nullptr;
+    QSlider *slider = nullptr;
+    QLabel *percent = nullptr;
+    QCheckBox *realTime = nullptr;
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    qv::BlendPicture *preview = nullptr;
+    qv::BlendPicture *source = nullptr;
+
+    QImage previewPicture() const { return preview->picture(); }
+};
+
+Controls controlsOf(frmSetBlendLevel &dialog)
+{
+    Controls c;
+    c.dialog = &dialog;
+    c.slider = dialog.findChild<QSlider *>(QStringLiteral("SliderBlend"));
+    c.percent = dialog.findChild<QLabel *>(QStringLiteral("lblBlend"));
+    c.realTime = dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"));
+    c.ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+    c.cancel = dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+    c.preview = dialog.findChild<qv::BlendPicture *>(QStringLiteral("Picture2"));
+    c.source = dialog.findChild<qv::BlendPicture *>(QStringLiteral("Picture1"));
+    return c;
+}
+
+// Chooses the transparency command on poster w, as the user does.
+Controls openFrom(TestEnv &env, qint16 w)
+{
+    env.base->openPoster(w)->mnuSetting_Click();
+    return controlsOf(env.base->BlendDialog());
+}
+
+QString percentText(int value) { return QString::number(value) + QLatin1Char('%'); }
+
+// How a test ends the dialog without OK.
+enum class Dismiss { CancelButton, EscapeKey, CloseBox };
+
+void dismiss(const Controls &c, Dismiss how)
+{
+    switch (how) {
+    case Dismiss::CancelButton:
+        c.cancel->click();
+        break;
+    case Dismiss::EscapeKey:
+        QTest::keyClick(c.dialog, Qt::Key_Escape);
+        break;
+    case Dismiss::CloseBox:
+        c.dialog->close();
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Dismiss)
+Q_DECLARE_METATYPE(QAbstractSlider::SliderAction)
+
+class TestBlendDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void percentFromAlpha_data();
+    void percentFromAlpha();
+    void alphaFromPercent_data();
+    void alphaFromPercent();
+
+    void window();
+    void tabOrder();
+
+    void opening_data();
+    void opening();
+    void reopeningLoadsAgain();
+
+    void realTime_data();
+    void realTime();
+    void valuesSetByTheProgramAreNoScroll();
+    void previewFollowsTheSlider_data();
+    void previewFollowsTheSlider();
+
+    void okSetsAlphaAndMark_data();
+    void okSetsAlphaAndMark();
+    void okOnPosterWithTranslucencyOff();
+    void dismissRestores_data();
+    void dismissRestores();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
+
+    void settingOnAnotherPosterReloads_data();
+    void settingOnAnotherPosterReloads();
+    void settingOnTheSamePosterOnlyRaises();
+    void targetClosedWhileOpen_data();
+    void targetClosedWhileOpen();
+};
+
+void TestBlendDialog::initTestCase()
+{
+    // The pixel sizes below assume 15 twips per pixel.
+    QCOMPARE(qv::screenTwipsPerPixel().x, 15.0);
+    QCOMPARE(qv::screenTwipsPerPixel().y, 15.0);
+    // The blend checks can fail only when the two samples differ.
+    QCOMPARE(sample("sample_desktop").size(), QSize(130, 130));
+    QCOMPARE(sample("sample_window").size(), QSize(130, 130));
+    QVERIFY(blendError(sample("sample_desktop"), 255) > 100);
+    QVERIFY(blendError(sample("sample_window"), 0) > 100);
+}
+
+// --- Conversions -------------------------------------------------------------
+
+void TestBlendDialog::percentFromAlpha_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("opaque") << 255 << 100;
+    QTest::newRow("the poster default 235 (92.16)") << 235 << 92;
+    QTest::newRow("180 (70.59 rounds up)") << 180 << 71;
+    QTest::newRow("128 (50.20)") << 128 << 50;
+    QTest::newRow("127 (49.80 rounds up)") << 127 << 50;
+    QTest::newRow("26 (10.20)") << 26 << 10;
+    QTest::newRow("2 (0.78 rounds up)") << 2 << 1;
+    QTest::newRow("1 (0.39 rounds down)") << 1 << 0;
+    QTest::newRow("transparent") << 0 << 0;
+}
+
+void TestBlendDialog::percentFromAlpha()
+{
+    QFETCH(int, alpha);
+    QFETCH(int, percent);
+    QCOMPARE(qv::percentFromAlpha(quint8(alpha)), percent);
+}
+
+void TestBlendDialog::alphaFromPercent_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("10: exactly 25.5, tie to even 26") << 10 << 26;
+    QTest::newRow("30: exactly 76.5, tie to even 76") << 30 << 76;
+    QTest::newRow("70: exactly 178.5, tie to even 178") << 70 << 178;
+    QTest::newRow("50: just below 127.5") << 50 << 127;
+    QTest::newRow("90: just below 229.5") << 90 << 229;
+    QTest::newRow("100: just below 255") << 100 << 255;
+    QTest::newRow("0") << 0 << 0;
+}
+
+void TestBlendDialog::alphaFromPercent()
+{
+    QFETCH(int, percent);
+    QFETCH(int, alpha);
+    QCOMPARE(int(qv::alphaFromPercent(percent)), alpha);
+}
+
+// --- The window ----------------------------------------------------------------
+
+void TestBlendDialog::window()
+{
+    TestEnv env;
+    env.start();
+    const Controls c = openFrom(env, 0);
+    frmSetBlendLevel *d = c.dialog;
+
+    QCOMPARE(d->windowTitle(), qv::text::blendDialogTitle());
+    QVERIFY(!d->parentWidget());
+    QVERIFY(!d->isModal());
+    QVERIFY(d->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    const Qt::WindowFlags flags = d->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint)));
+    QVERIFY(!d->windowIcon().isNull());
+
+    // 6525 x 2070 twips, and the user cannot change it.
+    QCOMPARE(d->size(), QSize(435, 138));
+    QCOMPARE(d->minimumSize(), d->size());
+    QCOMPARE(d->maximumSize(), d->size());
+
+    // The picture boxes' areas inside their borders, which the blend uses.
+    QCOMPARE(c.preview->contentsRect().size(), QSize(130, 129));
+    QCOMPARE(c.source->contentsRect().size(), QSize(130, 131));
+    // The preview's source lies below the client area and is never seen.
+    QVERIFY(c.source->geometry().top() >= d->height());
+    QVERIFY(d->rect().contains(c.preview->geometry()));
+}
+
+void TestBlendDialog::tabOrder()
+{
+    TestEnv env;
+    env.start();
+    const Controls c = openFrom(env, 0);
+    QCOMPARE(c.dialog->focusWidget(), c.slider);
+
+    const QList<QWidget *> order{c.ok, c.cancel, c.realTime, c.slider};
+    for (QWidget *expected : order) {
+        QTest::keyClick(c.dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(c.dialog->focusWidget(), expected);
+    }
+}
+
+// --- Opening -------------------------------------------------------------------
+
+void TestBlendDialog::opening_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("235") << 235 << 92;
+    QTest::newRow("128: the slider's 50 % would be 127") << 128 << 50;
+    QTest::newRow("180: the slider's 71 % would be 181") << 180 << 71;
+    QTest::newRow("255") << 255 << 100;
+}
+
+void TestBlendDialog::opening()
+{
+    QFETCH(int, alpha);
+    QFETCH(int, percent);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(alpha)});
+    env.start();
+    QCOMPARE(int(env.base->openPoster(0)->Alpha()), alpha);
+
+    const Controls c = openFrom(env, 0);
+    QVERIFY(c.dialog->isVisible());
+    QCOMPARE(c.dialog->Target, qint16(0));
+    QCOMPARE(c.slider->value(), percent);
+    QCOMPARE(c.percent->text(), percentText(percent));
+    QVERIFY(!c.realTime->isChecked());
+    QCOMPARE(c.dialog->focusWidget(), c.slider);
+    QCOMPARE(int(env.base->openPoster(0)->Alpha()), alpha);
+
+    // The first preview uses the poster's own opacity, not the slider's.
+    const QImage shown = c.previewPicture();
+    QVERIFY2(blendError(shown, alpha) <= 1.0, qPrintable(QString::number(blendError(shown, alpha))));
+    const QSize sourceArea = c.source->contentsRect().size();
+    const QImage exact = qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, quint8(alpha));
+    QCOMPARE(shown, exact);
+    const quint8 sliderAlpha = qv::alphaFromPercent(percent);
+    if (sliderAlpha != alpha)
+        QVERIFY(qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, sliderAlpha) != shown);
+
+    // The box paints that picture inside its border.
+    const QImage painted = c.preview->grab().toImage();
+    const QRect inside = c.preview->contentsRect();
+    for (int y = 0; y < inside.height(); ++y) {
+        for (int x = 0; x < inside.width(); ++x) {
+            if (qRgb(qRed(painted.pixel(inside.left() + x, inside.top() + y)),
+                     qGreen(painted.pixel(inside.left() + x, inside.top() + y)),
+                     qBlue(painted.pixel(inside.left() + x, inside.top() + y))) != (shown.pixel(x, y) | 0xFF000000u))
+                QFAIL(qPrintable(QStringLiteral("painted pixel %1,%2 differs from the preview").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestBlendDialog::reopeningLoadsAgain()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub); // 45 %: 115
+    c.ok->click();
+    QVERIFY(!c.dialog->isVisible());
+    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 115);
+
+    c = openFrom(env, 0);
+    QVERIFY(c.dialog->isVisible());
+    QVERIFY(!c.realTime->isChecked());
+    QCOMPARE(c.slider->value(), 45);
+    QCOMPARE(c.percent->text(), percentText(45));
+    QVERIFY(blendError(c.previewPicture(), 115) <= 1.0);
+    // Cancel now goes back to the opacity of this opening.
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    c.cancel->click();
+    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 115);
+}
+
+// --- The slider ------------------------------------------------------------------
+
+void TestBlendDialog::realTime_data()
+{
+    QTest::addColumn<bool>("realTime");
+    QTest::addColumn<QAbstractSlider::SliderAction>("action");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("posterAlpha");
+    // The poster starts at 128, the slider at 50 %.
+    QTest::newRow("off, step up") << false << QAbstractSlider::SliderSingleStepAdd << 51 << 128;
+    QTest::newRow("off, page down") << false << QAbstractSlider::SliderPageStepSub << 45 << 128;
+    QTest::newRow("off, to minimum") << false << QAbstractSlider::SliderToMinimum << 0 << 128;
+    QTest::newRow("on, step up: 130.05") << true << QAbstractSlider::SliderSingleStepAdd << 51 << 130;
+    QTest::newRow("on, step down: 124.95") << true << QAbstractSlider::SliderSingleStepSub << 49 << 125;
+    QTest::newRow("on, page down: 114.75") << true << QAbstractSlider::SliderPageStepSub << 45 << 115;
+    QTest::newRow("on, to minimum") << true << QAbstractSlider::SliderToMinimum << 0 << 0;
+    QTest::newRow("on, to maximum") << true << QAbstractSlider::SliderToMaximum << 100 << 255;
+}
+
+void TestBlendDialog::realTime()
+{
+    QFETCH(bool, realTime);
+    QFETCH(QAbstractSlider::SliderAction, action);
+    QFETCH(int, percent);
+    QFETCH(int, posterAlpha);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const Controls c = openFrom(env, 0);
+    c.realTime->setChecked(realTime);
+
+    c.slider->triggerAction(action);
+    QCOMPARE(c.slider->value(), percent);
+    QCOMPARE(c.percent->text(), percentText(percent));
+    QCOMPARE(int(poster->Alpha()), posterAlpha);
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), posterAlpha);
+    QVERIFY(blendError(c.previewPicture(), qv::alphaFromPercent(percent)) <= 1.0);
+    QVERIFY(c.dialog->isVisible());
+}
+
+void TestBlendDialog::valuesSetByTheProgramAreNoScroll()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    const QImage before = c.previewPicture();
+
+    c.slider->setValue(20);
+    QCOMPARE(c.percent->text(), percentText(50));
+    QCOMPARE(int(poster->Alpha()), 128);
+    QCOMPARE(c.previewPicture(), before);
+}
+
+void TestBlendDialog::previewFollowsTheSlider_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::newRow("0 %") << 0;
+    QTest::newRow("1 %") << 1;
+    QTest::newRow("37 %") << 37;
+    QTest::newRow("70 %") << 70;
+    QTest::newRow("99 %") << 99;
+    QTest::newRow("100 %") << 100;
+}
+
+void TestBlendDialog::previewFollowsTheSlider()
+{
+    QFETCH(int, percent);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    const Controls c = openFrom(env, 0);
+
+    // Dragging the thumb.
+    c.slider->setSliderDown(true);
+    c.slider->setSliderPosition(percent);
+    c.slider->setSliderDown(false);
+    QCOMPARE(c.percent->text(), percentText(percent));
+    const int alpha = qv::alphaFromPercent(percent);
+    const double error = blendError(c.previewPicture(), alpha);
+    QVERIFY2(error <= 1.0, qPrintable(QString::number(error)));
+    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 128);
+}
+
+// --- OK and cancel ---------------------------------------------------------------
+
+void TestBlendDialog::okSetsAlphaAndMark_data()
+{
+    QTest::addColumn<QAbstractSlider::SliderAction>("action");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("100 %") << QAbstractSlider::SliderToMaximum << 255;
+    QTest::newRow("0 %") << QAbstractSlider::SliderToMinimum << 0;
+    QTest::newRow("45 %") << QAbstractSlider::SliderPageStepSub << 115;
+}
+
+void TestBlendDialog::okSetsAlphaAndMark()
+{
+    QFETCH(QAbstractSlider::SliderAction, action);
+    QFETCH(int, alpha);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const Controls c = openFrom(env, 0);
+
+    c.slider->triggerAction(action);
+    QCOMPARE(int(poster->Alpha()), 128); // real time is off
+    c.ok->click();
+    QCOMPARE(int(poster->Alpha()), alpha);
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), alpha);
+    QVERIFY(poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QVERIFY(!c.dialog->isVisible());
+    QVERIFY(!c.dialog->isLoaded());
+}
+
+void TestBlendDialog::okOnPosterWithTranslucencyOff()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const QString item = QStringLiteral("mnuUseBlend");
+    poster->mnuUseBlend_Click();
+    QVERIFY(!poster->menu().isMarked(item));
+    QVERIFY(!env.services.state(poster).layered());
+
+    const Controls c = openFrom(env, 0);
+    QCOMPARE(c.slider->value(), 100);
+    c.slider->setSliderPosition(50);
+    c.ok->click();
+    // OK sets the mark only; the window stays opaque until translucency is
+    // switched on again, and then shows the chosen opacity.
+    QVERIFY(poster->menu().isMarked(item));
+    QVERIFY(!env.services.state(poster).layered());
+    QCOMPARE(int(poster->Alpha()), 127);
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), 255);
+
+    poster->mnuUseBlend_Click();
+    poster->mnuUseBlend_Click();
+    QVERIFY(env.services.state(poster).layered());
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), 127);
+}
+
+void TestBlendDialog::dismissRestores_data()
+{
+    QTest::addColumn<Dismiss>("how");
+    QTest::newRow("cancel button") << Dismiss::CancelButton;
+    QTest::newRow("escape key") << Dismiss::EscapeKey;
+    QTest::newRow("close box") << Dismiss::CloseBox;
+}
+
+void TestBlendDialog::dismissRestores()
+{
+    QFETCH(Dismiss, how);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(int(poster->Alpha()), 102);
+
+    dismiss(c, how);
+    QCOMPARE(int(poster->Alpha()), 128);
+    QCOMPARE(int(env.services.state(poster).shownAlpha()), 128);
+    QVERIFY(!c.dialog->isVisible());
+    QVERIFY(!c.dialog->isLoaded());
+    // Closing again from outside finds nothing to restore.
+    poster->setAlpha(200);
+    c.dialog->close();
+    QCOMPARE(int(poster->Alpha()), 200);
+}
+
+void TestBlendDialog::enterPressesOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<int>("alpha");
+    // Real time on, the slider one page down: the poster shows 115.
+    QTest::newRow("slider focused: nothing") << QStringLiteral("SliderBlend") << true << 115;
+    QTest::newRow("check box focused: nothing") << QStringLiteral("ChkRealTimeBlend") << true << 115;
+    QTest::newRow("OK focused: OK") << QStringLiteral("cmdOK") << false << 115;
+    QTest::newRow("cancel focused: cancel") << QStringLiteral("cmdCancel") << false << 128;
+}
+
+void TestBlendDialog::enterPressesOnlyTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, stillOpen);
+    QFETCH(int, alpha);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    const Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QWidget *focused = c.dialog->findChild<QWidget *>(focus);
+    focused->setFocus();
+    QCOMPARE(c.dialog->focusWidget(), focused);
+
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(c.dialog->isVisible(), stillOpen);
+    QCOMPARE(int(poster->Alpha()), alpha);
+    QVERIFY(!c.ok->isDefault() && !c.cancel->isDefault());
+}
+
+// --- Posters changing under the dialog -------------------------------------------
+
+void TestBlendDialog::settingOnAnotherPosterReloads_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("secondAlpha");
+    QTest::newRow("then OK") << true << 212;
+    QTest::newRow("then cancel") << false << 200;
+}
+
+void TestBlendDialog::settingOnAnotherPosterReloads()
+{
+    QFETCH(bool, ok);
+    QFETCH(int, secondAlpha);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
+              QStringLiteral("Setting/BlendFunction1=200")});
+    env.start();
+    frmPoster *first = env.base->openPoster(0);
+    frmPoster *second = env.base->openPoster(1);
+    QVERIFY(first && second);
+
+    Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(int(first->Alpha()), 102);
+
+    c = openFrom(env, 1);
+    // The first poster gets its opacity back; the dialog now serves the second.
+    QCOMPARE(int(first->Alpha()), 128);
+    QVERIFY(c.dialog->isVisible());
+    QCOMPARE(c.dialog->Target, qint16(1));
+    QCOMPARE(c.slider->value(), 78);
+    QCOMPARE(c.percent->text(), percentText(78));
+    QVERIFY(!c.realTime->isChecked());
+    QVERIFY(blendError(c.previewPicture(), 200) <= 1.0);
+
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepAdd); // 83 %: 211.65
+    QCOMPARE(int(second->Alpha()), 212);
+    QCOMPARE(int(first->Alpha()), 128);
+    if (ok)
+        c.ok->click();
+    else
+        c.cancel->click();
+    QCOMPARE(int(second->Alpha()), secondAlpha);
+    QCOMPARE(int(first->Alpha()), 128);
+    QVERIFY(!c.dialog->isVisible());
+}
+
+void TestBlendDialog::settingOnTheSamePosterOnlyRaises()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    frmPoster *poster = env.base->openPoster(0);
+    Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(int(poster->Alpha()), 115);
+
+    c = openFrom(env, 0);
+    QVERIFY(c.dialog->isVisible());
+    QVERIFY(c.realTime->isChecked());
+    QCOMPARE(c.slider->value(), 45);
+    QCOMPARE(c.percent->text(), percentText(45));
+    QCOMPARE(int(poster->Alpha()), 115);
+    // The opacity of the opening is kept: cancel still goes back to it.
+    c.cancel->click();
+    QCOMPARE(int(poster->Alpha()), 128);
+}
+
+void TestBlendDialog::targetClosedWhileOpen_data()
+{
+    QTest::addColumn<int>("how"); // -1 OK, else a Dismiss
+    QTest::newRow("OK") << -1;
+    QTest::newRow("cancel button") << int(Dismiss::CancelButton);
+    QTest::newRow("escape key") << int(Dismiss::EscapeKey);
+    QTest::newRow("close box") << int(Dismiss::CloseBox);
+}
+
+void TestBlendDialog::targetClosedWhileOpen()
+{
+    QFETCH(int, how);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
+              QStringLiteral("Setting/BlendFunction1=200")});
+    env.start();
+    QPointer<frmPoster> first = env.base->openPoster(0);
+    frmPoster *second = env.base->openPoster(1);
+    const QString item = QStringLiteral("mnuUseBlend");
+    second->menu().setMarked(item, false);
+
+    const Controls c = openFrom(env, 0);
+    c.realTime->setChecked(true);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(int(first->Alpha()), 115);
+
+    env.base->ClosePoster(0);
+    QVERIFY(!env.base->openPoster(0));
+    QVERIFY(env.base->openPoster(1) == second);
+    // While the closed window still exists, the dialog leaves it alone.
+    QVERIFY(first);
+    c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(c.percent->text(), percentText(40));
+    QVERIFY(blendError(c.previewPicture(), 102) <= 1.0);
+    QCOMPARE(int(first->Alpha()), 115);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    c.slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(c.percent->text(), percentText(0));
+
+    if (how < 0)
+        c.ok->click();
+    else
+        dismiss(c, Dismiss(how));
+    QVERIFY(!c.dialog->isVisible());
+    QCOMPARE(int(second->Alpha()), 200);
+    QVERIFY(!second->menu().isMarked(item));
+}
+
+QTEST_MAIN(TestBlendDialog)
+#include "tst_blenddialog.moc"
