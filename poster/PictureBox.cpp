@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace qv {
 
 namespace {
@@ -51,6 +53,10 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
     Q_EMIT mouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
                      float(std::floor(p.x())), float(std::floor(p.y())));
 }
+
+// The second press of a double click has been reported as a press already;
+// Qt's default would report it once more.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)
 {

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QPointer>
 #include <QUrl>
 
 using namespace qv;
@@ -70,10 +69,9 @@ void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
             ->setText(text::posterCountCaption() + QString::number(m_base.ShownCount));
         m_menu->item(QStringLiteral("mnuAboutPosterNo"))
             ->setText(text::posterNumberCaption() + QString::number(MyPosterNunber));
-        // The chosen command may close this window.
-        QPointer<frmPoster> self(this);
+        // The chosen command may close this window: nothing here touches it
+        // after the menu has closed.
         m_prompts.popup(m_menu->root(), QCursor::pos());
-        Q_UNUSED(self);
         break;
     }
     default:

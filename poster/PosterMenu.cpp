@@ -3,8 +3,13 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
+#include <QStyle>
 #include <QWidget>
+
+#include <utility>
 
 namespace qv {
 
@@ -58,6 +63,71 @@ constexpr MenuRow Tree[] = {
     {1, "mnuExit", "Quillmere Veilpane の終了(&X)", Kind::Command, false, false, false},
 };
 
+// A menu in which a letter that several items use as their access key moves
+// the highlight to the next of those items and chooses none of them. Qt's own
+// menu does move the highlight, but opens a submenu it lands on, and the
+// keyboard then stays in that submenu.
+class AccessKeyMenu : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (QAction *next = nextSharingKey(*event)) {
+            highlight(next);
+            event->accept();
+            return;
+        }
+        QMenu::keyPressEvent(event);
+    }
+
+private:
+    // The item the key moves to, or null when fewer than two items share it.
+    QAction *nextSharingKey(const QKeyEvent &event) const
+    {
+        const Qt::KeyboardModifiers modifiers = event.modifiers();
+        if (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier && modifiers != Qt::ShiftModifier)
+            return nullptr;
+        if (event.text().size() != 1)
+            return nullptr;
+        // A style that searches the captions as they are typed keeps doing so.
+        if (modifiers == Qt::NoModifier && style()->styleHint(QStyle::SH_Menu_KeyboardSearch, nullptr, this))
+            return nullptr;
+        const int letter = event.text().at(0).toUpper().unicode();
+        const QList<QAction *> all = actions();
+        QList<QAction *> sharing;
+        for (QAction *action : all) {
+            if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+                continue;
+            if (int(QKeySequence::mnemonic(action->text())[0].key()) == letter)
+                sharing.append(action);
+        }
+        if (sharing.size() < 2)
+            return nullptr;
+        // The first one below the highlighted item, going round to the top.
+        const qsizetype current = all.indexOf(activeAction());
+        for (QAction *action : std::as_const(sharing)) {
+            if (all.indexOf(action) > current)
+                return action;
+        }
+        return sharing.first();
+    }
+
+    // Moves the highlight as the arrow keys do: that never opens a submenu.
+    void highlight(QAction *target)
+    {
+        const QList<QAction *> all = actions();
+        const qsizetype to = all.indexOf(target);
+        for (qsizetype step = 0; step < all.size() && activeAction() != target; ++step) {
+            const qsizetype from = all.indexOf(activeAction());
+            QKeyEvent arrow(QEvent::KeyPress, from < to ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+            QMenu::keyPressEvent(&arrow);
+        }
+    }
+};
+
 // "mnuRecent(3)" -> 3; other names -> 0.
 int recentIndex(const QString &name)
 {
@@ -75,21 +145,23 @@ PosterMenu::~PosterMenu() { delete m_root; }
 
 void PosterMenu::build()
 {
-    m_root = new QMenu(QStringLiteral("右クリックコンテキスト"), m_owner);
+    m_root = new AccessKeyMenu(QStringLiteral("右クリックコンテキスト"), m_owner);
     m_root->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setVisible(false);
     m_items.insert(QStringLiteral("mnuContext"), m_root->menuAction());
     m_order << QStringLiteral("mnuContext");
 
-    QMenu *parents[3] = {nullptr, m_root, nullptr};
+    // parents[d]: the menu that takes the rows of depth d.
+    QMenu *parents[4] = {nullptr, m_root, nullptr, nullptr};
     for (const MenuRow &row : Tree) {
         const QString name = QString::fromLatin1(row.name);
         QMenu *parent = parents[row.depth];
         QAction *action = nullptr;
         switch (row.kind) {
         case Kind::Submenu: {
-            QMenu *sub = parent->addMenu(QString::fromUtf8(row.caption));
+            QMenu *sub = new AccessKeyMenu(QString::fromUtf8(row.caption), parent);
+            parent->addMenu(sub);
             sub->setObjectName(name);
             parents[row.depth + 1] = sub;
             action = sub->menuAction();

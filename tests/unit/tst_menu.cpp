@@ -1,0 +1,503 @@
+// The context menu: its tree, its marks and access keys, the pointer buttons
+// that open it or drag the poster, and the commands of the about items.
+#include "TestEnv.h"
+
+#include "Version.h"
+#include "dialog/frmSetBlendLevel.h"
+#include "poster/frmPoster.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
+
+using namespace qv;
+
+namespace {
+
+// State-only services that also record every drag-to-move they were asked for.
+class MoveRecordingServices : public WindowServices
+{
+public:
+    QList<QWidget *> moves;
+    bool startSystemMove(QWidget *window) override
+    {
+        moves.append(window);
+        return WindowServices::startSystemMove(window);
+    }
+};
+
+// A poster set over these services. The services are declared first so that
+// they outlive the posters.
+struct MenuEnv {
+    MoveRecordingServices services;
+    TestEnv env;
+
+    mBase &start(int posters = 1)
+    {
+        env.seed({QStringLiteral("Setting/PosterCount=%1").arg(posters)});
+        env.base = std::make_unique<mBase>(services, *env.store, env.prompts);
+        env.base->setEndProgram([this] { ++env.ended; });
+        env.base->Main();
+        return *env.base;
+    }
+};
+
+QString caption(frmPoster *poster, const char *item)
+{
+    return poster->menu().item(QLatin1String(item))->text();
+}
+
+// The menu's parent in the tree: the submenu (or the pop-up) holding it.
+QString parentName(QAction *action)
+{
+    for (QObject *object : action->associatedObjects()) {
+        auto *menu = qobject_cast<QMenu *>(object);
+        if (menu && menu->menuAction() != action)
+            return menu->objectName();
+    }
+    return QString();
+}
+
+} // namespace
+
+class MenuTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tree_data();
+    void tree();
+    void choosingBlendSwitchesOnce();
+    void choosingPlacementMarksOnlyIt_data();
+    void choosingPlacementMarksOnlyIt();
+    void sharedAccessKey_data();
+    void sharedAccessKey();
+    void singleAccessKeyChooses();
+
+    void pictureButtonGate_data();
+    void pictureButtonGate();
+    void pictureButtonsFromRealEvents_data();
+    void pictureButtonsFromRealEvents();
+    void formMouseDown_data();
+    void formMouseDown();
+    void counterCaptions_data();
+    void counterCaptions();
+
+    void versionCaptionOnEveryActivation();
+    void aboutAddresses_data();
+    void aboutAddresses();
+    void settingShowsDialogForThisPoster();
+};
+
+void MenuTest::tree_data()
+{
+    QTest::addColumn<QString>("parent"); // empty: the pop-up itself
+    QTest::addColumn<int>("position");   // among the parent's items
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("separator");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("hidden");
+
+    struct Row {
+        const char *name;
+        const char *parent;
+        const char *caption; // null: the copyright text
+        bool separator, checkable, marked, hidden;
+    };
+    static const Row rows[] = {
+        {"mnuContext", "", "右クリックコンテキスト", false, false, false, true},
+        {"mnuOpen", "mnuContext", "ファイルを開く(&O)", false, false, false, false},
+        {"mnuNewPoster", "mnuContext", "新しいポスターを開く(&A)", false, false, false, false},
+        {"mnuRecentFiles", "mnuContext", "最近開いたファイル(&R)", false, false, false, false},
+        {"mnuRecent(1)", "mnuRecentFiles", "1", false, false, false, true},
+        {"mnuRecent(2)", "mnuRecentFiles", "2", false, false, false, true},
+        {"mnuRecent(3)", "mnuRecentFiles", "3", false, false, false, true},
+        {"mnuRecent(4)", "mnuRecentFiles", "4", false, false, false, true},
+        {"mnuRecent(5)", "mnuRecentFiles", "5", false, false, false, true},
+        {"mnuSep8", "mnuRecentFiles", "", true, false, false, false},
+        {"mnuRecentDel", "mnuRecentFiles", "最近使ったファイルの削除(&D)", false, false, false, false},
+        {"mnuSep1", "mnuContext", "", true, false, false, false},
+        {"mnuUseBlend", "mnuContext", "半透明化を使用(&B)", false, true, true, false},
+        {"mnuSettingPlace", "mnuContext", "張り付く位置(&P)", false, false, false, false},
+        {"mnuOnTop", "mnuSettingPlace", "常に一番手前(&A)", false, true, false, false},
+        {"mnuOnDesktop", "mnuSettingPlace", "デスクトップ(&D)", false, true, false, false},
+        {"mnuSep4", "mnuSettingPlace", "", true, false, false, false},
+        {"mnuOnFree", "mnuSettingPlace", "指定なし(&N)", false, true, true, false},
+        {"mnuSetting", "mnuContext", "透明度の設定(&S)", false, false, false, false},
+        {"mnuSep5", "mnuContext", "", true, false, false, false},
+        {"mnuAbout", "mnuContext", "Quillmere Veilpane について(&A)", false, false, false, false},
+        {"mnuAboutVersion", "mnuAbout", "バージョン項目", false, false, false, false},
+        {"mnuSep7", "mnuAbout", "", true, false, false, false},
+        {"mnuAboutPosterNo", "mnuAbout", "現在のポスターの番号:", false, false, false, false},
+        {"mnuAboutPosterCnt", "mnuAbout", "表示されているポスターの数:", false, false, false, false},
+        {"mnuSep9", "mnuAbout", "", true, false, false, false},
+        {"mnuAboutWeb", "mnuAbout", "Quillmere のウェブサイトを開く(&W)", false, false, false, false},
+        {"mnuAboutMail", "mnuAbout", "作者にメールを送る(&M)", false, false, false, false},
+        {"mnuAboutCopyright", "mnuAbout", nullptr, false, false, false, false},
+        {"mnuSep3", "mnuContext", "", true, false, false, false},
+        {"mnuClosePoster", "mnuContext", "このポスターを閉じる(&C)", false, false, false, false},
+        {"mnuSep6", "mnuContext", "", true, false, false, false},
+        {"mnuExit", "mnuContext", "Quillmere Veilpane の終了(&X)", false, false, false, false},
+    };
+    QHash<QString, int> next;
+    for (const Row &row : rows) {
+        const QString parent = QString::fromLatin1(row.parent);
+        const int position = parent.isEmpty() ? 0 : next[parent]++;
+        QTest::newRow(row.name) << parent << position
+                                << (row.caption ? QString::fromUtf8(row.caption) : QString::fromUtf8(version::Copyright))
+                                << row.separator << row.checkable << row.marked << row.hidden;
+    }
+}
+
+void MenuTest::tree()
+{
+    QFETCH(QString, parent);
+    QFETCH(int, position);
+    QFETCH(QString, caption);
+    QFETCH(bool, separator);
+    QFETCH(bool, checkable);
+    QFETCH(bool, marked);
+    QFETCH(bool, hidden);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+
+    // A menu as it is made, before any window code has written a caption.
+    QWidget owner;
+    PosterMenu menu(&owner);
+    QAction *action = menu.item(name);
+    QVERIFY(action);
+    QCOMPARE(action->objectName(), name);
+    QCOMPARE(parentName(action), parent);
+    if (parent.isEmpty()) {
+        QCOMPARE(action, menu.root().menuAction());
+    } else {
+        QMenu *holder = menu.root().findChild<QMenu *>(parent);
+        if (!holder && parent == menu.root().objectName())
+            holder = &menu.root();
+        QVERIFY(holder);
+        QVERIFY(position < holder->actions().size());
+        QCOMPARE(holder->actions().at(position)->objectName(), name);
+    }
+    QCOMPARE(action->isSeparator(), separator);
+    if (!separator)
+        QCOMPARE(action->text(), caption);
+    QCOMPARE(action->isCheckable(), checkable);
+    QCOMPARE(action->isChecked(), marked);
+    QCOMPARE(menu.isMarked(name), marked);
+    QCOMPARE(action->isVisible(), !hidden);
+    // Qt reports a hidden item as disabled; once shown it must be enabled.
+    action->setVisible(true);
+    QVERIFY(action->isEnabled());
+    QVERIFY(action->shortcut().isEmpty());
+}
+
+void MenuTest::choosingBlendSwitchesOnce()
+{
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QAction *blend = poster->menu().item(QStringLiteral("mnuUseBlend"));
+
+    blend->trigger();
+    QVERIFY(!poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QVERIFY(!blend->isChecked());
+    QVERIFY(!e.services.state(poster).layered());
+    QCOMPARE(int(poster->Alpha()), 255);
+
+    blend->trigger();
+    QVERIFY(poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QVERIFY(blend->isChecked());
+    QVERIFY(e.services.state(poster).layered());
+    QCOMPARE(int(e.services.state(poster).shownAlpha()), 235);
+}
+
+void MenuTest::choosingPlacementMarksOnlyIt_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("zpos");
+    QTest::newRow("on top") << QStringLiteral("mnuOnTop") << 0;
+    QTest::newRow("desktop") << QStringLiteral("mnuOnDesktop") << 1;
+    QTest::newRow("free, already marked") << QStringLiteral("mnuOnFree") << 2;
+}
+
+void MenuTest::choosingPlacementMarksOnlyIt()
+{
+    QFETCH(QString, item);
+    QFETCH(int, zpos);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    poster->menu().item(item)->trigger();
+    for (const char *other : {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"}) {
+        const QString name = QLatin1String(other);
+        QCOMPARE(poster->menu().isMarked(name), name == item);
+        QCOMPARE(poster->menu().item(name)->isChecked(), name == item);
+    }
+    QCOMPARE(int(poster->Zpos), zpos);
+}
+
+void MenuTest::sharedAccessKey_data()
+{
+    QTest::addColumn<QString>("start"); // the highlighted item first; empty: none
+    QTest::addColumn<QStringList>("highlights"); // after each press of A
+    QTest::newRow("nothing highlighted")
+        << QString()
+        << QStringList{QStringLiteral("mnuNewPoster"), QStringLiteral("mnuAbout"), QStringLiteral("mnuNewPoster"),
+                       QStringLiteral("mnuAbout")};
+    QTest::newRow("from an item between them")
+        << QStringLiteral("mnuSetting") << QStringList{QStringLiteral("mnuAbout"), QStringLiteral("mnuNewPoster")};
+    QTest::newRow("from the last item") << QStringLiteral("mnuExit") << QStringList{QStringLiteral("mnuNewPoster")};
+}
+
+void MenuTest::sharedAccessKey()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, highlights);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QMenu &menu = poster->menu().root();
+    int chosen = 0;
+    connect(&poster->menu(), &PosterMenu::chosen, &menu, [&chosen] { ++chosen; });
+    menu.popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    if (!start.isEmpty())
+        menu.setActiveAction(poster->menu().item(start));
+
+    QMenu *about = menu.findChild<QMenu *>(QStringLiteral("mnuAbout"));
+    for (const QString &expected : highlights) {
+        // Keys go to the pop-up that has the keyboard, as they do on screen.
+        QWidget *keyboard = QApplication::activePopupWidget();
+        QVERIFY(keyboard);
+        QTest::keyClick(keyboard, Qt::Key_A);
+        QVERIFY(menu.activeAction());
+        QCOMPARE(menu.activeAction()->objectName(), expected);
+        QVERIFY(!about->isVisible());
+    }
+    QCOMPARE(chosen, 0);
+    QVERIFY(menu.isVisible());
+    QCOMPARE(int(e.env.base->WindowCount), 1);
+    menu.close();
+}
+
+void MenuTest::singleAccessKeyChooses()
+{
+    // A letter no other item shares still chooses its item at once.
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QMenu &menu = poster->menu().root();
+    menu.popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_O);
+    QCOMPARE(e.env.prompts.fileRequests.size(), 1);
+    QVERIFY(!menu.isVisible());
+}
+
+namespace {
+struct Modifier {
+    const char *name;
+    int code;
+};
+constexpr Modifier Modifiers[] = {{"none", 0},       {"Shift", 1},      {"Ctrl", 2},
+                                  {"Alt", 4},        {"Ctrl+Shift", 3}, {"Ctrl+Alt", 6}};
+} // namespace
+
+void MenuTest::pictureButtonGate_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("popups");
+    struct Button {
+        const char *name;
+        int code;
+    };
+    for (const Button button : {Button{"left", 1}, Button{"right", 2}, Button{"middle", 4}}) {
+        for (const Modifier &modifier : Modifiers) {
+            for (const bool translucent : {true, false}) {
+                const bool passes = modifier.code == 2 || !translucent;
+                const QByteArray tag = QByteArray(button.name) + ", " + modifier.name + ", " +
+                                       (translucent ? "translucent" : "opaque");
+                QTest::newRow(tag.constData()) << button.code << modifier.code << translucent
+                                               << (passes && button.code == 1 ? 1 : 0)
+                                               << (passes && button.code == 2 ? 1 : 0);
+            }
+        }
+    }
+}
+
+void MenuTest::pictureButtonGate()
+{
+    QFETCH(int, button);
+    QFETCH(int, shift);
+    QFETCH(bool, translucent);
+    QFETCH(int, moves);
+    QFETCH(int, popups);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    if (!translucent)
+        poster->mnuUseBlend_Click();
+    QCOMPARE(poster->menu().isMarked(QStringLiteral("mnuUseBlend")), translucent);
+    e.services.moves.clear();
+
+    poster->Picture1_MouseDown(button, shift, 10, 10);
+    QCOMPARE(e.services.moves.size(), moves);
+    if (moves)
+        QCOMPARE(e.services.moves.first(), poster);
+    QCOMPARE(e.env.prompts.popups, popups);
+}
+
+void MenuTest::pictureButtonsFromRealEvents_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("popups");
+    QTest::newRow("left with Ctrl") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << 1 << 0;
+    QTest::newRow("right with Ctrl") << int(Qt::RightButton) << int(Qt::ControlModifier) << false << 0 << 1;
+    QTest::newRow("right alone") << int(Qt::RightButton) << int(Qt::NoModifier) << false << 0 << 0;
+    QTest::newRow("middle with Ctrl") << int(Qt::MiddleButton) << int(Qt::ControlModifier) << false << 0 << 0;
+    QTest::newRow("back with Ctrl") << int(Qt::BackButton) << int(Qt::ControlModifier) << false << 0 << 0;
+    // Two presses: one mouse-down each, however the second is also reported.
+    QTest::newRow("left double click") << int(Qt::LeftButton) << int(Qt::ControlModifier) << true << 2 << 0;
+    QTest::newRow("right double click") << int(Qt::RightButton) << int(Qt::ControlModifier) << true << 0 << 2;
+}
+
+void MenuTest::pictureButtonsFromRealEvents()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(bool, doubleClick);
+    QFETCH(int, moves);
+    QFETCH(int, popups);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    e.services.moves.clear();
+    const auto b = Qt::MouseButton(button);
+    const auto m = Qt::KeyboardModifiers(modifiers);
+    const QPointF at(12, 8);
+    // Events as the window system delivers a click, or a double click.
+    QList<QEvent::Type> sequence{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (doubleClick)
+        sequence += {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    for (const QEvent::Type type : sequence) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
+        QMouseEvent event(type, at, poster->picture1().mapToGlobal(at), b, held, m);
+        QApplication::sendEvent(&poster->picture1(), &event);
+    }
+    QCOMPARE(e.services.moves.size(), moves);
+    QCOMPARE(e.env.prompts.popups, popups);
+}
+
+void MenuTest::formMouseDown_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<int>("moves");
+    QTest::newRow("left, translucent") << 1 << 0 << true << 1;
+    QTest::newRow("left, Shift, translucent") << 1 << 1 << true << 1;
+    QTest::newRow("left, opaque") << 1 << 0 << false << 1;
+    QTest::newRow("left with right held") << 3 << 0 << true << 1;
+    QTest::newRow("right, Ctrl, translucent") << 2 << 2 << true << 0;
+    QTest::newRow("right, opaque") << 2 << 0 << false << 0;
+    QTest::newRow("middle, opaque") << 4 << 0 << false << 0;
+}
+
+void MenuTest::formMouseDown()
+{
+    QFETCH(int, button);
+    QFETCH(int, shift);
+    QFETCH(bool, translucent);
+    QFETCH(int, moves);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    if (!translucent)
+        poster->mnuUseBlend_Click();
+    e.services.moves.clear();
+    poster->Form_MouseDown(button, shift, 0, 0);
+    QCOMPARE(e.services.moves.size(), moves);
+    QCOMPARE(e.env.prompts.popups, 0);
+}
+
+void MenuTest::counterCaptions_data()
+{
+    QTest::addColumn<int>("posters");
+    QTest::addColumn<QList<int>>("closed");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("three, the first closed") << 3 << QList<int>{0} << 2 << QStringLiteral("2") << QStringLiteral("1");
+    QTest::newRow("three, none closed") << 3 << QList<int>{} << 1 << QStringLiteral("3") << QStringLiteral("1");
+    QTest::newRow("single poster") << 1 << QList<int>{} << 0 << QStringLiteral("1") << QStringLiteral("0");
+}
+
+void MenuTest::counterCaptions()
+{
+    QFETCH(int, posters);
+    QFETCH(QList<int>, closed);
+    QFETCH(int, window);
+    QFETCH(QString, count);
+    QFETCH(QString, number);
+    MenuEnv e;
+    mBase &base = e.start(posters);
+    for (int w : closed)
+        base.ClosePoster(qint16(w));
+    frmPoster *poster = base.openPoster(qint16(window));
+    QVERIFY(poster);
+    // The captions must be written before the menu shows.
+    QString shownCount, shownNumber;
+    e.env.prompts.onPopup = [&](QMenu &) {
+        shownCount = caption(poster, "mnuAboutPosterCnt");
+        shownNumber = caption(poster, "mnuAboutPosterNo");
+    };
+    poster->Picture1_MouseDown(2, 2, 5, 5);
+    QCOMPARE(e.env.prompts.popups, 1);
+    QCOMPARE(shownCount, QStringLiteral("表示されているのポスターの数: ") + count);
+    QCOMPARE(shownNumber, QStringLiteral("現在のポスターの番号: ") + number);
+}
+
+void MenuTest::versionCaptionOnEveryActivation()
+{
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QAction *version = poster->menu().item(QStringLiteral("mnuAboutVersion"));
+    for (int activation = 0; activation < 2; ++activation) {
+        version->setText(QStringLiteral("stale"));
+        poster->Form_Activate();
+        QCOMPARE(version->text(), QStringLiteral("Quillmere Veilpane Version 1.3 Revision 6"));
+    }
+}
+
+void MenuTest::aboutAddresses_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("web") << QStringLiteral("mnuAboutWeb") << QUrl(QString::fromUtf8(version::WebUrl));
+    QTest::newRow("mail") << QStringLiteral("mnuAboutMail")
+                          << QUrl(QStringLiteral("mailto:") + QString::fromUtf8(version::MailAddress));
+}
+
+void MenuTest::aboutAddresses()
+{
+    QFETCH(QString, item);
+    QFETCH(QUrl, url);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    poster->menu().item(item)->trigger();
+    QCOMPARE(e.services.lastOpenedUrl(), url);
+}
+
+void MenuTest::settingShowsDialogForThisPoster()
+{
+    MenuEnv e;
+    mBase &base = e.start(3);
+    base.openPoster(2)->menu().item(QStringLiteral("mnuSetting"))->trigger();
+    frmSetBlendLevel &dialog = base.BlendDialog();
+    QCOMPARE(int(dialog.Target), 2);
+    QVERIFY(dialog.isVisible());
+}
+
+QTEST_MAIN(MenuTest)
+#include "tst_menu.moc"

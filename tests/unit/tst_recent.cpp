@@ -1,0 +1,246 @@
+// The recent-file list: recording an opened file, the items each window shows,
+// choosing an item and clearing the list.
+#include "TestEnv.h"
+
+#include "poster/frmPoster.h"
+#include "resources/UiText.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+using namespace qv;
+
+namespace {
+
+const QString Absent = QStringLiteral("-");
+
+// Recent/1=... for each non-empty value, key 1 first.
+QStringList recentPairs(const QStringList &values)
+{
+    QStringList pairs;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!values[i].isEmpty())
+            pairs << QStringLiteral("Recent/%1=%2").arg(i + 1).arg(values[i]);
+    }
+    return pairs;
+}
+
+// Keys "1" to "6" as the next run reads them from the file; Absent for a
+// missing key. The file is read through a copy: a store over the same path
+// in this process would share the writer's unsaved changes.
+QStringList storedRecent(const TestEnv &env)
+{
+    const QString copy = env.dir.filePath(QStringLiteral("on-disk.ini"));
+    QFile::remove(copy);
+    if (QFile::exists(env.storePath()))
+        QFile::copy(env.storePath(), copy);
+    const auto store = std::make_unique<IniSettingsStore>(copy);
+    QStringList values;
+    for (int i = 1; i <= 6; ++i)
+        values << store->read(QStringLiteral("Recent"), QString::number(i), Absent);
+    return values;
+}
+
+// The captions of a window's five items; Absent for a hidden one.
+QStringList shownItems(frmPoster *poster)
+{
+    QStringList items;
+    for (int i = 1; i <= PosterMenu::RecentItems; ++i) {
+        QAction *item = poster->menu().recent(i);
+        items << (item->isVisible() ? item->text() : Absent);
+    }
+    return items;
+}
+
+// The items a window shows right after it refilled them from these keys.
+QStringList itemsFor(const QStringList &stored)
+{
+    QStringList items;
+    for (int i = 1; i <= PosterMenu::RecentItems; ++i) {
+        const QString path = stored.value(i - 1, Absent);
+        items << (path == Absent || path.isEmpty() ? Absent : QStringLiteral("&%1 %2").arg(i).arg(path));
+    }
+    return items;
+}
+
+} // namespace
+
+class RecentTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void record_data();
+    void record();
+    void staleItemsOfAnotherWindow();
+    void clear_data();
+    void clear();
+    void choose_data();
+    void choose();
+    void openCommandRecords_data();
+    void openCommandRecords();
+};
+
+void RecentTest::record_data()
+{
+    QTest::addColumn<QStringList>("before"); // keys 1 to 5; empty: absent
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("after"); // keys 1 to 6
+    const QString a = QStringLiteral("/pics/a.jpg"), b = QStringLiteral("/pics/b.jpg"),
+                  c = QStringLiteral("/pics/c.jpg"), d = QStringLiteral("/pics/d.jpg"),
+                  e = QStringLiteral("/pics/e.jpg"), f = QStringLiteral("/pics/f.jpg"),
+                  g = QStringLiteral("/pics/g.jpg");
+    QTest::newRow("empty, then A") << QStringList{} << QStringList{a}
+                                   << QStringList{a, Absent, Absent, Absent, Absent, Absent};
+    QTest::newRow("A and B, then C goes third") << QStringList{a, b} << QStringList{c}
+                                                << QStringList{a, b, c, Absent, Absent, Absent};
+    QTest::newRow("full, F goes first") << QStringList{a, b, c, d, e} << QStringList{f}
+                                        << QStringList{f, a, b, c, d, Absent};
+    QTest::newRow("full, F then G") << QStringList{a, b, c, d, e} << QStringList{f, g}
+                                    << QStringList{g, f, a, b, c, Absent};
+    QTest::newRow("the same file twice") << QStringList{} << QStringList{a, a}
+                                         << QStringList{a, a, Absent, Absent, Absent, Absent};
+    QTest::newRow("a gap is filled first") << QStringList{a, QString(), c} << QStringList{d}
+                                           << QStringList{a, d, c, Absent, Absent, Absent};
+}
+
+void RecentTest::record()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, after);
+    TestEnv env;
+    env.seed(recentPairs(before));
+    frmPoster *poster = env.start().openPoster(0);
+    for (const QString &file : added)
+        poster->SetRecentFile(file);
+    QCOMPARE(storedRecent(env), after);
+    QCOMPARE(shownItems(poster), itemsFor(after));
+}
+
+void RecentTest::staleItemsOfAnotherWindow()
+{
+    const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"), c = QStringLiteral("/p/c.jpg"),
+                  d = QStringLiteral("/p/d.jpg"), e = QStringLiteral("/p/e.jpg"), f = QStringLiteral("/p/f.jpg");
+    TestEnv env;
+    env.seed(QStringList{QStringLiteral("Setting/PosterCount=2")} + recentPairs({a, b, c}));
+    mBase &base = env.start();
+    frmPoster *first = base.openPoster(0);
+    frmPoster *second = base.openPoster(1);
+    first->SetRecentFile(d);
+    first->SetRecentFile(e);
+    QCOMPARE(storedRecent(env), (QStringList{a, b, c, d, e, Absent}));
+    // The second window still shows the three items it was loaded with.
+    QCOMPARE(shownItems(second), itemsFor({a, b, c}));
+
+    // Its item 4 is hidden, so its next file goes into key 4.
+    second->SetRecentFile(f);
+    const QStringList after{a, b, c, f, e, Absent};
+    QCOMPARE(storedRecent(env), after);
+    QCOMPARE(shownItems(second), itemsFor(after));
+    // Only the window that recorded the file refills its items.
+    QCOMPARE(shownItems(first), itemsFor({a, b, c, d, e}));
+}
+
+void RecentTest::clear_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("items");
+    const QString a = QStringLiteral("/pics/a.jpg"), b = QStringLiteral("/pics/b.jpg"),
+                  c = QStringLiteral("/pics/c.jpg"), d = QStringLiteral("/pics/d.jpg"),
+                  e = QStringLiteral("/pics/e.jpg");
+    const QStringList none{Absent, Absent, Absent, Absent, Absent, Absent};
+    QTest::newRow("all five") << QStringList{a, b, c, d, e} << none << itemsFor({});
+    QTest::newRow("stops at the first empty key")
+        << QStringList{a, QString(), c} << QStringList{Absent, Absent, c, Absent, Absent, Absent}
+        << itemsFor({QString(), QString(), c});
+    QTest::newRow("already empty") << QStringList{} << none << itemsFor({});
+}
+
+void RecentTest::clear()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, items);
+    TestEnv env;
+    env.seed(recentPairs(before));
+    frmPoster *poster = env.start().openPoster(0);
+    poster->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    QCOMPARE(storedRecent(env), after);
+    QCOMPARE(shownItems(poster), items);
+}
+
+void RecentTest::choose_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("pictureSize"); // empty: the picture stays
+    QTest::addColumn<bool>("message");
+    QTest::newRow("picture with & in its name") << QStringLiteral("ampersand") << QSize(50, 40) << false;
+    QTest::newRow("missing file") << QStringLiteral("missing") << QSize() << true;
+}
+
+void RecentTest::choose()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, pictureSize);
+    QFETCH(bool, message);
+    TestEnv env;
+    const QString path = kind == QLatin1String("missing")
+                             ? env.dir.filePath(QStringLiteral("gone.jpg"))
+                             : env.writePicture(QStringLiteral("poster & frame.jpg"), QSize(50, 40));
+    const QString other = env.writePicture(QStringLiteral("other.jpg"), QSize(30, 20));
+    env.seed(recentPairs({other, path}));
+    frmPoster *poster = env.start().openPoster(0);
+    const QSize builtIn = poster->picture1().picture().size();
+    QCOMPARE(poster->menu().recent(2)->text(), QStringLiteral("&2 ") + path);
+
+    poster->menu().recent(2)->trigger();
+    QCOMPARE(poster->PictureFileName, path);
+    QCOMPARE(poster->picture1().picture().size(), pictureSize.isEmpty() ? builtIn : pictureSize);
+    QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
+    if (message)
+        QCOMPARE(env.prompts.messages[0].text, text::openFailed());
+    // Choosing an item leaves the list as it was.
+    QCOMPARE(storedRecent(env), (QStringList{other, path, Absent, Absent, Absent, Absent}));
+}
+
+void RecentTest::openCommandRecords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("picture") << QStringLiteral("picture") << true << QString();
+    QTest::newRow("not a picture") << QStringLiteral("text") << true << text::openFailed();
+    QTest::newRow("missing file") << QStringLiteral("missing") << false << text::chosenFileMissing();
+    QTest::newRow("dialog cancelled") << QStringLiteral("cancel") << false << QString();
+}
+
+void RecentTest::openCommandRecords()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, recorded);
+    QFETCH(QString, message);
+    TestEnv env;
+    QString path;
+    if (kind == QLatin1String("picture"))
+        path = env.writePicture(QStringLiteral("chosen.jpg"), QSize(40, 30));
+    else if (kind == QLatin1String("text"))
+        path = env.writeFile(QStringLiteral("notes.jpg"), "just some text\n");
+    else if (kind == QLatin1String("missing"))
+        path = env.dir.filePath(QStringLiteral("gone.jpg"));
+    if (!path.isEmpty())
+        env.prompts.nextFile = path;
+    frmPoster *poster = env.start().openPoster(0);
+    poster->menu().item(QStringLiteral("mnuOpen"))->trigger();
+    QCOMPARE(env.prompts.fileRequests.size(), 1);
+    const QStringList stored = storedRecent(env);
+    QCOMPARE(stored.first(), recorded ? path : Absent);
+    QCOMPARE(shownItems(poster), itemsFor(stored));
+    QCOMPARE(env.prompts.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(env.prompts.messages[0].text, message);
+}
+
+QTEST_MAIN(RecentTest)
+#include "tst_recent.moc"
