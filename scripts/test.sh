@@ -18,7 +18,7 @@ echo "== build (address and undefined-behaviour sanitizers)"
 cmake -S "$top" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
 cmake --build "$out/asan" -j"$jobs"
 echo "== tests under the sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$top/tests/sanitizer/lsan-system.supp"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 E2E_ARTIFACTS="$out/asan/e2e-artifacts" ctest --test-dir "$out/asan" --output-on-failure -j"$jobs"

@@ -244,12 +244,18 @@ void PosterTest::placementCommands()
     QFETCH(int, to);
     TestEnv env;
     frmPoster *poster = single(env);
-    void (frmPoster::*commands[])() = {&frmPoster::mnuOnTop_Click, &frmPoster::mnuOnDesktop_Click,
-                                       &frmPoster::mnuOnFree_Click};
+    auto choose = [poster](int placement) {
+        if (placement == 0)
+            poster->mnuOnTop_Click();
+        else if (placement == 1)
+            poster->mnuOnDesktop_Click();
+        else
+            poster->mnuOnFree_Click();
+    };
     const char *items[] = {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"};
     const Stacking stacking[] = {Stacking::Topmost, Stacking::Bottom, Stacking::NotTopmost};
-    (poster->*commands[from])();
-    (poster->*commands[to])();
+    choose(from);
+    choose(to);
     QCOMPARE(int(poster->Zpos), to);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(poster->menu().isMarked(QLatin1String(items[i])), i == to);
