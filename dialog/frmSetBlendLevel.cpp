@@ -81,6 +81,11 @@ frmSetBlendLevel::frmSetBlendLevel(mBase &base)
     ChkRealTimeBlend = new QCheckBox(text::realTimeBlend(), this);
     ChkRealTimeBlend->setObjectName(QStringLiteral("ChkRealTimeBlend"));
     ChkRealTimeBlend->setGeometry(toPixels({2355, 1050, 4020, 330}, tpp));
+    // The caption can be wider than the designed box (DejaVu Sans with IPA
+    // Gothic at 9 pt needs 284 pixels, not 268): the box grows to the right to
+    // fit it, at the same left and top, and the end "(R)" is no longer cut off.
+    if (const int fit = ChkRealTimeBlend->sizeHint().width(); fit > ChkRealTimeBlend->width())
+        ChkRealTimeBlend->resize(fit, ChkRealTimeBlend->height());
 
     cmdCancel = new QPushButton(text::cancelButton(), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
