@@ -2,8 +2,14 @@
 
 // Platforms without POSIX signals deliver their requests through the
 // session's close requests instead.
-struct QuitSignals::Watch {};
+struct QuitSignals::Watch {
+};
 
-QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {}
+QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
+{
+}
 QuitSignals::~QuitSignals() = default;
-bool QuitSignals::install() { return false; }
+bool QuitSignals::install()
+{
+    return false;
+}

@@ -8,7 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // The write end of the self-pipe; the only thing the handler touches.
 volatile sig_atomic_t g_writeFd = -1;
 
@@ -30,7 +31,9 @@ struct QuitSignals::Watch {
     QSocketNotifier *notifier = nullptr;
 };
 
-QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {}
+QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
+{
+}
 
 QuitSignals::~QuitSignals()
 {

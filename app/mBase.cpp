@@ -12,7 +12,8 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 // A step of the quit that fails is passed over and the next one runs.
 template <typename Step> void passOver(Step &&step)
 {

@@ -10,7 +10,8 @@
 class frmPoster;
 class frmSetBlendLevel;
 
-namespace qv {
+namespace qv
+{
 class Prompts;
 class SettingsStore;
 class WindowServices;

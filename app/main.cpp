@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 // The poster set, for the save at exit when the window system went away.
 mBase *g_base = nullptr;
 
@@ -57,9 +58,8 @@ int main(int argc, char *argv[])
     quitSignals.install();
 #ifndef QT_NO_SESSIONMANAGER
     // The session ends or the user logs off.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&base](QSessionManager &) {
-        base.closeRequestedBySystem(2);
-    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest,
+                     [&base](QSessionManager &) { base.closeRequestedBySystem(2); });
 #endif
 
     // When the connection to the X server breaks, Qt ends the program with

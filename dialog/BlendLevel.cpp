@@ -3,11 +3,18 @@
 #include "winsvc/AlphaBlend.h"
 #include "winsvc/Convert.h"
 
-namespace qv {
+namespace qv
+{
 
-qint32 percentFromAlpha(quint8 alpha) { return toIntegerClamped<qint32>(static_cast<double>(alpha) / 2.55); }
+qint32 percentFromAlpha(quint8 alpha)
+{
+    return toIntegerClamped<qint32>(static_cast<double>(alpha) / 2.55);
+}
 
-quint8 alphaFromPercent(qint32 percent) { return toIntegerClamped<quint8>(static_cast<double>(percent) * 2.55); }
+quint8 alphaFromPercent(qint32 percent)
+{
+    return toIntegerClamped<quint8>(static_cast<double>(percent) * 2.55);
+}
 
 QImage blendPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 alpha)
 {

@@ -7,7 +7,8 @@
 // The rules of the transparency dialog: the slider shows the opacity in whole
 // percent, the posters keep it as 0..255, and the preview blends a sample
 // window over a sample desktop at the opacity being chosen.
-namespace qv {
+namespace qv
+{
 
 // The slider value for an opacity: alpha / 2.55, rounded to the nearest,
 // ties to even (128 -> 50, 2 -> 1, 1 -> 0).

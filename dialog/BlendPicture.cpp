@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-namespace qv {
+namespace qv
+{
 
 BlendPicture::BlendPicture(QWidget *parent) : QFrame(parent)
 {

@@ -3,7 +3,8 @@
 #include <QFrame>
 #include <QImage>
 
-namespace qv {
+namespace qv
+{
 
 // A picture box of the transparency dialog: keeps one picture and draws it
 // from the top left corner of the area inside its sunken border.

@@ -17,7 +17,8 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 // A control's place in twips: left, top, width, height.
 struct TwipsRect {
     double left, top, width, height;
@@ -29,14 +30,18 @@ QRect toPixels(const TwipsRect &r, const TwipsPerPixel &tpp)
             twipsToPixels(r.height, tpp.y)};
 }
 
-QString percentText(int value) { return QString::number(value) + QLatin1Char('%'); }
+QString percentText(int value)
+{
+    return QString::number(value) + QLatin1Char('%');
+}
 } // namespace
 
 frmSetBlendLevel::frmSetBlendLevel(mBase &base)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_base(base),
-      m_sampleDesktop(QImage(QStringLiteral(":/veilpane/sample_desktop.png")).convertToFormat(QImage::Format_RGB32))
+      m_sampleDesktop(
+          QImage(QStringLiteral(":/veilpane/sample_desktop.png")).convertToFormat(QImage::Format_RGB32))
 {
     setObjectName(QStringLiteral("frmSetBlendLevel"));
     setWindowTitle(text::blendDialogTitle());
@@ -113,7 +118,10 @@ frmSetBlendLevel::frmSetBlendLevel(mBase &base)
 
 frmSetBlendLevel::~frmSetBlendLevel() = default;
 
-frmPoster *frmSetBlendLevel::targetPoster() const { return m_base.openPoster(m_loadedTarget); }
+frmPoster *frmSetBlendLevel::targetPoster() const
+{
+    return m_base.openPoster(m_loadedTarget);
+}
 
 void frmSetBlendLevel::Show()
 {
@@ -181,7 +189,10 @@ void frmSetBlendLevel::cmdCancel_Click()
     closeByCode();
 }
 
-void frmSetBlendLevel::reject() { cmdCancel_Click(); }
+void frmSetBlendLevel::reject()
+{
+    cmdCancel_Click();
+}
 
 void frmSetBlendLevel::restoreOldAlpha()
 {
@@ -191,7 +202,8 @@ void frmSetBlendLevel::restoreOldAlpha()
 
 void frmSetBlendLevel::DrawPreview(quint8 alpha)
 {
-    Picture2->setPicture(blendPreview(m_sampleDesktop, Picture1->picture(), Picture1->contentsRect().size(), alpha));
+    Picture2->setPicture(
+        blendPreview(m_sampleDesktop, Picture1->picture(), Picture1->contentsRect().size(), alpha));
 }
 
 void frmSetBlendLevel::closeByCode()

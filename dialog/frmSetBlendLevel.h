@@ -10,7 +10,8 @@ class QSlider;
 class frmPoster;
 class mBase;
 
-namespace qv {
+namespace qv
+{
 class BlendPicture;
 }
 
@@ -62,8 +63,8 @@ private:
     void forgetPosition();
 
     mBase &m_base;
-    quint8 OldAlpha = 255;     // the poster's opacity when the dialog was loaded
-    quint8 PreviewAlpha = 255; // the opacity of the first preview
+    quint8 OldAlpha = 255;      // the poster's opacity when the dialog was loaded
+    quint8 PreviewAlpha = 255;  // the opacity of the first preview
     qint16 m_loadedTarget = -1; // the Target OldAlpha belongs to
     bool m_loaded = false;
     bool m_closingByCode = false;

@@ -10,9 +10,11 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 int buttonsState(Qt::MouseButtons buttons)
 {
     int state = 0;
@@ -56,7 +58,10 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 
 // The second press of a double click has been reported as a press already;
 // Qt's default would report it once more.
-void PictureBox::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)
 {
@@ -85,11 +90,23 @@ void PictureBox::reportDrag(QDropEvent *event, int state)
     }
 }
 
-void PictureBox::dragEnterEvent(QDragEnterEvent *event) { reportDrag(event, 0); }
-void PictureBox::dragMoveEvent(QDragMoveEvent *event) { reportDrag(event, 2); }
-void PictureBox::dragLeaveEvent(QDragLeaveEvent *) { reportDrag(nullptr, 1); }
+void PictureBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    reportDrag(event, 0);
+}
+void PictureBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    reportDrag(event, 2);
+}
+void PictureBox::dragLeaveEvent(QDragLeaveEvent *)
+{
+    reportDrag(nullptr, 1);
+}
 
 // A drop on a poster does nothing.
-void PictureBox::dropEvent(QDropEvent *event) { event->ignore(); }
+void PictureBox::dropEvent(QDropEvent *event)
+{
+    event->ignore();
+}
 
 } // namespace qv

@@ -3,7 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
-namespace qv {
+namespace qv
+{
 
 // A picture box: shows one picture at its own size (the box takes the
 // picture's size) over the window background colour, and reports its pointer,

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qv {
+namespace qv
+{
 
 std::optional<qint64> fileLength(const QString &path)
 {
@@ -20,7 +21,8 @@ std::optional<qint64> fileLength(const QString &path)
     return static_cast<qint64>(size);
 }
 
-namespace {
+namespace
+{
 
 // The JPEG reader fills a file that ends early with grey and still succeeds;
 // such a file must fail like any other damaged picture. A complete JPEG has

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace qv {
+namespace qv
+{
 
 // The length of a regular file in bytes; nothing when the path names no
 // regular file that can be reached (missing, a folder, a pipe, a device).

@@ -16,7 +16,8 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 // The commands of the menu items, by item name.
 struct Command {
     const char *item;
@@ -54,7 +55,10 @@ void frmPoster::dispatch(const QString &item, int index)
     // The about texts have no command.
 }
 
-void frmPoster::dragToMove() { m_services.startSystemMove(this); }
+void frmPoster::dragToMove()
+{
+    m_services.startSystemMove(this);
+}
 
 void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
 {
@@ -95,7 +99,10 @@ void frmPoster::Form_Activate()
                       .arg(version::Revision));
 }
 
-void frmPoster::mnuAboutWeb_Click() { m_services.openUrl(QUrl(QString::fromUtf8(version::WebUrl))); }
+void frmPoster::mnuAboutWeb_Click()
+{
+    m_services.openUrl(QUrl(QString::fromUtf8(version::WebUrl)));
+}
 
 void frmPoster::mnuAboutMail_Click()
 {
@@ -109,6 +116,15 @@ void frmPoster::mnuSetting_Click()
     dialog.Show();
 }
 
-void frmPoster::mnuNewPoster_Click() { m_base.NewPoster(); }
-void frmPoster::mnuClosePoster_Click() { m_base.ClosePoster(MyWindowNunber); }
-void frmPoster::mnuExit_Click() { m_base.SaveAndQuit(); }
+void frmPoster::mnuNewPoster_Click()
+{
+    m_base.NewPoster();
+}
+void frmPoster::mnuClosePoster_Click()
+{
+    m_base.ClosePoster(MyWindowNunber);
+}
+void frmPoster::mnuExit_Click()
+{
+    m_base.SaveAndQuit();
+}

@@ -11,9 +11,11 @@
 
 #include <utility>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 
 enum class Kind { Command, Submenu, Separator };
 
@@ -139,9 +141,15 @@ int recentIndex(const QString &name)
 
 } // namespace
 
-PosterMenu::PosterMenu(QWidget *owner) : QObject(owner), m_owner(owner) { build(); }
+PosterMenu::PosterMenu(QWidget *owner) : QObject(owner), m_owner(owner)
+{
+    build();
+}
 
-PosterMenu::~PosterMenu() { delete m_root; }
+PosterMenu::~PosterMenu()
+{
+    delete m_root;
+}
 
 void PosterMenu::build()
 {
@@ -171,8 +179,8 @@ void PosterMenu::build()
             action = parent->addSeparator();
             break;
         case Kind::Command: {
-            const QString caption = row.caption ? QString::fromUtf8(row.caption)
-                                                : QString::fromUtf8(version::Copyright);
+            const QString caption =
+                row.caption ? QString::fromUtf8(row.caption) : QString::fromUtf8(version::Copyright);
             action = parent->addAction(caption);
             const int index = recentIndex(name);
             connect(action, &QAction::triggered, this, [this, name, index] { Q_EMIT chosen(name, index); });
@@ -200,14 +208,20 @@ void PosterMenu::build()
     }
 }
 
-QAction *PosterMenu::item(const QString &name) const { return m_items.value(name); }
+QAction *PosterMenu::item(const QString &name) const
+{
+    return m_items.value(name);
+}
 
 QAction *PosterMenu::recent(int index) const
 {
     return m_items.value(QStringLiteral("mnuRecent(%1)").arg(index));
 }
 
-bool PosterMenu::isMarked(const QString &name) const { return m_marks.value(name); }
+bool PosterMenu::isMarked(const QString &name) const
+{
+    return m_marks.value(name);
+}
 
 void PosterMenu::setMarked(const QString &name, bool marked)
 {

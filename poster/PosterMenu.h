@@ -8,7 +8,8 @@ class QAction;
 class QMenu;
 class QWidget;
 
-namespace qv {
+namespace qv
+{
 
 // One poster's context menu: the whole tree, built from one table, with each
 // item found by its name. Check marks are the menu's own state: the program

@@ -34,8 +34,9 @@ void frmPoster::mnuOpen_Click()
     // The upper-case patterns let the dialog show files named as on systems
     // that ignore case.
     request.filters = {
-        {text::jpegFilter(), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
-                              QStringLiteral("*.JPEG")}},
+        {text::jpegFilter(),
+         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
+          QStringLiteral("*.JPEG")}},
         {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
     };
     request.selectedFilter = 0;

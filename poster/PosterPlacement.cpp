@@ -16,9 +16,18 @@ void frmPoster::applyPlacementCommand(const QString &item, quint8 zpos)
     m_services.setStacking(this, rules::stackingFor(zpos));
 }
 
-void frmPoster::mnuOnTop_Click() { applyPlacementCommand(QStringLiteral("mnuOnTop"), 0); }
-void frmPoster::mnuOnDesktop_Click() { applyPlacementCommand(QStringLiteral("mnuOnDesktop"), 1); }
-void frmPoster::mnuOnFree_Click() { applyPlacementCommand(QStringLiteral("mnuOnFree"), 2); }
+void frmPoster::mnuOnTop_Click()
+{
+    applyPlacementCommand(QStringLiteral("mnuOnTop"), 0);
+}
+void frmPoster::mnuOnDesktop_Click()
+{
+    applyPlacementCommand(QStringLiteral("mnuOnDesktop"), 1);
+}
+void frmPoster::mnuOnFree_Click()
+{
+    applyPlacementCommand(QStringLiteral("mnuOnFree"), 2);
+}
 
 void frmPoster::ReapplyPlacement()
 {

@@ -29,7 +29,8 @@ void frmPoster::SetRecentFile(const QString &FileName)
         // Full: shift every entry down one place, the new one goes first and
         // the fifth falls out.
         for (int k = layout::RecentPlaces; k >= 1; --k)
-            m_store.save(section, layout::recentKey(k + 1), m_store.read(section, layout::recentKey(k), QString()));
+            m_store.save(section, layout::recentKey(k + 1),
+                         m_store.read(section, layout::recentKey(k), QString()));
         m_store.save(section, layout::recentKey(1), FileName);
         m_store.deleteKey(section, layout::recentKey(layout::RecentPlaces + 1));
     } else {

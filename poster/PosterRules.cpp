@@ -2,7 +2,8 @@
 
 #include "winsvc/Convert.h"
 
-namespace qv::rules {
+namespace qv::rules
+{
 
 int shiftState(Qt::KeyboardModifiers modifiers)
 {

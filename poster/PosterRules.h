@@ -9,7 +9,8 @@
 #include <Qt>
 
 // The rules behind a poster's event handlers, as plain functions.
-namespace qv::rules {
+namespace qv::rules
+{
 
 // Modifier state as the handlers see it: 1 Shift, 2 Ctrl, 4 Alt.
 inline constexpr int ShiftMask = 1;
@@ -27,7 +28,10 @@ int buttonCode(Qt::MouseButton button);
 
 // Pointer buttons on the picture count while translucency is not marked, or
 // with Ctrl alone held.
-inline bool pictureButtonPasses(int shift, bool translucencyMarked) { return shift == CtrlMask || !translucencyMarked; }
+inline bool pictureButtonPasses(int shift, bool translucencyMarked)
+{
+    return shift == CtrlMask || !translucencyMarked;
+}
 
 // A rectangle region given by left, top, right, bottom; right and bottom are
 // exclusive.

@@ -10,7 +10,10 @@
 
 using namespace qv;
 
-void frmPoster::setFullWindowShape() { m_services.setRegion(this, rules::fullWindowRegion(Width(), Height(), m_tpp)); }
+void frmPoster::setFullWindowShape()
+{
+    m_services.setRegion(this, rules::fullWindowRegion(Width(), Height(), m_tpp));
+}
 
 void frmPoster::Picture1_KeyDown(int, int Shift)
 {
@@ -44,4 +47,7 @@ void frmPoster::Picture1_DragOver(int &Effect, int, int, float X, float Y, int)
     m_services.setRegion(this, shape);
 }
 
-void frmPoster::Form_MouseMove(int, int, float, float) { m_services.setBorderStyle(this, BorderStyle::FixedSingle); }
+void frmPoster::Form_MouseMove(int, int, float, float)
+{
+    m_services.setBorderStyle(this, BorderStyle::FixedSingle);
+}

@@ -32,7 +32,8 @@ frmPoster::frmPoster(mBase &base)
 
     m_picture1 = new PictureBox(this);
     m_picture1->move(0, 0);
-    m_picture1->setPicture(QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32));
+    m_picture1->setPicture(
+        QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32));
     connect(m_picture1, &PictureBox::mouseDown, this, &frmPoster::Picture1_MouseDown);
     connect(m_picture1, &PictureBox::mouseMove, this, &frmPoster::Picture1_MouseMove);
     connect(m_picture1, &PictureBox::keyDown, this, &frmPoster::Picture1_KeyDown);
@@ -114,16 +115,28 @@ void frmPoster::Form_Load()
 
 void frmPoster::placeWindow()
 {
-    setGeometry(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y), twipsToPixels(m_width, m_tpp.x),
-                twipsToPixels(m_height, m_tpp.y));
+    setGeometry(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y),
+                twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
 }
 
 // Positions are those of the window's own area, as the window system has it:
 // the window manager's frame never enters them.
-float frmPoster::Top() const { return reportedTwips(m_top, m_services.windowPosition(this).y(), m_tpp.y); }
-float frmPoster::Left() const { return reportedTwips(m_left, m_services.windowPosition(this).x(), m_tpp.x); }
-float frmPoster::Width() const { return reportedTwips(m_width, width(), m_tpp.x); }
-float frmPoster::Height() const { return reportedTwips(m_height, height(), m_tpp.y); }
+float frmPoster::Top() const
+{
+    return reportedTwips(m_top, m_services.windowPosition(this).y(), m_tpp.y);
+}
+float frmPoster::Left() const
+{
+    return reportedTwips(m_left, m_services.windowPosition(this).x(), m_tpp.x);
+}
+float frmPoster::Width() const
+{
+    return reportedTwips(m_width, width(), m_tpp.x);
+}
+float frmPoster::Height() const
+{
+    return reportedTwips(m_height, height(), m_tpp.y);
+}
 
 void frmPoster::setTop(float twips)
 {
@@ -183,7 +196,10 @@ void frmPoster::mousePressEvent(QMouseEvent *event)
 
 // The second press of a double click is a press like any other; Qt would
 // report it a second time as a double click.
-void frmPoster::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+void frmPoster::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 void frmPoster::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -9,7 +9,8 @@
 
 class mBase;
 
-namespace qv {
+namespace qv
+{
 class Prompts;
 class SettingsStore;
 class WindowServices;
@@ -26,7 +27,7 @@ public:
     ~frmPoster() override;
 
     // Members, in declaration order.
-    QString PictureFileName;  // path of the picture file; empty: the built-in picture
+    QString PictureFileName;   // path of the picture file; empty: the built-in picture
     qint16 MyWindowNunber = 0; // slot in the table, fixed for life
     qint16 MyPosterNunber = 0; // place among the open posters, from 0
     quint8 Zpos = 0;           // 0 on top, 1 on the desktop, 2 free

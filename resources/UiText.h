@@ -3,35 +3,82 @@
 #include <QString>
 
 // Every text the user sees, as the program shows it.
-namespace qv::text {
+namespace qv::text
+{
 
-inline QString appTitle() { return QStringLiteral("Quillmere Veilpane"); }
+inline QString appTitle()
+{
+    return QStringLiteral("Quillmere Veilpane");
+}
 
 // Messages.
-inline QString posterLimit() { return QStringLiteral("ポスターを貼ることの出来る数は255枚までです"); }
-inline QString posterLimitTitle() { return QStringLiteral("ポスター数の上限 - Quillmere Veilpane"); }
+inline QString posterLimit()
+{
+    return QStringLiteral("ポスターを貼ることの出来る数は255枚までです");
+}
+inline QString posterLimitTitle()
+{
+    return QStringLiteral("ポスター数の上限 - Quillmere Veilpane");
+}
 inline QString lowAlpha()
 {
-    return QStringLiteral("前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります"
-                          "\r\n自動的に10%に設定します。");
+    return QStringLiteral(
+        "前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります"
+        "\r\n自動的に10%に設定します。");
 }
-inline QString openFailed() { return QStringLiteral("ファイルが見つからないか、無効なファイルです"); }
-inline QString chosenFileMissing() { return QStringLiteral("ファイルが見つからないか無効なファイルです"); }
+inline QString openFailed()
+{
+    return QStringLiteral("ファイルが見つからないか、無効なファイルです");
+}
+inline QString chosenFileMissing()
+{
+    return QStringLiteral("ファイルが見つからないか無効なファイルです");
+}
 
 // The open-file dialog.
-inline QString openDialogTitle() { return QStringLiteral("画像ファイルを開く"); }
-inline QString jpegFilter() { return QStringLiteral("JPEG ファイル (*.jpg,*.jpeg)"); }
-inline QString bitmapFilter() { return QStringLiteral("ビットマップファイル (*.bmp)"); }
+inline QString openDialogTitle()
+{
+    return QStringLiteral("画像ファイルを開く");
+}
+inline QString jpegFilter()
+{
+    return QStringLiteral("JPEG ファイル (*.jpg,*.jpeg)");
+}
+inline QString bitmapFilter()
+{
+    return QStringLiteral("ビットマップファイル (*.bmp)");
+}
 
 // Captions written while the program runs.
-inline QString posterCountCaption() { return QStringLiteral("表示されているのポスターの数: "); }
-inline QString posterNumberCaption() { return QStringLiteral("現在のポスターの番号: "); }
+inline QString posterCountCaption()
+{
+    return QStringLiteral("表示されているのポスターの数: ");
+}
+inline QString posterNumberCaption()
+{
+    return QStringLiteral("現在のポスターの番号: ");
+}
 
 // The transparency dialog.
-inline QString blendDialogTitle() { return QStringLiteral("透明度の設定 - Quillmere Veilpane"); }
-inline QString blendLabel() { return QStringLiteral("透明度の設定(&L) :"); }
-inline QString realTimeBlend() { return QStringLiteral("設定時、表示している画像の透明度も変える(&R)"); }
-inline QString cancelButton() { return QStringLiteral("キャンセル"); }
-inline QString okButton() { return QStringLiteral("更新"); }
+inline QString blendDialogTitle()
+{
+    return QStringLiteral("透明度の設定 - Quillmere Veilpane");
+}
+inline QString blendLabel()
+{
+    return QStringLiteral("透明度の設定(&L) :");
+}
+inline QString realTimeBlend()
+{
+    return QStringLiteral("設定時、表示している画像の透明度も変える(&R)");
+}
+inline QString cancelButton()
+{
+    return QStringLiteral("キャンセル");
+}
+inline QString okButton()
+{
+    return QStringLiteral("更新");
+}
 
 } // namespace qv::text

@@ -6,7 +6,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-namespace qv {
+namespace qv
+{
 
 QString IniSettingsStore::defaultPath(const QString &application)
 {

@@ -4,7 +4,8 @@
 
 #include <QSettings>
 
-namespace qv {
+namespace qv
+{
 
 // The store as one INI file per user: sections are INI groups.
 class IniSettingsStore : public SettingsStore
@@ -16,7 +17,8 @@ public:
 
     explicit IniSettingsStore(const QString &filePath);
 
-    QString read(const QString &section, const QString &key, const QString &defaultText = QString()) const override;
+    QString read(const QString &section, const QString &key,
+                 const QString &defaultText = QString()) const override;
     bool save(const QString &section, const QString &key, const QString &text) override;
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;

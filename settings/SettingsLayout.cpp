@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 
-namespace qv::layout {
+namespace qv::layout
+{
 
-namespace {
+namespace
+{
 const PosterKeyInfo &info(PosterKey key)
 {
     for (const auto &entry : PosterKeys) {
@@ -25,7 +27,10 @@ QString posterKey(PosterKey key, qint16 number)
     return QLatin1String(info(key).name) + QString::number(number);
 }
 
-QString posterDefault(PosterKey key) { return QLatin1String(info(key).defaultText); }
+QString posterDefault(PosterKey key)
+{
+    return QLatin1String(info(key).defaultText);
+}
 
 std::optional<double> toDouble(const QString &text)
 {

@@ -7,13 +7,26 @@
 // Everything the program stores: one application, two sections, and the keys
 // with the defaults their readers apply. Values are text; the conversions a
 // reader applies live here too, so each stored value is checked in one place.
-namespace qv::layout {
+namespace qv::layout
+{
 
-inline QString application() { return QStringLiteral("Quillmere Veilpane"); }
-inline QString settingSection() { return QStringLiteral("Setting"); }
-inline QString recentSection() { return QStringLiteral("Recent"); }
+inline QString application()
+{
+    return QStringLiteral("Quillmere Veilpane");
+}
+inline QString settingSection()
+{
+    return QStringLiteral("Setting");
+}
+inline QString recentSection()
+{
+    return QStringLiteral("Recent");
+}
 
-inline QString posterCountKey() { return QStringLiteral("PosterCount"); }
+inline QString posterCountKey()
+{
+    return QStringLiteral("PosterCount");
+}
 inline constexpr int PosterCountDefault = 1;
 
 // The per-poster keys: the name followed directly by the poster's number.
@@ -27,8 +40,10 @@ struct PosterKeyInfo {
 
 // In the order a quit writes them.
 inline constexpr PosterKeyInfo PosterKeys[] = {
-    {PosterKey::LastPicture, "LastPicture", ""}, {PosterKey::BlendFunction, "BlendFunction", "235"},
-    {PosterKey::Top, "Top", "10"},               {PosterKey::Left, "Left", "10"},
+    {PosterKey::LastPicture, "LastPicture", ""},
+    {PosterKey::BlendFunction, "BlendFunction", "235"},
+    {PosterKey::Top, "Top", "10"},
+    {PosterKey::Left, "Left", "10"},
     {PosterKey::ZPosition, "ZPosition", "2"},
 };
 
@@ -37,7 +52,10 @@ QString posterDefault(PosterKey key);
 
 // The recent list: keys "1" to "5", with "6" used only while shifting.
 inline constexpr int RecentPlaces = 5;
-inline QString recentKey(int place) { return QString::number(place); }
+inline QString recentKey(int place)
+{
+    return QString::number(place);
+}
 
 // Conversions of stored text. Each gives nothing when the text is not a
 // number, is not finite or is outside the target type's range; the caller

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace qv {
+namespace qv
+{
 
 // The per-user settings store of one application: text values addressed by
 // section and key. Nothing reaches the disk before flush().

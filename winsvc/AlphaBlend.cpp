@@ -2,10 +2,15 @@
 
 #include <QImage>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
-inline int mix(int src, int dst, int a) { return (src * a + dst * (255 - a) + 127) / 255; }
+namespace
+{
+inline int mix(int src, int dst, int a)
+{
+    return (src * a + dst * (255 - a) + 127) / 255;
+}
 } // namespace
 
 bool AlphaBlend(QImage &dest, int x, int y, int w, int h, const QImage &source, int sx, int sy, quint32 blend)
@@ -15,8 +20,8 @@ bool AlphaBlend(QImage &dest, int x, int y, int w, int h, const QImage &source, 
     const int a = int((blend >> 16) & 0xFF);
     if (dest.format() != QImage::Format_RGB32 && dest.format() != QImage::Format_ARGB32)
         dest = dest.convertToFormat(QImage::Format_RGB32);
-    const QImage src = source.format() == QImage::Format_RGB32 ? source
-                                                                 : source.convertToFormat(QImage::Format_RGB32);
+    const QImage src =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     for (int row = 0; row < h; ++row) {
         const int dy = y + row;
         const int syRow = sy + row;
@@ -31,7 +36,8 @@ bool AlphaBlend(QImage &dest, int x, int y, int w, int h, const QImage &source, 
                 continue;
             const QRgb s = in[sxCol];
             const QRgb d = out[dx];
-            out[dx] = qRgb(mix(qRed(s), qRed(d), a), mix(qGreen(s), qGreen(d), a), mix(qBlue(s), qBlue(d), a));
+            out[dx] =
+                qRgb(mix(qRed(s), qRed(d), a), mix(qGreen(s), qGreen(d), a), mix(qBlue(s), qBlue(d), a));
         }
     }
     return true;

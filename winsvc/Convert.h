@@ -7,7 +7,8 @@
 
 // Numeric conversions of the program: every fractional value that becomes an
 // integer is rounded to the nearest integer, ties to even (25.5 -> 26, 76.5 -> 76).
-namespace qv {
+namespace qv
+{
 
 // Rounds to the nearest integer, ties to even; the value stays a double.
 inline double roundHalfEven(double value)

@@ -9,7 +9,8 @@
 class QMenu;
 class QWidget;
 
-namespace qv {
+namespace qv
+{
 
 // What the open-file dialog is asked for.
 struct OpenFileRequest {

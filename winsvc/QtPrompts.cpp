@@ -4,7 +4,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
-namespace qv {
+namespace qv
+{
 
 void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
 {
@@ -26,7 +27,8 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const auto &filter : request.filters)
-        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     dialog.setNameFilters(filters);
     if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
         dialog.selectNameFilter(filters.at(request.selectedFilter));
@@ -35,6 +37,9 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     return dialog.selectedFiles().constFirst();
 }
 
-void QtPrompts::popup(QMenu &menu, const QPoint &globalPos) { menu.exec(globalPos); }
+void QtPrompts::popup(QMenu &menu, const QPoint &globalPos)
+{
+    menu.exec(globalPos);
+}
 
 } // namespace qv

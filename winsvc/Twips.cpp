@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace qv {
+namespace qv
+{
 
 TwipsPerPixel screenTwipsPerPixel()
 {

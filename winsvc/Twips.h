@@ -5,7 +5,8 @@
 // Window positions and sizes are kept in twips, 1/1440 inch; pictures and
 // window regions are in pixels. Twips per pixel = 1440 / the screen's logical
 // DPI: 15 at 96 DPI.
-namespace qv {
+namespace qv
+{
 
 struct TwipsPerPixel {
     double x = 15.0;
@@ -16,7 +17,10 @@ struct TwipsPerPixel {
 TwipsPerPixel screenTwipsPerPixel();
 
 // Twips to whole pixels, rounded to the nearest, ties to even.
-inline int twipsToPixels(double twips, double twipsPerPixel) { return toIntegerClamped<int>(twips / twipsPerPixel); }
+inline int twipsToPixels(double twips, double twipsPerPixel)
+{
+    return toIntegerClamped<int>(twips / twipsPerPixel);
+}
 
 // The twips value to report for a window edge: the value last set, as long as
 // the window still stands on the pixel it gave; otherwise the pixel's twips.

@@ -3,7 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace qv {
+namespace qv
+{
 
 WindowServices::WindowServices() = default;
 WindowServices::~WindowServices() = default;
@@ -18,7 +19,10 @@ WindowState &WindowServices::track(QWidget *window)
     return *it;
 }
 
-void WindowServices::prepareWindow(QWidget *window) { track(window); }
+void WindowServices::prepareWindow(QWidget *window)
+{
+    track(window);
+}
 
 qint32 WindowServices::setExtendedStyle(QWidget *window, qint32 style)
 {
@@ -68,9 +72,15 @@ void WindowServices::setBorderStyle(QWidget *window, BorderStyle style)
     applyBorder(window, s);
 }
 
-QPoint WindowServices::windowPosition(const QWidget *window) const { return window->geometry().topLeft(); }
+QPoint WindowServices::windowPosition(const QWidget *window) const
+{
+    return window->geometry().topLeft();
+}
 
-bool WindowServices::startSystemMove(QWidget *) { return false; }
+bool WindowServices::startSystemMove(QWidget *)
+{
+    return false;
+}
 
 bool WindowServices::openUrl(const QUrl &url)
 {
@@ -78,13 +88,27 @@ bool WindowServices::openUrl(const QUrl &url)
     return true;
 }
 
-QUrl WindowServices::lastOpenedUrl() const { return QUrl(m_lastOpenedUrl); }
+QUrl WindowServices::lastOpenedUrl() const
+{
+    return QUrl(m_lastOpenedUrl);
+}
 
-WindowState WindowServices::state(const QWidget *window) const { return m_states.value(window); }
+WindowState WindowServices::state(const QWidget *window) const
+{
+    return m_states.value(window);
+}
 
-void WindowServices::applyOpacity(QWidget *, const WindowState &) {}
-void WindowServices::applyStacking(QWidget *, const WindowState &) {}
-void WindowServices::applyRegion(QWidget *, const WindowState &) {}
-void WindowServices::applyBorder(QWidget *, const WindowState &) {}
+void WindowServices::applyOpacity(QWidget *, const WindowState &)
+{
+}
+void WindowServices::applyStacking(QWidget *, const WindowState &)
+{
+}
+void WindowServices::applyRegion(QWidget *, const WindowState &)
+{
+}
+void WindowServices::applyBorder(QWidget *, const WindowState &)
+{
+}
 
 } // namespace qv

@@ -9,7 +9,8 @@
 class QUrl;
 class QWidget;
 
-namespace qv {
+namespace qv
+{
 
 // Extended window styles a poster uses: layered (drawn with one constant
 // opacity) or none.
@@ -31,7 +32,7 @@ struct WindowState {
     quint8 layeredAlpha = 255; // the opacity last set while the window was layered
     Stacking stacking = Stacking::NotTopmost;
     BorderStyle border = BorderStyle::None;
-    QRegion region;            // empty: the whole window
+    QRegion region; // empty: the whole window
     bool hasRegion = false;
     int regionChanges = 0;
 

@@ -10,7 +10,8 @@
 
 #include <cstring>
 
-namespace qv {
+namespace qv
+{
 
 struct X11WindowServices::Connection {
     xcb_connection_t *conn = nullptr;
@@ -74,7 +75,8 @@ void X11WindowServices::applyOpacity(QWidget *window, const WindowState &state)
     m_x->flush();
 }
 
-namespace {
+namespace
+{
 QList<xcb_atom_t> netWmState(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t property)
 {
     QList<xcb_atom_t> atoms;
@@ -168,8 +170,10 @@ QPoint X11WindowServices::windowPosition(const QWidget *window) const
     // Qt does not always hear of the window's new place. A broken connection
     // answers nothing at once, and Qt's idea is the best left.
     if (m_x->conn && window->isVisible() && !xcb_connection_has_error(m_x->conn)) {
-        auto cookie = xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()), m_x->root, 0, 0);
-        if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(m_x->conn, cookie, nullptr)) {
+        auto cookie =
+            xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()), m_x->root, 0, 0);
+        if (xcb_translate_coordinates_reply_t *reply =
+                xcb_translate_coordinates_reply(m_x->conn, cookie, nullptr)) {
             const QPoint position(reply->dst_x, reply->dst_y);
             std::free(reply);
             return position;

@@ -2,7 +2,8 @@
 
 #include "winsvc/WindowServices.h"
 
-namespace qv {
+namespace qv
+{
 
 // The window services on an X11 desktop with an EWMH window manager: opacity
 // through _NET_WM_WINDOW_OPACITY (a compositor draws it), stacking through the

@@ -2,7 +2,8 @@
 
 #include "winsvc/WindowServices.h"
 
-namespace mLayeredWindow {
+namespace mLayeredWindow
+{
 
 qint32 MakeLayered(qv::WindowServices &services, QWidget *window)
 {

@@ -4,12 +4,14 @@
 
 class QWidget;
 
-namespace qv {
+namespace qv
+{
 class WindowServices;
 }
 
 // Makes a window layered (drawn with a constant opacity) or opaque again.
-namespace mLayeredWindow {
+namespace mLayeredWindow
+{
 
 // The extended style becomes exactly "layered"; returns the previous style.
 qint32 MakeLayered(qv::WindowServices &services, QWidget *window);

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QSettings>
 
-TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath())) {}
+TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath()))
+{
+}
 
 TestEnv::~TestEnv()
 {

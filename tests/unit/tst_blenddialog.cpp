@@ -20,11 +20,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 QImage sample(const char *name)
 {
-    return QImage(QStringLiteral(":/veilpane/%1.png").arg(QLatin1String(name))).convertToFormat(QImage::Format_RGB32);
+    return QImage(QStringLiteral(":/veilpane/%1.png").arg(QLatin1String(name)))
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The largest difference, over every pixel and colour channel, between
@@ -89,7 +91,10 @@ Controls openFrom(TestEnv &env, qint16 w)
     return controlsOf(env.base->BlendDialog());
 }
 
-QString percentText(int value) { return QString::number(value) + QLatin1Char('%'); }
+QString percentText(int value)
+{
+    return QString::number(value) + QLatin1Char('%');
+}
 
 // How a test ends the dialog without OK.
 enum class Dismiss { CancelButton, EscapeKey, CloseBox };
@@ -226,7 +231,8 @@ void TestBlendDialog::window()
     QVERIFY(!QApplication::activeModalWidget());
     const Qt::WindowFlags flags = d->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint)));
+    QVERIFY(
+        !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint)));
     QVERIFY(!d->windowIcon().isNull());
 
     // 6525 x 2070 twips, and the user cannot change it.
@@ -290,11 +296,13 @@ void TestBlendDialog::opening()
     const QImage shown = c.previewPicture();
     QVERIFY2(blendError(shown, alpha) <= 1.0, qPrintable(QString::number(blendError(shown, alpha))));
     const QSize sourceArea = c.source->contentsRect().size();
-    const QImage exact = qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, quint8(alpha));
+    const QImage exact =
+        qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, quint8(alpha));
     QCOMPARE(shown, exact);
     const quint8 sliderAlpha = qv::alphaFromPercent(percent);
     if (sliderAlpha != alpha)
-        QVERIFY(qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, sliderAlpha) != shown);
+        QVERIFY(qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea,
+                                 sliderAlpha) != shown);
 
     // The box paints that picture inside its border.
     const QImage painted = c.preview->grab().toImage();
@@ -303,8 +311,10 @@ void TestBlendDialog::opening()
         for (int x = 0; x < inside.width(); ++x) {
             if (qRgb(qRed(painted.pixel(inside.left() + x, inside.top() + y)),
                      qGreen(painted.pixel(inside.left() + x, inside.top() + y)),
-                     qBlue(painted.pixel(inside.left() + x, inside.top() + y))) != (shown.pixel(x, y) | 0xFF000000u))
-                QFAIL(qPrintable(QStringLiteral("painted pixel %1,%2 differs from the preview").arg(x).arg(y)));
+                     qBlue(painted.pixel(inside.left() + x, inside.top() + y))) !=
+                (shown.pixel(x, y) | 0xFF000000u))
+                QFAIL(
+                    qPrintable(QStringLiteral("painted pixel %1,%2 differs from the preview").arg(x).arg(y)));
         }
     }
 }

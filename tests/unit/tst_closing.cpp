@@ -8,12 +8,16 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 // A store whose saves of one key fail.
 class FailingStore : public IniSettingsStore
 {
 public:
-    FailingStore(const QString &path, QString failingKey) : IniSettingsStore(path), m_failing(std::move(failingKey)) {}
+    FailingStore(const QString &path, QString failingKey)
+        : IniSettingsStore(path), m_failing(std::move(failingKey))
+    {
+    }
     bool save(const QString &section, const QString &key, const QString &text) override
     {
         if (key == m_failing)
@@ -60,8 +64,8 @@ void ClosingTest::renumbering_data()
     QTest::newRow("first of three") << 3 << QList<int>{0} << QList<int>{-1, 0, 1} << QStringLiteral("0,");
     QTest::newRow("0, 1, 4 of six") << 6 << QList<int>{0, 1, 4} << QList<int>{-1, -1, 0, 1, -1, 2}
                                     << QStringLiteral("0,1,4,");
-    QTest::newRow("the highest changes no other") << 4 << QList<int>{3} << QList<int>{0, 1, 2, -1}
-                                                  << QStringLiteral("3,");
+    QTest::newRow("the highest changes no other")
+        << 4 << QList<int>{3} << QList<int>{0, 1, 2, -1} << QStringLiteral("3,");
     QTest::newRow("middle") << 4 << QList<int>{1} << QList<int>{0, -1, 1, 2} << QStringLiteral("1,");
 }
 
@@ -165,8 +169,9 @@ void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
     env.seed(seed);
     env.start().SaveAndQuit();
     QCOMPARE(settingKeys(env.storePath()),
-             (QStringList{QStringLiteral("BlendFunction0"), QStringLiteral("LastPicture0"), QStringLiteral("Left0"),
-                          QStringLiteral("PosterCount"), QStringLiteral("Top0"), QStringLiteral("ZPosition0")}));
+             (QStringList{QStringLiteral("BlendFunction0"), QStringLiteral("LastPicture0"),
+                          QStringLiteral("Left0"), QStringLiteral("PosterCount"), QStringLiteral("Top0"),
+                          QStringLiteral("ZPosition0")}));
     const auto store = env.reopenStore();
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/a.jpg"));
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("3")), QStringLiteral("/c.jpg"));
@@ -200,7 +205,8 @@ void ClosingTest::windowManagerCloseIsTheCloseCommand()
     QCOMPARE(env.ended, 0);
     QVERIFY(base.openPoster(2)->close()); // the last one: a quit
     QCOMPARE(env.ended, 1);
-    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("1"));
+    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
+             QStringLiteral("1"));
 }
 
 void ClosingTest::quitFromInsideACloseRequest()
@@ -210,7 +216,8 @@ void ClosingTest::quitFromInsideACloseRequest()
     mBase &base = env.start();
     base.closeRequestedBySystem(3);
     QCOMPARE(env.ended, 1);
-    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("3"));
+    QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
+             QStringLiteral("3"));
     // A second request in the same run writes nothing more.
     base.closeRequestedBySystem(2);
     QCOMPARE(env.ended, 1);

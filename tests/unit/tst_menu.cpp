@@ -15,7 +15,8 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 
 // State-only services that also record every drag-to-move they were asked for.
 class MoveRecordingServices : public WindowServices
@@ -147,7 +148,8 @@ void MenuTest::tree_data()
         const QString parent = QString::fromLatin1(row.parent);
         const int position = parent.isEmpty() ? 0 : next[parent]++;
         QTest::newRow(row.name) << parent << position
-                                << (row.caption ? QString::fromUtf8(row.caption) : QString::fromUtf8(version::Copyright))
+                                << (row.caption ? QString::fromUtf8(row.caption)
+                                                : QString::fromUtf8(version::Copyright))
                                 << row.separator << row.checkable << row.marked << row.hidden;
     }
 }
@@ -238,15 +240,17 @@ void MenuTest::choosingPlacementMarksOnlyIt()
 
 void MenuTest::sharedAccessKey_data()
 {
-    QTest::addColumn<QString>("start"); // the highlighted item first; empty: none
+    QTest::addColumn<QString>("start");          // the highlighted item first; empty: none
     QTest::addColumn<QStringList>("highlights"); // after each press of A
     QTest::newRow("nothing highlighted")
         << QString()
-        << QStringList{QStringLiteral("mnuNewPoster"), QStringLiteral("mnuAbout"), QStringLiteral("mnuNewPoster"),
-                       QStringLiteral("mnuAbout")};
+        << QStringList{QStringLiteral("mnuNewPoster"), QStringLiteral("mnuAbout"),
+                       QStringLiteral("mnuNewPoster"), QStringLiteral("mnuAbout")};
     QTest::newRow("from an item between them")
-        << QStringLiteral("mnuSetting") << QStringList{QStringLiteral("mnuAbout"), QStringLiteral("mnuNewPoster")};
-    QTest::newRow("from the last item") << QStringLiteral("mnuExit") << QStringList{QStringLiteral("mnuNewPoster")};
+        << QStringLiteral("mnuSetting")
+        << QStringList{QStringLiteral("mnuAbout"), QStringLiteral("mnuNewPoster")};
+    QTest::newRow("from the last item")
+        << QStringLiteral("mnuExit") << QStringList{QStringLiteral("mnuNewPoster")};
 }
 
 void MenuTest::sharedAccessKey()
@@ -292,13 +296,14 @@ void MenuTest::singleAccessKeyChooses()
     QVERIFY(!menu.isVisible());
 }
 
-namespace {
+namespace
+{
 struct Modifier {
     const char *name;
     int code;
 };
-constexpr Modifier Modifiers[] = {{"none", 0},       {"Shift", 1},      {"Ctrl", 2},
-                                  {"Alt", 4},        {"Ctrl+Shift", 3}, {"Ctrl+Alt", 6}};
+constexpr Modifier Modifiers[] = {{"none", 0}, {"Shift", 1},      {"Ctrl", 2},
+                                  {"Alt", 4},  {"Ctrl+Shift", 3}, {"Ctrl+Alt", 6}};
 } // namespace
 
 void MenuTest::pictureButtonGate_data()
@@ -318,9 +323,9 @@ void MenuTest::pictureButtonGate_data()
                 const bool passes = modifier.code == 2 || !translucent;
                 const QByteArray tag = QByteArray(button.name) + ", " + modifier.name + ", " +
                                        (translucent ? "translucent" : "opaque");
-                QTest::newRow(tag.constData()) << button.code << modifier.code << translucent
-                                               << (passes && button.code == 1 ? 1 : 0)
-                                               << (passes && button.code == 2 ? 1 : 0);
+                QTest::newRow(tag.constData())
+                    << button.code << modifier.code << translucent << (passes && button.code == 1 ? 1 : 0)
+                    << (passes && button.code == 2 ? 1 : 0);
             }
         }
     }
@@ -428,8 +433,10 @@ void MenuTest::counterCaptions_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("number");
-    QTest::newRow("three, the first closed") << 3 << QList<int>{0} << 2 << QStringLiteral("2") << QStringLiteral("1");
-    QTest::newRow("three, none closed") << 3 << QList<int>{} << 1 << QStringLiteral("3") << QStringLiteral("1");
+    QTest::newRow("three, the first closed")
+        << 3 << QList<int>{0} << 2 << QStringLiteral("2") << QStringLiteral("1");
+    QTest::newRow("three, none closed")
+        << 3 << QList<int>{} << 1 << QStringLiteral("3") << QStringLiteral("1");
     QTest::newRow("single poster") << 1 << QList<int>{} << 0 << QStringLiteral("1") << QStringLiteral("0");
 }
 

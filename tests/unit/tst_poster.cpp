@@ -102,7 +102,8 @@ void PosterTest::openCommand_data()
     QTest::newRow("cancelled") << QStringLiteral("cancel") << QString() << QSize(320, 240) << false;
     QTest::newRow("missing name") << QStringLiteral("missing") << text::chosenFileMissing() << QSize(320, 240)
                                   << false;
-    QTest::newRow("folder") << QStringLiteral("folder") << text::chosenFileMissing() << QSize(320, 240) << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << text::chosenFileMissing() << QSize(320, 240)
+                            << false;
     QTest::newRow("not a picture") << QStringLiteral("text") << text::openFailed() << QSize(320, 240) << true;
     QTest::newRow("50 x 40 JPEG") << QStringLiteral("jpeg") << QString() << QSize(51, 41) << true;
 }
@@ -147,7 +148,8 @@ void PosterTest::openCommand()
     }
     QCOMPARE(poster->size(), windowSize);
     QCOMPARE(poster->pos(), QPoint(100, 50));
-    QCOMPARE(env.reopenStore()->read(QStringLiteral("Recent"), QStringLiteral("1")), recorded ? path : QString());
+    QCOMPARE(env.reopenStore()->read(QStringLiteral("Recent"), QStringLiteral("1")),
+             recorded ? path : QString());
     if (kind == QLatin1String("jpeg")) {
         QCOMPARE(poster->Width(), 760.0f);
         QCOMPARE(poster->Height(), 610.0f);
@@ -186,7 +188,8 @@ void PosterTest::badPictures()
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPG");
-        env.writeFile(QStringLiteral("bad.jpg"), bytes.left(kind == QLatin1String("header") ? 20 : bytes.size() / 2));
+        env.writeFile(QStringLiteral("bad.jpg"),
+                      bytes.left(kind == QLatin1String("header") ? 20 : bytes.size() / 2));
     } else if (kind == QLatin1String("empty")) {
         env.writeFile(QStringLiteral("bad.jpg"), QByteArray());
     } else if (kind == QLatin1String("huge")) {
@@ -293,7 +296,8 @@ void PosterTest::pointerHole_data()
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QRegion>("shape");
     const QRegion full(0, 0, 320, 240);
-    QTest::newRow("no key: hole beside") << 200 << 0 << QPoint(10, 20) << full.subtracted(QRegion(11, 21, 1, 1));
+    QTest::newRow("no key: hole beside")
+        << 200 << 0 << QPoint(10, 20) << full.subtracted(QRegion(11, 21, 1, 1));
     QTest::newRow("Shift") << 200 << 1 << QPoint(10, 20) << full;
     QTest::newRow("Ctrl") << 200 << 2 << QPoint(10, 20) << full;
     QTest::newRow("Alt") << 200 << 4 << QPoint(10, 20) << full;
@@ -339,8 +343,10 @@ void PosterTest::dragHole_data()
     QTest::newRow("inside") << QPoint(40, 30) << full.subtracted(QRegion(40, 30, 2, 2));
     QTest::newRow("x is 0") << QPoint(0, 5) << QRegion();
     QTest::newRow("y is 0") << QPoint(5, 0) << QRegion();
-    QTest::newRow("corner: the outside part is added")
-        << QPoint(319, 239) << full.subtracted(QRegion(319, 239, 1, 1)).united(QRegion(320, 239, 1, 2)).united(QRegion(319, 240, 1, 1));
+    QTest::newRow("corner: the outside part is added") << QPoint(319, 239)
+                                                       << full.subtracted(QRegion(319, 239, 1, 1))
+                                                              .united(QRegion(320, 239, 1, 2))
+                                                              .united(QRegion(319, 240, 1, 1));
 }
 
 void PosterTest::dragHole()

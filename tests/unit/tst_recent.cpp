@@ -11,7 +11,8 @@
 
 using namespace qv;
 
-namespace {
+namespace
+{
 
 const QString Absent = QStringLiteral("-");
 
@@ -92,16 +93,16 @@ void RecentTest::record_data()
                   g = QStringLiteral("/pics/g.jpg");
     QTest::newRow("empty, then A") << QStringList{} << QStringList{a}
                                    << QStringList{a, Absent, Absent, Absent, Absent, Absent};
-    QTest::newRow("A and B, then C goes third") << QStringList{a, b} << QStringList{c}
-                                                << QStringList{a, b, c, Absent, Absent, Absent};
-    QTest::newRow("full, F goes first") << QStringList{a, b, c, d, e} << QStringList{f}
-                                        << QStringList{f, a, b, c, d, Absent};
+    QTest::newRow("A and B, then C goes third")
+        << QStringList{a, b} << QStringList{c} << QStringList{a, b, c, Absent, Absent, Absent};
+    QTest::newRow("full, F goes first")
+        << QStringList{a, b, c, d, e} << QStringList{f} << QStringList{f, a, b, c, d, Absent};
     QTest::newRow("full, F then G") << QStringList{a, b, c, d, e} << QStringList{f, g}
                                     << QStringList{g, f, a, b, c, Absent};
-    QTest::newRow("the same file twice") << QStringList{} << QStringList{a, a}
-                                         << QStringList{a, a, Absent, Absent, Absent, Absent};
-    QTest::newRow("a gap is filled first") << QStringList{a, QString(), c} << QStringList{d}
-                                           << QStringList{a, d, c, Absent, Absent, Absent};
+    QTest::newRow("the same file twice")
+        << QStringList{} << QStringList{a, a} << QStringList{a, a, Absent, Absent, Absent, Absent};
+    QTest::newRow("a gap is filled first")
+        << QStringList{a, QString(), c} << QStringList{d} << QStringList{a, d, c, Absent, Absent, Absent};
 }
 
 void RecentTest::record()
@@ -120,8 +121,9 @@ void RecentTest::record()
 
 void RecentTest::staleItemsOfAnotherWindow()
 {
-    const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"), c = QStringLiteral("/p/c.jpg"),
-                  d = QStringLiteral("/p/d.jpg"), e = QStringLiteral("/p/e.jpg"), f = QStringLiteral("/p/f.jpg");
+    const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"),
+                  c = QStringLiteral("/p/c.jpg"), d = QStringLiteral("/p/d.jpg"),
+                  e = QStringLiteral("/p/e.jpg"), f = QStringLiteral("/p/f.jpg");
     TestEnv env;
     env.seed(QStringList{QStringLiteral("Setting/PosterCount=2")} + recentPairs({a, b, c}));
     mBase &base = env.start();

@@ -135,7 +135,8 @@ void SettingsTest::alphaAndPlacement_data()
     QTest::newRow("255") << QStringLiteral("255") << std::optional<int>(255) << std::optional<int>(255);
     QTest::newRow("256") << QStringLiteral("256") << std::optional<int>() << std::optional<int>();
     QTest::newRow("-1") << QStringLiteral("-1") << std::optional<int>() << std::optional<int>();
-    QTest::newRow("12.5 to even") << QStringLiteral("12.5") << std::optional<int>(12) << std::optional<int>(12);
+    QTest::newRow("12.5 to even") << QStringLiteral("12.5") << std::optional<int>(12)
+                                  << std::optional<int>(12);
     QTest::newRow("text") << QStringLiteral("opaque") << std::optional<int>() << std::optional<int>();
     QTest::newRow("huge") << QStringLiteral("1e300") << std::optional<int>() << std::optional<int>();
 }

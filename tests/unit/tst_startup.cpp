@@ -187,9 +187,12 @@ void StartupTest::storedPlacement_data()
     QTest::addColumn<int>("zpos");
     QTest::addColumn<QString>("marked");
     QTest::addColumn<int>("stacking");
-    QTest::newRow("0 on top") << QStringLiteral("0") << 0 << QStringLiteral("mnuOnTop") << int(Stacking::Topmost);
-    QTest::newRow("1 desktop") << QStringLiteral("1") << 1 << QStringLiteral("mnuOnDesktop") << int(Stacking::Bottom);
-    QTest::newRow("2 free") << QStringLiteral("2") << 2 << QStringLiteral("mnuOnFree") << int(Stacking::NotTopmost);
+    QTest::newRow("0 on top") << QStringLiteral("0") << 0 << QStringLiteral("mnuOnTop")
+                              << int(Stacking::Topmost);
+    QTest::newRow("1 desktop") << QStringLiteral("1") << 1 << QStringLiteral("mnuOnDesktop")
+                               << int(Stacking::Bottom);
+    QTest::newRow("2 free") << QStringLiteral("2") << 2 << QStringLiteral("mnuOnFree")
+                            << int(Stacking::NotTopmost);
     QTest::newRow("3 becomes free") << QStringLiteral("3") << 2 << QStringLiteral("mnuOnFree")
                                     << int(Stacking::NotTopmost);
 }
