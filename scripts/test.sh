@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 out="${BUILD_DIR:-$top/build}"
 
+echo "== formatting"
+(cd "$top" && git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror)
+
 echo "== build (warnings are errors)"
 cmake -S "$top" -B "$out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 cmake --build "$out/test" -j"$jobs"
