@@ -25,11 +25,10 @@
 
 enum { EXIT_X_FAILURE = 1, EXIT_USAGE = 2 };
 
-static const char *const usage_text =
-    "usage: xprobe shape WIN\n"
-    "       xprobe shape-input WIN\n"
-    "       xprobe pixel X Y\n"
-    "       xprobe owner SELECTION\n";
+static const char *const usage_text = "usage: xprobe shape WIN\n"
+                                      "       xprobe shape-input WIN\n"
+                                      "       xprobe pixel X Y\n"
+                                      "       xprobe owner SELECTION\n";
 
 static int usage(void)
 {
@@ -54,9 +53,9 @@ static int parse_number(const char *text, unsigned long max, unsigned long *out)
 static int report_x_error(const char *what, xcb_generic_error_t *error)
 {
     if (error != NULL) {
-        fprintf(stderr, "xprobe: %s failed: X error %u (major %u, minor %u, resource 0x%x)\n",
-                what, (unsigned)error->error_code, (unsigned)error->major_code,
-                (unsigned)error->minor_code, (unsigned)error->resource_id);
+        fprintf(stderr, "xprobe: %s failed: X error %u (major %u, minor %u, resource 0x%x)\n", what,
+                (unsigned)error->error_code, (unsigned)error->major_code, (unsigned)error->minor_code,
+                (unsigned)error->resource_id);
         free(error);
     } else {
         fprintf(stderr, "xprobe: %s failed: no reply from the X server\n", what);
@@ -73,24 +72,22 @@ static int print_shape(xcb_connection_t *conn, xcb_window_t window, xcb_shape_ki
     }
 
     xcb_generic_error_t *error = NULL;
-    xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
-        conn, xcb_shape_get_rectangles(conn, window, kind), &error);
+    xcb_shape_get_rectangles_reply_t *reply =
+        xcb_shape_get_rectangles_reply(conn, xcb_shape_get_rectangles(conn, window, kind), &error);
     if (reply == NULL)
         return report_x_error("ShapeGetRectangles", error);
 
     const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
     int count = xcb_shape_get_rectangles_rectangles_length(reply);
     for (int i = 0; i < count; ++i)
-        printf("%d %d %u %u\n", rects[i].x, rects[i].y, (unsigned)rects[i].width,
-               (unsigned)rects[i].height);
+        printf("%d %d %u %u\n", rects[i].x, rects[i].y, (unsigned)rects[i].width, (unsigned)rects[i].height);
     free(reply);
     return EXIT_SUCCESS;
 }
 
 static const xcb_visualtype_t *find_visual(const xcb_screen_t *screen, xcb_visualid_t id)
 {
-    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem;
-         xcb_depth_next(&d)) {
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
         for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
              xcb_visualtype_next(&v)) {
             if (v.data->visual_id == id)
@@ -102,8 +99,7 @@ static const xcb_visualtype_t *find_visual(const xcb_screen_t *screen, xcb_visua
 
 static int bits_per_pixel(const xcb_setup_t *setup, uint8_t depth)
 {
-    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem;
-         xcb_format_next(&f)) {
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
         if (f.data->depth == depth)
             return f.data->bits_per_pixel;
     }
@@ -123,8 +119,7 @@ static unsigned channel(uint32_t pixel, uint32_t mask)
     return (unsigned)((value * 255u + max / 2u) / max);
 }
 
-static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsigned long x,
-                       unsigned long y)
+static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsigned long x, unsigned long y)
 {
     if (x >= screen->width_in_pixels || y >= screen->height_in_pixels) {
         fprintf(stderr, "xprobe: %lu,%lu is outside the %ux%u screen\n", x, y,
@@ -133,11 +128,11 @@ static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsig
     }
 
     xcb_generic_error_t *error = NULL;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        conn,
-        xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, (int16_t)x, (int16_t)y, 1,
-                      1, UINT32_MAX),
-        &error);
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(conn,
+                            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, (int16_t)x,
+                                          (int16_t)y, 1, 1, UINT32_MAX),
+                            &error);
     if (reply == NULL)
         return report_x_error("GetImage", error);
 
@@ -147,13 +142,12 @@ static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsig
     int length = xcb_get_image_data_length(reply);
     int status = EXIT_SUCCESS;
 
-    if (visual == NULL || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
-                           visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+    if (visual == NULL ||
+        (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)) {
         fputs("xprobe: the root visual is not TrueColor or DirectColor\n", stderr);
         status = EXIT_X_FAILURE;
     } else if (bpp < 8 || bpp > 32 || bpp % 8 != 0 || length < bpp / 8) {
-        fprintf(stderr, "xprobe: unsupported image layout (%d bits per pixel, %d bytes)\n", bpp,
-                length);
+        fprintf(stderr, "xprobe: unsupported image layout (%d bits per pixel, %d bytes)\n", bpp, length);
         status = EXIT_X_FAILURE;
     } else {
         const uint8_t *data = xcb_get_image_data(reply);
@@ -173,8 +167,8 @@ static int print_pixel(xcb_connection_t *conn, const xcb_screen_t *screen, unsig
 static int print_owner(xcb_connection_t *conn, const char *selection)
 {
     xcb_generic_error_t *error = NULL;
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 1, (uint16_t)strlen(selection), selection), &error);
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 1, (uint16_t)strlen(selection), selection), &error);
     if (atom == NULL)
         return report_x_error("InternAtom", error);
     xcb_atom_t name = atom->atom;
