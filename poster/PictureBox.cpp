@@ -56,11 +56,11 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
                      float(std::floor(p.x())), float(std::floor(p.y())));
 }
 
-// The second press of a double click has been reported as a press already;
-// Qt's default would report it once more.
+// Widgets get the second press of a double click only as a double click:
+// it is a press like any other.
 void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    event->accept();
+    mousePressEvent(event);
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)

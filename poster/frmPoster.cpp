@@ -194,11 +194,11 @@ void frmPoster::mousePressEvent(QMouseEvent *event)
                    float(event->position().x()), float(event->position().y()));
 }
 
-// The second press of a double click is a press like any other; Qt would
-// report it a second time as a double click.
+// Widgets get the second press of a double click only as a double click:
+// it is a press like any other.
 void frmPoster::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    event->accept();
+    mousePressEvent(event);
 }
 
 void frmPoster::mouseReleaseEvent(QMouseEvent *event)

@@ -146,7 +146,8 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
 
 void X11WindowServices::applyRegion(QWidget *window, const WindowState &state)
 {
-    // Qt sets the bounding and the input shape from the mask.
+    // Qt sets the bounding shape from the mask; the server takes input only
+    // inside it as well.
     window->setMask(state.region);
     m_x->flush();
 }
@@ -184,6 +185,12 @@ QPoint X11WindowServices::windowPosition(const QWidget *window) const
 
 bool X11WindowServices::startSystemMove(QWidget *window)
 {
+    // Qt tells the window manager where the press was from its own idea of
+    // the window's place, which can lag behind the server's: put it right
+    // first (a move to where the window already stands).
+    const QPoint actual = windowPosition(window);
+    if (actual != window->geometry().topLeft())
+        window->move(actual - (window->geometry().topLeft() - window->pos()));
     QWindow *handle = window->windowHandle();
     const bool started = handle && handle->startSystemMove();
     m_x->flush();

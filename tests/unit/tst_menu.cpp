@@ -364,7 +364,7 @@ void MenuTest::pictureButtonsFromRealEvents_data()
     QTest::newRow("right alone") << int(Qt::RightButton) << int(Qt::NoModifier) << false << 0 << 0;
     QTest::newRow("middle with Ctrl") << int(Qt::MiddleButton) << int(Qt::ControlModifier) << false << 0 << 0;
     QTest::newRow("back with Ctrl") << int(Qt::BackButton) << int(Qt::ControlModifier) << false << 0 << 0;
-    // Two presses: one mouse-down each, however the second is also reported.
+    // Two presses: one mouse-down each.
     QTest::newRow("left double click") << int(Qt::LeftButton) << int(Qt::ControlModifier) << true << 2 << 0;
     QTest::newRow("right double click") << int(Qt::RightButton) << int(Qt::ControlModifier) << true << 0 << 2;
 }
@@ -382,10 +382,11 @@ void MenuTest::pictureButtonsFromRealEvents()
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(modifiers);
     const QPointF at(12, 8);
-    // Events as the window system delivers a click, or a double click.
+    // Events as a widget receives a click, or a double click: Qt hands
+    // the second press to widgets only as the double click.
     QList<QEvent::Type> sequence{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
     if (doubleClick)
-        sequence += {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+        sequence += {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
     for (const QEvent::Type type : sequence) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
         QMouseEvent event(type, at, poster->picture1().mapToGlobal(at), b, held, m);
