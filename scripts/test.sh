@@ -9,7 +9,8 @@ jobs=$(nproc)
 out="${BUILD_DIR:-$top/build}"
 
 echo "== formatting"
-(cd "$top" && git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror)
+(cd "$top" && find app settings poster dialog winsvc resources tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null |
+  xargs clang-format --dry-run --Werror)
 
 echo "== build (warnings are errors)"
 cmake -S "$top" -B "$out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
