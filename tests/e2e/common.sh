@@ -19,6 +19,7 @@ qv_start() {
   local want=${1:-1}
   xs_spawn "$QV_PROGRAM"
   QV_PID=$XS_LAST_PID
+  # shellcheck disable=SC2317  # called through xs_wait
   _qv_count() { local n; n=$(xs_windows_of_pid "$QV_PID" | wc -l); [[ $n -eq $want ]]; }
   xs_wait 20 _qv_count || xs_fail "expected $want poster windows"
   mapfile -t QV_WINDOWS < <(xs_windows_of_pid "$QV_PID")
@@ -40,10 +41,13 @@ qv_window_at() {
 # qv_opacity ALPHA: the _NET_WM_WINDOW_OPACITY value for an alpha 0..255.
 qv_opacity() { echo $(($1 * 16843009)); }
 
-# qv_poster_pixel X Y: the built-in picture's colour at X,Y, as "R G B".
-qv_poster_pixel() {
-  convert "$QV_SOURCE_DIR/resources/poster.jpg" -format '%[fx:int(255*p{'"$1,$2"'}.r+0.5)] %[fx:int(255*p{'"$1,$2"'}.g+0.5)] %[fx:int(255*p{'"$1,$2"'}.b+0.5)]' info:
+# qv_file_pixel FILE X Y: a picture file's colour at X,Y, as "R G B".
+qv_file_pixel() {
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r+0.5)] %[fx:int(255*p{'"$2,$3"'}.g+0.5)] %[fx:int(255*p{'"$2,$3"'}.b+0.5)]' info:
 }
+
+# qv_poster_pixel X Y: the built-in picture's colour at X,Y, as "R G B".
+qv_poster_pixel() { qv_file_pixel "$QV_SOURCE_DIR/resources/poster.jpg" "$1" "$2"; }
 
 # qv_blend "R G B" "R G B" ALPHA: source over destination at a constant alpha.
 qv_blend() {
@@ -58,4 +62,101 @@ qv_blend() {
 qv_quit() {
   kill -TERM "$QV_PID"
   xs_wait_exit 20 "$QV_PID" || xs_fail "the program did not end after SIGTERM"
+}
+
+# --- menus ---------------------------------------------------------------------
+
+# qv_popups: prints the program's pop-up menus (visible windows the window manager does not manage); 1 if none.
+qv_popups() {
+  local -a visible clients
+  local w found=1
+  mapfile -t visible < <(xdotool search --onlyvisible --classname '^quillmere-veilpane$' 2>/dev/null || true)
+  mapfile -t clients < <(xs_clients)
+  for w in "${visible[@]}"; do
+    w=$(xs_id "$w") || continue
+    if [[ " ${clients[*]} " != *" $w "* ]]; then
+      printf '%s\n' "$w"
+      found=0
+    fi
+  done
+  return "$found"
+}
+
+# qv_popup_count_is N: exactly N of the program's pop-up menus are on the screen.
+qv_popup_count_is() { local n; n=$(qv_popups | wc -l); [[ $n -eq $1 ]]; }
+
+# qv_open_menu X Y: Ctrl+right click at X,Y, wait for the menu (open successive menus beyond double-click distance).
+qv_open_menu() {
+  xdotool mousemove "$1" "$2" keydown ctrl click 3 keyup ctrl
+  xs_wait 10 qv_popup_count_is 1 || xs_fail "Ctrl+right click at $1,$2 opened no menu"
+}
+
+# qv_menu_key KEY [OPEN]: press KEY in the open menu, wait until OPEN menus (default 0: it ran and closed) are shown.
+qv_menu_key() {
+  xdotool key "$1"
+  xs_wait 10 qv_popup_count_is "${2:-0}" || xs_fail "after key $1 in the menu, expected ${2:-0} open menus"
+}
+
+# --- window properties ---------------------------------------------------------
+
+# qv_state_has WIN STATE: WIN's _NET_WM_STATE lists STATE.
+qv_state_has() { xs_has_line "$2" xs_prop "$1" _NET_WM_STATE; }
+
+# qv_state_lacks WIN STATE: WIN's _NET_WM_STATE can be read (or is unset) and does not list STATE.
+qv_state_lacks() {
+  local s status=0
+  s=$(xs_prop "$1" _NET_WM_STATE) || status=$?
+  ((status <= 1)) && [[ $'\n'$s$'\n' != *$'\n'"$2"$'\n'* ]]
+}
+
+# qv_state_free WIN: WIN is placed freely, neither _NET_WM_STATE_ABOVE nor _NET_WM_STATE_BELOW.
+qv_state_free() { qv_state_lacks "$1" _NET_WM_STATE_ABOVE && qv_state_lacks "$1" _NET_WM_STATE_BELOW; }
+
+# qv_opacity_is WIN VALUE: WIN's _NET_WM_WINDOW_OPACITY is VALUE.
+qv_opacity_is() { [[ $(xs_prop "$1" _NET_WM_WINDOW_OPACITY) == "$2" ]]; }
+
+# qv_opaque WIN: WIN's opacity property is absent or says fully opaque.
+qv_opaque() {
+  local v status=0
+  v=$(xs_prop "$1" _NET_WM_WINDOW_OPACITY) || status=$?
+  [[ $status -eq 1 || ($status -eq 0 && $v == 4294967295) ]]
+}
+
+# qv_geometry_is WIN "X Y W H": WIN's place and size.
+qv_geometry_is() { [[ $(xs_geometry "$1") == "$2" ]]; }
+
+# qv_shape_is WIN RECTS: WIN's bounding shape is RECTS (xs_shape's lines).
+qv_shape_is() { [[ $(xs_shape "$1") == "$2" ]]; }
+
+# qv_active_is WIN: WIN is the window manager's active window.
+qv_active_is() { [[ $(xs_prop root _NET_ACTIVE_WINDOW) == "$1" ]]; }
+
+# qv_client_named NAME [PID]: the managed window (of PID) whose WM_NAME and, where set, _NET_WM_NAME are NAME.
+qv_client_named() {
+  local -a wins
+  local w net status
+  if [[ $# -ge 2 ]]; then
+    mapfile -t wins < <(xs_windows_of_pid "$2")
+  else
+    mapfile -t wins < <(xs_clients)
+  fi
+  for w in "${wins[@]}"; do
+    [[ $(xs_prop "$w" WM_NAME 2>/dev/null) == "$1" ]] || continue
+    status=0
+    net=$(xs_prop "$w" _NET_WM_NAME 2>/dev/null) || status=$?
+    if [[ $status -eq 1 || ($status -eq 0 && $net == "$1") ]]; then
+      printf '%s\n' "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# qv_no_client_named NAME: the client list can be read and no managed window has NAME as WM_NAME or _NET_WM_NAME.
+qv_no_client_named() {
+  local clients w
+  clients=$(xs_clients) || return 1
+  for w in $clients; do
+    [[ $(xs_prop "$w" WM_NAME 2>/dev/null) != "$1" && $(xs_prop "$w" _NET_WM_NAME 2>/dev/null) != "$1" ]] || return 1
+  done
 }

@@ -20,51 +20,18 @@ title='透明度の設定 - Quillmere Veilpane'
 
 # --- helpers of this script ----------------------------------------------------
 
-# The program's pop-up menus on the screen: its visible windows that the window
-# manager does not manage. Prints their ids; 1 if there are none.
-popups() {
-  local -a visible clients
-  local w found=1
-  mapfile -t visible < <(xdotool search --onlyvisible --classname '^quillmere-veilpane$' 2>/dev/null || true)
-  mapfile -t clients < <(xs_clients)
-  for w in "${visible[@]}"; do
-    w=$(xs_id "$w") || continue
-    if [[ " ${clients[*]} " != *" $w "* ]]; then
-      printf '%s\n' "$w"
-      found=0
-    fi
-  done
-  return "$found"
-}
-popup_count_is() { local n; n=$(popups | wc -l); [[ $n -eq $1 ]]; }
-
-# The managed window whose WM_NAME is NAME.
-client_named() {
-  local w
-  for w in $(xs_clients); do
-    [[ $(xs_prop "$w" WM_NAME 2>/dev/null) == "$1" ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-no_client_named() { ! client_named "$1" >/dev/null; }
-
-opacity_is() { [[ $(xs_prop "$1" _NET_WM_WINDOW_OPACITY) == "$2" ]]; }
-active_is() { [[ $(xs_prop root _NET_ACTIVE_WINDOW) == "$1" ]]; }
-
 # open_dialog: Ctrl+right click on the poster, S in its menu; waits for the
 # dialog, makes it the active window and sets DLG (its id), DX, DY (its client
 # area's top left corner).
 open_dialog() {
-  xdotool mousemove 150 150 keydown ctrl click 3 keyup ctrl
-  xs_wait 10 popup_count_is 1 || xs_fail "Ctrl+right click on the poster opened no menu"
-  xdotool key s
-  xs_wait 10 popup_count_is 0 || xs_fail "S did not close the menu"
-  xs_wait 10 client_named "$title" || xs_fail "no window named '$title' after S in the poster's menu"
-  DLG=$(client_named "$title")
-  if ! active_is "$DLG"; then
+  qv_open_menu 150 150
+  qv_menu_key s
+  xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "no window named '$title' after S in the poster's menu"
+  DLG=$(qv_client_named "$title" "$QV_PID")
+  if ! qv_active_is "$DLG"; then
     xdotool windowactivate "$DLG"
   fi
-  xs_wait 10 active_is "$DLG" || xs_fail "the dialog is not the active window"
+  xs_wait 10 qv_active_is "$DLG" || xs_fail "the dialog is not the active window"
   read -r DX DY _ <<<"$(xs_geometry "$DLG")"
 }
 
@@ -111,12 +78,12 @@ xs_wait 10 ticked || xs_fail "Alt+R did not tick the check box ($(dark_in_indica
 label92=$(label_sum)
 # Alt+R gave the check box the focus; the slider comes after it in the Tab order.
 xdotool key Tab Left Left
-xs_wait 10 opacity_is "$poster" "$(qv_opacity 229)" ||
+xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 229)" ||
   xs_fail "Left twice (92 -> 90 %): the opacity is $(xs_prop "$poster" _NET_WM_WINDOW_OPACITY), not 229's"
 echo "90 %: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (229: $(qv_opacity 229))"
 # 85 * 2.55 = 216.75: 217.
 xdotool key Next
-xs_wait 10 opacity_is "$poster" "$(qv_opacity 217)" ||
+xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 217)" ||
   xs_fail "Page Down (90 -> 85 %): the opacity is $(xs_prop "$poster" _NET_WM_WINDOW_OPACITY), not 217's"
 echo "85 %: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (217: $(qv_opacity 217))"
 xs_check 'label_is_not "$label92"' "the percent label changed from 92 %"
@@ -127,8 +94,8 @@ echo "screenshot: $art/dialog-85.png (dialog client area at $DX,$DY)"
 
 # --- 4. Esc gives the poster back the opacity it had ---------------------------
 xdotool key Escape
-xs_wait 10 no_client_named "$title" || xs_fail "Esc did not close the dialog"
-xs_wait 10 opacity_is "$poster" "$(qv_opacity 235)" ||
+xs_wait 10 qv_no_client_named "$title" || xs_fail "Esc did not close the dialog"
+xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 235)" ||
   xs_fail "after Esc the opacity is $(xs_prop "$poster" _NET_WM_WINDOW_OPACITY), not 235's"
 echo "Esc: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (235: $(qv_opacity 235))"
 
@@ -138,13 +105,13 @@ xs_wait 10 label_is "$label92" || xs_fail "the reopened dialog does not show 92 
 xdotool key Right
 # Once the label has changed the key has been handled; the poster stayed.
 xs_wait 10 label_is_not "$label92" || xs_fail "Right did not move the slider"
-xs_check 'opacity_is "$poster" "$(qv_opacity 235)"' \
+xs_check 'qv_opacity_is "$poster" "$(qv_opacity 235)"' \
   "with the check box clear the poster followed the slider ($(xs_prop "$poster" _NET_WM_WINDOW_OPACITY))"
 # The OK button: 5070,1590 twips, 1320 x 360 (338,106, 88 x 24 pixels).
 xdotool mousemove $((DX + 338 + 44)) $((DY + 106 + 12)) click 1
-xs_wait 10 no_client_named "$title" || xs_fail "the OK button did not close the dialog"
+xs_wait 10 qv_no_client_named "$title" || xs_fail "the OK button did not close the dialog"
 # 93 * 2.55 = 237.15: 237.
-xs_wait 10 opacity_is "$poster" "$(qv_opacity 237)" ||
+xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 237)" ||
   xs_fail "after OK at 93 % the opacity is $(xs_prop "$poster" _NET_WM_WINDOW_OPACITY), not 237's"
 echo "OK: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (237: $(qv_opacity 237))"
 qv_quit

@@ -31,57 +31,7 @@ unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION K
 
 # --- helpers of this script ----------------------------------------------------
 
-# The program's pop-up menus on the screen: its visible windows that the window
-# manager does not manage. Prints their ids; 1 if there are none.
-popups() {
-  local -a visible clients
-  local w found=1
-  mapfile -t visible < <(xdotool search --onlyvisible --classname '^quillmere-veilpane$' 2>/dev/null || true)
-  mapfile -t clients < <(xs_clients)
-  for w in "${visible[@]}"; do
-    w=$(xs_id "$w") || continue
-    if [[ " ${clients[*]} " != *" $w "* ]]; then
-      printf '%s\n' "$w"
-      found=0
-    fi
-  done
-  return "$found"
-}
-popup_count_is() { local n; n=$(popups | wc -l); [[ $n -eq $1 ]]; }
-
-# open_menu X Y: Ctrl+right click at X,Y and wait for the menu. Menus opened
-# one after the other are opened at points more than Qt's double-click distance
-# apart, so that each press is a press of its own.
-open_menu() {
-  xdotool mousemove "$1" "$2" keydown ctrl click 3 keyup ctrl
-  xs_wait 10 popup_count_is 1 || xs_fail "Ctrl+right click at $1,$2 opened no menu"
-}
-# menu_key KEY [OPEN]: press KEY in the open menu and wait until OPEN menus
-# (default 0: the command ran and the menu closed) are on the screen.
-menu_key() {
-  xdotool key "$1"
-  xs_wait 10 popup_count_is "${2:-0}" || xs_fail "after key $1 in the menu, expected ${2:-0} open menus"
-}
-
-state_has() { xs_has_line "$2" xs_prop "$1" _NET_WM_STATE; }
-opaque() {
-  local v status=0
-  v=$(xs_prop "$1" _NET_WM_WINDOW_OPACITY) || status=$?
-  [[ $status -eq 1 || ($status -eq 0 && $v == 4294967295) ]]
-}
-geometry_is() { [[ $(xs_geometry "$1") == "$2" ]]; }
-shape_is() { [[ $(xs_shape "$1") == "$2" ]]; }
-active_is() { [[ $(xs_prop root _NET_ACTIVE_WINDOW) == "$1" ]]; }
 windows_are() { [[ $(xs_windows_of_pid "$QV_PID" | sort | tr '\n' ' ') == "$1" ]]; }
-# The program's window whose title is TITLE.
-window_titled() {
-  local w
-  for w in $(xs_windows_of_pid "$QV_PID"); do
-    [[ $(xs_prop "$w" _NET_WM_NAME 2>/dev/null) == "$1" ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-no_window_titled() { ! window_titled "$1" >/dev/null; }
 # holed_at X Y: the shape of a 320 x 240 window without its pixel X,Y.
 holed_at() {
   printf '0 0 320 %d\n0 %d %d 1\n%d %d %d 1\n0 %d 320 %d' \
@@ -96,30 +46,30 @@ qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=128
 qv_start 1
 win=${QV_WINDOWS[0]}
 title="画像ファイルを開く"
-open_menu 200 200
-menu_key o
-xs_wait 10 window_titled "$title" || xs_fail "O: no window titled $title"
-dialog=$(window_titled "$title")
-xs_wait 10 active_is "$dialog" || xs_fail "the open dialog did not get the focus"
+qv_open_menu 200 200
+qv_menu_key o
+xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "O: no window titled $title"
+dialog=$(qv_client_named "$title" "$QV_PID")
+xs_wait 10 qv_active_is "$dialog" || xs_fail "the open dialog did not get the focus"
 xdotool type --delay 20 "$picture"
 xdotool key Return
-xs_wait 10 no_window_titled "$title" || xs_fail "Return did not close the open dialog"
-xs_wait 10 geometry_is "$win" "100 100 201 101" || xs_fail "the typed picture did not size the poster: $(xs_geometry "$win")"
+xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the open dialog"
+xs_wait 10 qv_geometry_is "$win" "100 100 201 101" || xs_fail "the typed picture did not size the poster: $(xs_geometry "$win")"
 echo "open dialog: $dialog; the poster is now $(xs_geometry "$win")"
 
 # --- The web item calls the desktop opener with the configured address --------
-open_menu 220 150
+qv_open_menu 220 150
 xdotool key a a Right
-xs_wait 10 popup_count_is 2 || xs_fail "A A Right did not open the about submenu"
-menu_key w
+xs_wait 10 qv_popup_count_is 2 || xs_fail "A A Right did not open the about submenu"
+qv_menu_key w
 xs_wait 10 test -s "$opened" || xs_fail "W: the desktop opener was not called"
 xs_check_eq "$(cat "$opened")" "1"$'\n'"$QV_WEB_URL" "the opener got exactly the configured address"
 echo "web item: xdg-open got: $(tail -n +2 "$opened")"
 xs_check_eq "$(xs_windows_of_pid "$QV_PID")" "$win" "the keys opened no other window"
 
 # --- X ends the program and saves ---------------------------------------------
-open_menu 240 170
-menu_key x
+qv_open_menu 240 170
+qv_menu_key x
 xs_wait_exit 20 "$QV_PID" || xs_fail "X: the program did not end"
 xs_check_eq "$XS_EXIT_STATUS" "0" "X ends the program with status 0"
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "X saved one poster"
@@ -137,45 +87,44 @@ p1=$(qv_window_at 600 300) || xs_fail "no poster at 600,300"
 # A plain right click on the translucent poster, then a move whose hole shows
 # that the poster has taken both: no menu came up in between.
 xdotool mousemove 200 200
-xs_wait 10 shape_is "$p0" "$(holed_at 101 101)" || xs_fail "the pointer at 200,200 cut no hole"
+xs_wait 10 qv_shape_is "$p0" "$(holed_at 101 101)" || xs_fail "the pointer at 200,200 cut no hole"
 xdotool click 3 mousemove 210 210
-xs_wait 10 shape_is "$p0" "$(holed_at 111 111)" || xs_fail "after a plain right click the poster follows the pointer no more"
-xs_check '! popups >/dev/null' "a plain right click on a translucent poster opens no menu (found: $(popups | tr '\n' ' '))"
+xs_wait 10 qv_shape_is "$p0" "$(holed_at 111 111)" || xs_fail "after a plain right click the poster follows the pointer no more"
+xs_check '! qv_popups >/dev/null' "a plain right click on a translucent poster opens no menu (found: $(qv_popups | tr '\n' ' '))"
 
-open_menu 250 230
-menu=$(popups)
+qv_open_menu 250 230
+menu=$(qv_popups)
 read -r mx my mw mh <<<"$(xs_geometry "$menu")"
 xs_check '((mx == 250 && my == 230 && mw > 100 && mh > 100))' "the menu opens at the pointer ($mx,$my ${mw}x$mh)"
 xs_shot "$art/menu.png"
 convert "$art/menu.png" -crop "${mw}x${mh}+$mx+$my" +repage "$art/menu-only.png"
 echo "menu: window $menu at $mx,$my ${mw}x$mh, screenshots $art/menu.png and $art/menu-only.png"
-menu_key Escape
+qv_menu_key Escape
 
 # --- The access keys B and P reach their commands -----------------------------
-open_menu 150 150
-menu_key b
-xs_wait 10 opaque "$p0" || xs_fail "B: the opacity is $(xs_prop "$p0" _NET_WM_WINDOW_OPACITY || echo absent)"
+qv_open_menu 150 150
+qv_menu_key b
+xs_wait 10 qv_opaque "$p0" || xs_fail "B: the opacity is $(xs_prop "$p0" _NET_WM_WINDOW_OPACITY || echo absent)"
 echo "B: _NET_WM_WINDOW_OPACITY=$(xs_prop "$p0" _NET_WM_WINDOW_OPACITY || echo absent)"
 
-open_menu 170 130
-menu_key p 2
-menu_key d
-xs_wait 10 state_has "$p0" _NET_WM_STATE_BELOW || xs_fail "P D: no _NET_WM_STATE_BELOW"
-open_menu 130 170
-menu_key p 2
-menu_key a
-xs_wait 10 state_has "$p0" _NET_WM_STATE_ABOVE || xs_fail "P A: no _NET_WM_STATE_ABOVE"
-xs_check '! state_has "$p0" _NET_WM_STATE_BELOW' "P A: no longer below"
-open_menu 150 190
-menu_key p 2
-menu_key n
-freed() { ! state_has "$p0" _NET_WM_STATE_ABOVE && ! state_has "$p0" _NET_WM_STATE_BELOW; }
-xs_wait 10 freed || xs_fail "P N: _NET_WM_STATE is $(xs_prop "$p0" _NET_WM_STATE | tr '\n' ' ')"
+qv_open_menu 170 130
+qv_menu_key p 2
+qv_menu_key d
+xs_wait 10 qv_state_has "$p0" _NET_WM_STATE_BELOW || xs_fail "P D: no _NET_WM_STATE_BELOW"
+qv_open_menu 130 170
+qv_menu_key p 2
+qv_menu_key a
+xs_wait 10 qv_state_has "$p0" _NET_WM_STATE_ABOVE || xs_fail "P A: no _NET_WM_STATE_ABOVE"
+xs_check 'qv_state_lacks "$p0" _NET_WM_STATE_BELOW' "P A: no longer below"
+qv_open_menu 150 190
+qv_menu_key p 2
+qv_menu_key n
+xs_wait 10 qv_state_free "$p0" || xs_fail "P N: _NET_WM_STATE is $(xs_prop "$p0" _NET_WM_STATE | tr '\n' ' ')"
 echo "P N: _NET_WM_STATE=$(xs_prop "$p0" _NET_WM_STATE | tr '\n' ' ')"
 
 # --- C closes the poster the menu belongs to; the other stays -----------------
-open_menu 190 150
-menu_key c
+qv_open_menu 190 150
+qv_menu_key c
 xs_wait 10 windows_are "$p1 " || xs_fail "C: the windows are $(xs_windows_of_pid "$QV_PID" | tr '\n' ' ')"
 xs_check 'xs_alive "$QV_PID"' "C with two posters leaves the program running"
 xs_check_eq "$(xs_geometry "$p1")" "600 300 320 240" "the other poster stays where it was"
@@ -195,7 +144,7 @@ xs_wait 10 following || { xdotool mouseup 1 keyup ctrl; xs_fail "Ctrl+left press
 xdotool mousemove 800 480 mousemove 900 550
 # The window manager places the window by the pointer's distance from the
 # press point the program gives it: the poster ends at 600+200,300+150.
-xs_wait 10 geometry_is "$p1" "800 450 320 240" || {
+xs_wait 10 qv_geometry_is "$p1" "800 450 320 240" || {
   xdotool mouseup 1 keyup ctrl
   xs_fail "a drag from 700,400 to 900,550 did not move the poster from 600,300 to 800,450: it is at $(xs_geometry "$p1")"
 }

@@ -17,46 +17,6 @@ art=$(xs_artifacts_dir)
 
 # --- helpers of this script ----------------------------------------------------
 
-# The program's pop-up menus on the screen: its visible windows that the window
-# manager does not manage. Prints their ids; 1 if there are none.
-popups() {
-  local -a visible clients
-  local w found=1
-  mapfile -t visible < <(xdotool search --onlyvisible --classname '^quillmere-veilpane$' 2>/dev/null || true)
-  mapfile -t clients < <(xs_clients)
-  for w in "${visible[@]}"; do
-    w=$(xs_id "$w") || continue
-    if [[ " ${clients[*]} " != *" $w "* ]]; then
-      printf '%s\n' "$w"
-      found=0
-    fi
-  done
-  return "$found"
-}
-popup_count_is() { local n; n=$(popups | wc -l); [[ $n -eq $1 ]]; }
-
-# open_menu X Y: Ctrl+right click at X,Y and wait for the menu. Menus opened
-# one after the other are opened at points more than Qt's double-click distance
-# apart, so that each press is a press of its own.
-open_menu() {
-  xdotool mousemove "$1" "$2" keydown ctrl click 3 keyup ctrl
-  xs_wait 10 popup_count_is 1 || xs_fail "Ctrl+right click at $1,$2 opened no menu"
-}
-# menu_key KEY [OPEN]: press KEY in the open menu and wait until OPEN menus
-# (default 0: the command ran and the menu closed) are on the screen.
-menu_key() {
-  xdotool key "$1"
-  xs_wait 10 popup_count_is "${2:-0}" || xs_fail "after key $1 in the menu, expected ${2:-0} open menus"
-}
-
-state_has() { xs_has_line "$2" xs_prop "$1" _NET_WM_STATE; }
-opacity_is() { [[ $(xs_prop "$1" _NET_WM_WINDOW_OPACITY) == "$2" ]]; }
-# Opaque: the opacity property is absent or says fully opaque.
-opaque() {
-  local v status=0
-  v=$(xs_prop "$1" _NET_WM_WINDOW_OPACITY) || status=$?
-  [[ $status -eq 1 || ($status -eq 0 && $v == 4294967295) ]]
-}
 viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsViewable"* ]]; }
 # Position of WIN in the stacking list, from 0 at the bottom.
 stack_index() {
@@ -70,20 +30,6 @@ stack_index() {
 }
 above_of() { local a b; a=$(stack_index "$1") && b=$(stack_index "$2") && ((a > b)); }
 bottom_is() { [[ $(xs_stacking | head -n 1) == "$1" ]]; }
-active_is() { [[ $(xs_prop root _NET_ACTIVE_WINDOW) == "$1" ]]; }
-shape_is() { [[ $(xs_shape "$1") == "$2" ]]; }
-# The client window whose WM_NAME is NAME.
-client_named() {
-  local w
-  for w in $(xs_clients); do
-    [[ $(xs_prop "$w" WM_NAME 2>/dev/null) == "$1" ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-# A picture file's colour at X,Y as "R G B".
-file_pixel() {
-  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r+0.5)] %[fx:int(255*p{'"$2,$3"'}.g+0.5)] %[fx:int(255*p{'"$2,$3"'}.b+0.5)]' info:
-}
 
 # Points of the built-in picture in flat areas, away from where the menu opens.
 samples=("20 150" "100 60")
@@ -110,17 +56,17 @@ xs_check_eq "$(xs_geometry "$win")" "100 100 320 240" "the poster stands at 1500
 xs_check_eq "$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity 128)" "stored opacity 128"
 xs_wait 10 shows 100 100 128 || xs_fail "the poster does not show its picture at 128/255 over the root"
 
-open_menu 400 320
-menu_key b
-xs_wait 10 opaque "$win" || xs_fail "translucency off: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent)"
+qv_open_menu 400 320
+qv_menu_key b
+xs_wait 10 qv_opaque "$win" || xs_fail "translucency off: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent)"
 xs_wait 10 shows 100 100 255 || xs_fail "translucency off: the picture is not shown unblended"
 echo "translucency off: _NET_WM_WINDOW_OPACITY=$(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent)," \
   "pixel 120,250 = $(xs_pixel 120 250) (picture ${picture_rgb["20 150"]})"
 xs_shot "$art/translucency-off.png"
 
-open_menu 380 300
-menu_key b
-xs_wait 10 opacity_is "$win" "$(qv_opacity 128)" ||
+qv_open_menu 380 300
+qv_menu_key b
+xs_wait 10 qv_opacity_is "$win" "$(qv_opacity 128)" ||
   xs_fail "translucency on: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent), not 128's"
 xs_wait 10 shows 100 100 128 || xs_fail "translucency on: the picture is not blended at 128/255 again"
 echo "translucency on: _NET_WM_WINDOW_OPACITY=$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)," \
@@ -138,8 +84,8 @@ xdotool mousemove 1200 700   # away from the poster: no hole
 qv_start 1
 win=${QV_WINDOWS[0]}
 xs_check_eq "$(xs_geometry "$win")" "100 100 201 101" "a 200 x 100 picture gives a 201 x 101 window"
-xs_wait 10 shape_is "$win" "0 0 201 101" || xs_fail "the bounding shape is not the whole window: $(xs_shape "$win")"
-blue=$(qv_blend "$(file_pixel "$picture" 100 50)" "$XS_ROOT_RGB" 200)
+xs_wait 10 qv_shape_is "$win" "0 0 201 101" || xs_fail "the bounding shape is not the whole window: $(xs_shape "$win")"
+blue=$(qv_blend "$(qv_file_pixel "$picture" 100 50)" "$XS_ROOT_RGB" 200)
 xs_wait 10 xs_pixel_near 200 150 "$blue" 4 || xs_fail "the picture is not shown at 200/255"
 xs_check "xs_pixel_near 110 110 '$blue' 4" "the picture's corner is shown at 200/255"
 echo "own picture: geometry $(xs_geometry "$win"), shape $(xs_shape "$win"), pixel 200,150 = $(xs_pixel 200 150)" \
@@ -164,50 +110,49 @@ xs_wait 10 watching || xs_fail "xev does not watch the poster's window"
 
 # A window started later, overlapping the poster, stands above it.
 xs_spawn xmessage -name overlap -geometry 240x120+200+200 overlap
-xs_wait 10 client_named overlap || xs_fail "the overlapping xmessage did not appear"
-other=$(client_named overlap)
+xs_wait 10 qv_client_named overlap || xs_fail "the overlapping xmessage did not appear"
+other=$(qv_client_named overlap)
 xs_wait 10 above_of "$other" "$win" || xs_fail "the later window is not above the free poster"
 
 # On top: above the other window, and still above it when it is raised.
-open_menu 150 150
-menu_key p 2
-menu_key a
-xs_wait 10 state_has "$win" _NET_WM_STATE_ABOVE || xs_fail "on top: no _NET_WM_STATE_ABOVE"
-xs_check '! state_has "$win" _NET_WM_STATE_BELOW' "on top: not below"
+qv_open_menu 150 150
+qv_menu_key p 2
+qv_menu_key a
+xs_wait 10 qv_state_has "$win" _NET_WM_STATE_ABOVE || xs_fail "on top: no _NET_WM_STATE_ABOVE"
+xs_check 'qv_state_lacks "$win" _NET_WM_STATE_BELOW' "on top: not below"
 xs_wait 10 above_of "$win" "$other" || xs_fail "on top: the poster is not above the other window"
 # Activating the other window raises it as far as the window manager lets it.
 wmctrl -i -a "$other"
-xs_wait 10 active_is "$other" || xs_fail "the other window could not be activated"
+xs_wait 10 qv_active_is "$other" || xs_fail "the other window could not be activated"
 xs_check 'above_of "$win" "$other"' "on top: the poster stays above a window raised after it"
 xs_check 'viewable "$win"' "on top: the poster is mapped"
 echo "on top: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')stacking=$(xs_stacking | tr '\n' ' ')"
 
 # On the desktop: below everything, and back at the bottom after a click on
 # the poster has raised it above another desktop window.
-open_menu 120 180
-menu_key p 2
-menu_key d
-xs_wait 10 state_has "$win" _NET_WM_STATE_BELOW || xs_fail "desktop: no _NET_WM_STATE_BELOW"
-xs_check '! state_has "$win" _NET_WM_STATE_ABOVE' "desktop: not above"
+qv_open_menu 120 180
+qv_menu_key p 2
+qv_menu_key d
+xs_wait 10 qv_state_has "$win" _NET_WM_STATE_BELOW || xs_fail "desktop: no _NET_WM_STATE_BELOW"
+xs_check 'qv_state_lacks "$win" _NET_WM_STATE_ABOVE' "desktop: not above"
 xs_wait 10 bottom_is "$win" || xs_fail "desktop: the poster is not at the bottom of the stacking order"
 wmctrl -i -r "$other" -b add,below
-xs_wait 10 state_has "$other" _NET_WM_STATE_BELOW || xs_fail "the other window did not go below"
+xs_wait 10 qv_state_has "$other" _NET_WM_STATE_BELOW || xs_fail "the other window did not go below"
 wmctrl -i -a "$other"
-xs_wait 10 active_is "$other" || xs_fail "the other window could not be activated"
+xs_wait 10 qv_active_is "$other" || xs_fail "the other window could not be activated"
 # A plain left click: the window manager focuses and raises the poster in its layer.
 xdotool mousemove 150 150 click 1
-xs_wait 10 active_is "$win" || xs_fail "desktop: the click did not activate the poster"
+xs_wait 10 qv_active_is "$win" || xs_fail "desktop: the click did not activate the poster"
 xs_wait 10 bottom_is "$win" || xs_fail "desktop: after the click the poster is not back at the bottom"
-xs_check 'state_has "$win" _NET_WM_STATE_BELOW' "desktop: still below after the click"
+xs_check 'qv_state_has "$win" _NET_WM_STATE_BELOW' "desktop: still below after the click"
 xs_check 'viewable "$win"' "desktop: the poster is mapped"
 echo "desktop: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')stacking=$(xs_stacking | tr '\n' ' ')"
 
 # Free: neither state.
-open_menu 180 120
-menu_key p 2
-menu_key n
-freed() { ! state_has "$win" _NET_WM_STATE_ABOVE && ! state_has "$win" _NET_WM_STATE_BELOW; }
-xs_wait 10 freed || xs_fail "free: _NET_WM_STATE is $(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')"
+qv_open_menu 180 120
+qv_menu_key p 2
+qv_menu_key n
+xs_wait 10 qv_state_free "$win" || xs_fail "free: _NET_WM_STATE is $(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')"
 xs_check 'viewable "$win"' "free: the poster is mapped"
 echo "free: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')"
 
@@ -222,8 +167,8 @@ qv_quit
 # A window that logs its button presses (black, reverse video) lies under an on-top translucent poster.
 xs_spawn stdbuf -oL xev -rv -name beneath -geometry 420x320+40+40 -event button
 beneath_log=$XS_LAST_LOG
-xs_wait 10 client_named beneath || xs_fail "the xev window did not appear"
-beneath=$(client_named beneath)
+xs_wait 10 qv_client_named beneath || xs_fail "the xev window did not appear"
+beneath=$(qv_client_named beneath)
 # pressed_beneath X Y: the window beneath got a button press at root X,Y.
 pressed_beneath() { grep -A1 '^ButtonPress event' "$beneath_log" | grep -qF "root:($1,$2)"; }
 
@@ -237,22 +182,22 @@ xs_check_eq "$(xs_shape "$win")" "0 0 320 240" "before the pointer comes, the sh
 # The pointer at 200,200 (poster 100,100): the hole is poster pixel 101,101.
 hole_101=$'0 0 320 101\n0 101 101 1\n102 101 218 1\n0 102 320 138'
 xdotool mousemove 200 200
-xs_wait 10 shape_is "$win" "$hole_101" || xs_fail "no hole at 201,201: the shape is $(xs_shape "$win" | tr '\n' ' ')"
+xs_wait 10 qv_shape_is "$win" "$hole_101" || xs_fail "no hole at 201,201: the shape is $(xs_shape "$win" | tr '\n' ' ')"
 echo "hole: bounding shape $(xs_shape "$win" | tr '\n' ','), input shape $(xs_shape_input "$win" | tr '\n' ',')"
 
 # Into the hole: the poster gets no motion, the hole stays, a click goes
 # through (the server takes input only inside the bounding shape).
 xdotool mousemove 201 201 click 1
 xs_wait 10 pressed_beneath 201 201 || xs_fail "a click on the hole did not reach the window beneath"
-xs_wait 10 active_is "$beneath" || xs_fail "the click on the hole did not activate the window beneath"
-xs_check 'shape_is "$win" "$hole_101"' "with the pointer in the hole, the hole stays where it was"
+xs_wait 10 qv_active_is "$beneath" || xs_fail "the click on the hole did not activate the window beneath"
+xs_check 'qv_shape_is "$win" "$hole_101"' "with the pointer in the hole, the hole stays where it was"
 
 # Beside the hole: the poster takes the click (the window manager activates it).
 xdotool mousemove 230 230 click 1
-xs_wait 10 active_is "$win" || xs_fail "a click beside the hole did not land on the poster"
+xs_wait 10 qv_active_is "$win" || xs_fail "a click beside the hole did not land on the poster"
 xs_check '! pressed_beneath 230 230' "a click beside the hole does not reach the window beneath"
 hole_131=$'0 0 320 131\n0 131 131 1\n132 131 188 1\n0 132 320 108'
-xs_wait 10 shape_is "$win" "$hole_131" || xs_fail "the hole did not follow the pointer to 231,231"
+xs_wait 10 qv_shape_is "$win" "$hole_131" || xs_fail "the hole did not follow the pointer to 231,231"
 # The hole shows the black window beneath; the pixel beside it shows the poster.
 xs_wait 10 xs_pixel_near 231 231 "0 0 0" 0 || xs_fail "the hole at 231,231 does not show the window beneath"
 beside=$(qv_blend "$(qv_poster_pixel 132 131)" "0 0 0" 128)
@@ -262,7 +207,7 @@ xs_shot "$art/hole.png"
 
 # Ctrl alone on the focused poster gives the whole window back.
 xdotool keydown ctrl
-xs_wait 10 shape_is "$win" "0 0 320 240" || xs_fail "Ctrl did not restore the full shape: $(xs_shape "$win" | tr '\n' ' ')"
+xs_wait 10 qv_shape_is "$win" "0 0 320 240" || xs_fail "Ctrl did not restore the full shape: $(xs_shape "$win" | tr '\n' ' ')"
 xdotool keyup ctrl
 qv_quit
 echo "PASS: poster"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every way a desktop session ends a run saves the posters: SIGTERM, SIGHUP,
 # SIGINT, the window manager closing a poster, and the X server going away.
+# shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"

@@ -2,6 +2,7 @@
 # Start-up on a real X server: an empty store gives one frameless translucent
 # poster with the built-in picture; a stored set comes back at its places,
 # opacities and placements.
+# shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
@@ -15,10 +16,10 @@ qv_start 1
 win=${QV_WINDOWS[0]}
 xs_check_eq "$(xs_geometry "$win")" "1 1 320 240" "one 320 x 240 poster at 10 twips (1 pixel)"
 xs_check_eq "$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity 235)" "opacity 235/255"
-xs_check 'xs_has_line _NET_WM_STATE_SKIP_TASKBAR xs_prop "$win" _NET_WM_STATE' "not in the taskbar"
-xs_check 'xs_has_line _NET_WM_STATE_SKIP_PAGER xs_prop "$win" _NET_WM_STATE' "not in the pager"
-xs_check '! xs_has_line _NET_WM_STATE_ABOVE xs_prop "$win" _NET_WM_STATE' "free: not above"
-xs_check '! xs_has_line _NET_WM_STATE_BELOW xs_prop "$win" _NET_WM_STATE' "free: not below"
+xs_check 'qv_state_has "$win" _NET_WM_STATE_SKIP_TASKBAR' "not in the taskbar"
+xs_check 'qv_state_has "$win" _NET_WM_STATE_SKIP_PAGER' "not in the pager"
+xs_check 'qv_state_lacks "$win" _NET_WM_STATE_ABOVE' "free: not above"
+xs_check 'qv_state_lacks "$win" _NET_WM_STATE_BELOW' "free: not below"
 xs_check_eq "$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ')" "0 0 0 0 " "no frame"
 xs_check_eq "$(xs_prop "$win" WM_NAME)" "Quillmere Veilpane" "window title"
 
@@ -41,21 +42,22 @@ qv_seed "[Setting]" "PosterCount=3" \
   "Left1=4500" "Top1=3000" "BlendFunction1=200" "ZPosition1=1" \
   "Left2=9000" "Top2=6000" "BlendFunction2=255" "ZPosition2=2"
 qv_start 3
-declare -A expect_state=([0]=_NET_WM_STATE_ABOVE [1]=_NET_WM_STATE_BELOW [2]=)
+declare -A expect_state=([0]=_NET_WM_STATE_ABOVE [1]=_NET_WM_STATE_BELOW [2]="")
 declare -A expect_alpha=([0]=128 [1]=200 [2]=255)
 declare -A expect_pos=([0]="100 100" [1]="300 200" [2]="600 400")
 for i in 0 1 2; do
-  w=$(qv_window_at ${expect_pos[$i]}) || xs_fail "no poster at ${expect_pos[$i]}"
+  read -r ex ey <<<"${expect_pos[$i]}"
+  w=$(qv_window_at "$ex" "$ey") || xs_fail "no poster at ${expect_pos[$i]}"
   xs_check_eq "$(xs_geometry "$w")" "${expect_pos[$i]} 320 240" "poster $i place"
   xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_alpha[$i]}")" "poster $i opacity"
   for state in _NET_WM_STATE_ABOVE _NET_WM_STATE_BELOW; do
     if [[ "$state" == "${expect_state[$i]}" ]]; then
-      xs_check 'xs_has_line "$state" xs_prop "$w" _NET_WM_STATE' "poster $i has $state"
+      xs_check 'qv_state_has "$w" "$state"' "poster $i has $state"
     else
-      xs_check '! xs_has_line "$state" xs_prop "$w" _NET_WM_STATE' "poster $i lacks $state"
+      xs_check 'qv_state_lacks "$w" "$state"' "poster $i lacks $state"
     fi
   done
-  xs_check 'xs_has_line _NET_WM_STATE_SKIP_TASKBAR xs_prop "$w" _NET_WM_STATE' "poster $i not in the taskbar"
+  xs_check 'qv_state_has "$w" _NET_WM_STATE_SKIP_TASKBAR' "poster $i not in the taskbar"
 done
 below=$(qv_window_at 300 200)
 xs_check_eq "$(xs_stacking | head -n 1)" "$below" "the desktop poster is at the bottom of the stacking order"
