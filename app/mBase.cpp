@@ -36,6 +36,8 @@ mBase::~mBase()
 {
     for (auto &slot : Posters)
         delete slot.data();
+    for (auto &poster : m_closedAtQuit)
+        delete poster.data();
 }
 
 void mBase::Main()
@@ -178,8 +180,15 @@ void mBase::writeStore(bool closeWindows)
             save(PosterKey::Top, layout::singleToText(poster->Top()));
             save(PosterKey::Left, layout::singleToText(poster->Left()));
             save(PosterKey::ZPosition, QString::number(poster->Zpos));
+            // The window's close request; the native windows go with the
+            // program, which ends right after this (unmapping hundreds of
+            // windows one by one would only keep the window manager busy).
             if (closeWindows)
-                passOver([&] { poster->closeByProgram(); });
+                passOver([&] {
+                    int cancel = 0;
+                    poster->Form_QueryUnload(cancel, 1);
+                    m_closedAtQuit.push_back(poster);
+                });
         }
         if (closeWindows)
             Posters[i] = nullptr;

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class frmPoster;
 class frmSetBlendLevel;
@@ -78,6 +79,7 @@ private:
     qv::SettingsStore &m_store;
     qv::Prompts &m_prompts;
     std::unique_ptr<frmSetBlendLevel> m_blendDialog;
+    std::vector<QPointer<frmPoster>> m_closedAtQuit;
     std::function<void()> m_endProgram;
     int m_creating = 0;
     bool m_quitPending = false;

@@ -18,6 +18,28 @@
 
 using namespace qv;
 
+namespace
+{
+// Decoded once and shared by every poster that shows it.
+const QImage &builtInPicture()
+{
+    static const QImage picture =
+        QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+const QIcon &posterIcon()
+{
+    static const QIcon icon = [] {
+        QIcon i;
+        i.addFile(QStringLiteral(":/veilpane/icon-32.png"));
+        i.addFile(QStringLiteral(":/veilpane/icon.png"));
+        return i;
+    }();
+    return icon;
+}
+} // namespace
+
 frmPoster::frmPoster(mBase &base)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_base(base), m_services(base.services()),
       m_store(base.store()), m_prompts(base.prompts()), m_tpp(screenTwipsPerPixel())
@@ -25,15 +47,14 @@ frmPoster::frmPoster(mBase &base)
     setObjectName(QStringLiteral("frmPoster"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(text::appTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/veilpane/icon.png")));
+    setWindowIcon(posterIcon());
     setMouseTracking(true);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
     m_picture1 = new PictureBox(this);
     m_picture1->move(0, 0);
-    m_picture1->setPicture(
-        QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32));
+    m_picture1->setPicture(builtInPicture());
     connect(m_picture1, &PictureBox::mouseDown, this, &frmPoster::Picture1_MouseDown);
     connect(m_picture1, &PictureBox::mouseMove, this, &frmPoster::Picture1_MouseMove);
     connect(m_picture1, &PictureBox::keyDown, this, &frmPoster::Picture1_KeyDown);
