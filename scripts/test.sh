@@ -9,8 +9,14 @@ jobs=$(nproc)
 out="${BUILD_DIR:-$top/build}"
 
 echo "== formatting"
-(cd "$top" && find app settings poster dialog winsvc resources tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null |
-  xargs clang-format --dry-run --Werror)
+sources() {
+  if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$top" ls-files '*.cpp' '*.h' '*.c'
+  else
+    (cd "$top" && find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print)
+  fi
+}
+(cd "$top" && sources | xargs clang-format --dry-run --Werror)
 
 echo "== build (warnings are errors)"
 cmake -S "$top" -B "$out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
