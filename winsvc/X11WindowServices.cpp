@@ -103,12 +103,10 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
     const auto id = static_cast<xcb_window_t>(window->winId());
     const bool above = state.stacking == Stacking::Topmost;
     const bool below = state.stacking == Stacking::Bottom;
-    QList<xcb_atom_t> atoms = netWmState(m_x->conn, id, m_x->netWmState);
     if (!window->isVisible()) {
         // Not mapped yet: the states are a property, which Qt keeps when it
-        // maps the window.
-        atoms.removeAll(m_x->above);
-        atoms.removeAll(m_x->below);
+        // maps the window; nobody but this program has set any.
+        QList<xcb_atom_t> atoms{m_x->skipTaskbar, m_x->skipPager};
         if (above)
             atoms.append(m_x->above);
         if (below)
@@ -117,6 +115,7 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
                             static_cast<uint32_t>(atoms.size()), atoms.constData());
     } else {
         // Mapped: ask the window manager, changing only what differs.
+        const QList<xcb_atom_t> atoms = netWmState(m_x->conn, id, m_x->netWmState);
         auto request = [&](bool on, xcb_atom_t which) {
             if (on == atoms.contains(which))
                 return;
