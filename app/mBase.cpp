@@ -6,6 +6,7 @@
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
 #include "winsvc/Prompts.h"
+#include "winsvc/WindowServices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,15 @@ void mBase::writeStore(bool closeWindows)
     // Everything is written to the store in memory and reaches the disk with
     // the one flush at the end, as one atomic replacement of the file.
     passOver([&] { m_store.deleteSection(layout::settingSection()); });
+    // Where every open window stands, asked of the window system in one go.
+    QList<const QWidget *> open;
+    for (qint16 i = 0; i < WindowCount; ++i) {
+        if (!isClosed(i) && Posters[i])
+            open.append(Posters[i].data());
+    }
+    QList<QPoint> positions;
+    passOver([&] { positions = m_services.windowPositions(open); });
+    qsizetype visited = 0; // open windows so far, in the order of `open`
     qint16 n = 0;
     const QString section = layout::settingSection();
     for (qint16 i = 0; i < WindowCount; ++i) {
@@ -177,8 +187,10 @@ void mBase::writeStore(bool closeWindows)
             };
             save(PosterKey::LastPicture, poster->PictureFileName);
             save(PosterKey::BlendFunction, QString::number(poster->Alpha()));
-            save(PosterKey::Top, layout::singleToText(poster->Top()));
-            save(PosterKey::Left, layout::singleToText(poster->Left()));
+            const qsizetype k = visited++;
+            const QPoint at = k < positions.size() ? positions[k] : poster->geometry().topLeft();
+            save(PosterKey::Top, layout::singleToText(poster->topAt(at)));
+            save(PosterKey::Left, layout::singleToText(poster->leftAt(at)));
             save(PosterKey::ZPosition, QString::number(poster->Zpos));
             // The window's close request; the native windows go with the
             // program, which ends right after this (unmapping hundreds of

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -30,11 +31,34 @@ namespace
 // cannot occur inside the coded data).
 bool jpegIsComplete(QFile &file)
 {
-    const QByteArray data = file.readAll();
-    const qsizetype scan = data.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
-    if (scan < 0)
-        return false;
-    return data.indexOf(QByteArrayView("\xFF\xD9", 2), scan) > scan;
+    // Walk back from the end in blocks: the first of the two markers met
+    // decides. A complete file usually ends in its end-of-image marker.
+    constexpr qint64 Block = 64 * 1024;
+    qint64 end = file.size();
+    char next = 0; // the byte after the block, for a marker across blocks
+    bool haveNext = false;
+    while (end > 0) {
+        const qint64 start = std::max<qint64>(0, end - Block);
+        if (!file.seek(start))
+            return false;
+        const QByteArray block = file.read(end - start);
+        if (block.size() != end - start)
+            return false;
+        for (qsizetype i = block.size() - 1; i >= 0; --i) {
+            const bool last = i == block.size() - 1;
+            if (block[i] != '\xFF' || (last && !haveNext))
+                continue;
+            const char marker = last ? next : block[i + 1];
+            if (marker == '\xD9')
+                return true;
+            if (marker == '\xDA')
+                return false;
+        }
+        next = block[0];
+        haveNext = true;
+        end = start;
+    }
+    return false;
 }
 
 } // namespace

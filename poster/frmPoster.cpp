@@ -28,14 +28,10 @@ const QImage &builtInPicture()
     return picture;
 }
 
+// One small size: every poster window sends its icon to the X server.
 const QIcon &posterIcon()
 {
-    static const QIcon icon = [] {
-        QIcon i;
-        i.addFile(QStringLiteral(":/veilpane/icon-32.png"));
-        i.addFile(QStringLiteral(":/veilpane/icon.png"));
-        return i;
-    }();
+    static const QIcon icon(QStringLiteral(":/veilpane/icon-32.png"));
     return icon;
 }
 } // namespace
@@ -68,7 +64,6 @@ frmPoster::frmPoster(mBase &base)
     connect(m_menu, &PosterMenu::chosen, this, &frmPoster::dispatch);
 
     placeWindow();
-    m_services.prepareWindow(this);
 }
 
 frmPoster::~frmPoster() = default;
@@ -117,6 +112,9 @@ void frmPoster::Form_Load()
     // 8, 9. Position.
     setTop(layout::toSingle(stored(PosterKey::Top)).value_or(10.0f));
     setLeft(layout::toSingle(stored(PosterKey::Left)).value_or(10.0f));
+    // The native window is made here, where it already has its place and
+    // size: moving it later would cost a round trip to the window manager.
+    m_services.prepareWindow(this);
     // 10, 11. Placement: desktop, free, top, tested in this order.
     Zpos = layout::toByte(stored(PosterKey::ZPosition)).value_or(2);
     if (Zpos == 1)
@@ -144,11 +142,19 @@ void frmPoster::placeWindow()
 // the window manager's frame never enters them.
 float frmPoster::Top() const
 {
-    return reportedTwips(m_top, m_services.windowPosition(this).y(), m_tpp.y);
+    return topAt(m_services.windowPosition(this));
 }
 float frmPoster::Left() const
 {
-    return reportedTwips(m_left, m_services.windowPosition(this).x(), m_tpp.x);
+    return leftAt(m_services.windowPosition(this));
+}
+float frmPoster::topAt(const QPoint &pixel) const
+{
+    return reportedTwips(m_top, pixel.y(), m_tpp.y);
+}
+float frmPoster::leftAt(const QPoint &pixel) const
+{
+    return reportedTwips(m_left, pixel.x(), m_tpp.x);
 }
 float frmPoster::Width() const
 {

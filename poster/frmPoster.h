@@ -49,6 +49,10 @@ public:
     // Position and size in twips, as the window reports them.
     float Top() const;
     float Left() const;
+    // Top and Left for the window standing at pixel (as the window system
+    // reports it), so that a caller can ask for many windows at once.
+    float topAt(const QPoint &pixel) const;
+    float leftAt(const QPoint &pixel) const;
     float Width() const;
     float Height() const;
     void setTop(float twips);

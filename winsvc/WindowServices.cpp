@@ -77,6 +77,15 @@ QPoint WindowServices::windowPosition(const QWidget *window) const
     return window->geometry().topLeft();
 }
 
+QList<QPoint> WindowServices::windowPositions(const QList<const QWidget *> &windows) const
+{
+    QList<QPoint> positions;
+    positions.reserve(windows.size());
+    for (const QWidget *window : windows)
+        positions.append(windowPosition(window));
+    return positions;
+}
+
 bool WindowServices::startSystemMove(QWidget *)
 {
     return false;

@@ -69,6 +69,8 @@ public:
     // Where the window's own area stands on the screen, as the window system
     // knows it (Qt's cached geometry can lag behind the window manager).
     virtual QPoint windowPosition(const QWidget *window) const;
+    // The same for many windows at once (one wait for all the answers).
+    virtual QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const;
     // Lets the window manager move the window with the pointer until the
     // button is released. Call it from a button press.
     virtual bool startSystemMove(QWidget *window);

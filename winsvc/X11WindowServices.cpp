@@ -146,9 +146,9 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
 void X11WindowServices::applyRegion(QWidget *window, const WindowState &state)
 {
     // Qt sets the bounding shape from the mask; the server takes input only
-    // inside it as well.
+    // inside it as well. Shapes change only in pointer and key handlers, and
+    // Qt flushes when the event loop waits again.
     window->setMask(state.region);
-    m_x->flush();
 }
 
 void X11WindowServices::applyBorder(QWidget *window, const WindowState &state)
@@ -166,20 +166,38 @@ void X11WindowServices::applyBorder(QWidget *window, const WindowState &state)
 
 QPoint X11WindowServices::windowPosition(const QWidget *window) const
 {
+    return windowPositions({window}).constFirst();
+}
+
+QList<QPoint> X11WindowServices::windowPositions(const QList<const QWidget *> &windows) const
+{
     // Ask the server: after the window manager places or moves the frame,
-    // Qt does not always hear of the window's new place. A broken connection
-    // answers nothing at once, and Qt's idea is the best left.
-    if (m_x->conn && window->isVisible() && !xcb_connection_has_error(m_x->conn)) {
-        auto cookie =
-            xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()), m_x->root, 0, 0);
-        if (xcb_translate_coordinates_reply_t *reply =
-                xcb_translate_coordinates_reply(m_x->conn, cookie, nullptr)) {
-            const QPoint position(reply->dst_x, reply->dst_y);
-            std::free(reply);
-            return position;
-        }
+    // Qt does not always hear of the window's new place. All questions go
+    // out before the first answer is awaited. A broken connection answers
+    // nothing at once, and Qt's idea is the best left.
+    const bool ask = m_x->conn && !xcb_connection_has_error(m_x->conn);
+    QList<xcb_translate_coordinates_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const QWidget *window : windows) {
+        xcb_translate_coordinates_cookie_t cookie{0};
+        if (ask && window->isVisible())
+            cookie = xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()),
+                                               m_x->root, 0, 0);
+        cookies.append(cookie);
     }
-    return WindowServices::windowPosition(window);
+    QList<QPoint> positions;
+    positions.reserve(windows.size());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QPoint position = WindowServices::windowPosition(windows[i]);
+        if (cookies[i].sequence != 0) {
+            if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
+                position = QPoint(reply->dst_x, reply->dst_y);
+                std::free(reply);
+            }
+        }
+        positions.append(position);
+    }
+    return positions;
 }
 
 bool X11WindowServices::startSystemMove(QWidget *window)

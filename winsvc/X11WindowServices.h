@@ -17,6 +17,7 @@ public:
 
     void prepareWindow(QWidget *window) override;
     QPoint windowPosition(const QWidget *window) const override;
+    QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const override;
     bool startSystemMove(QWidget *window) override;
     bool openUrl(const QUrl &url) override;
     bool isReal() const override { return true; }

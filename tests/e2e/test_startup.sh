@@ -49,7 +49,11 @@ for i in 0 1 2; do
   read -r ex ey <<<"${expect_pos[$i]}"
   w=$(qv_window_at "$ex" "$ey") || xs_fail "no poster at ${expect_pos[$i]}"
   xs_check_eq "$(xs_geometry "$w")" "${expect_pos[$i]} 320 240" "poster $i place"
-  xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_alpha[$i]}")" "poster $i opacity"
+  if [[ ${expect_alpha[$i]} -eq 255 ]]; then
+    xs_check 'qv_opaque "$w"' "poster $i is opaque"
+  else
+    xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_alpha[$i]}")" "poster $i opacity"
+  fi
   for state in _NET_WM_STATE_ABOVE _NET_WM_STATE_BELOW; do
     if [[ "$state" == "${expect_state[$i]}" ]]; then
       xs_check 'qv_state_has "$w" "$state"' "poster $i has $state"
