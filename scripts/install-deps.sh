@@ -14,7 +14,7 @@ packages=(
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps wmctrl imagemagick hsetroot util-linux
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libturbojpeg0-dev feh strace python3)
+  packages+=(libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xfixes0-dev feh strace python3 python3-matplotlib)
 fi
 
 missing=()

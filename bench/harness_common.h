@@ -1,0 +1,105 @@
+// What the in-process harnesses share: a poster set with a private store and
+// prompts that never block, medians, and /proc readings.
+#pragma once
+
+#include "app/mBase.h"
+#include "settings/IniSettingsStore.h"
+#include "winsvc/Prompts.h"
+#include "winsvc/WindowServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace bench
+{
+
+// Prompts that answer at once and say what they were asked.
+class QuietPrompts : public qv::Prompts
+{
+public:
+    void critical(QWidget *, const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "harness: the program reported: %s\n", qPrintable(text));
+        ++criticals;
+    }
+    std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &) override { return std::nullopt; }
+    void popup(QMenu &, const QPoint &) override {}
+    int criticals = 0;
+};
+
+// The program's objects, as main() makes them, with the store in a private folder.
+struct PosterSet {
+    QTemporaryDir dir;
+    std::unique_ptr<qv::WindowServices> services = qv::createWindowServices();
+    std::unique_ptr<qv::IniSettingsStore> store;
+    QuietPrompts prompts;
+    std::unique_ptr<mBase> base;
+
+    explicit PosterSet(const QByteArray &ini = {})
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("Quillmere Veilpane.ini"));
+        if (!ini.isEmpty()) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(ini);
+        }
+        store = std::make_unique<qv::IniSettingsStore>(path);
+        base = std::make_unique<mBase>(*services, *store, prompts);
+        base->setEndProgram([] {});
+    }
+};
+
+inline double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double minOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+inline double maxOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// A line "name median=... min=... max=... n=..." for the report.
+inline void printStat(const char *name, const std::vector<double> &v, const char *unit)
+{
+    std::printf("%s median=%.4f min=%.4f max=%.4f n=%zu unit=%s\n", name, median(v), minOf(v), maxOf(v),
+                v.size(), unit);
+}
+
+// A value of /proc/self/status in kB (VmHWM, VmRSS, ...), or -1.
+inline long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray k = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace bench

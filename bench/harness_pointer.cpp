@@ -1,0 +1,153 @@
+// harness_pointer: the cost of the poster's pointer-move handler on a real X
+// server (xcb platform), against the toolkit's own shape change.
+//
+//   harness_pointer [MOVES] [ROUNDS] [--only program|ref]
+//
+// A translucent poster (alpha 235, the built-in picture) gets MOVES calls of
+// frmPoster::Picture1_MouseMove (each sets the full shape, then the holed
+// one), then one round trip so the server has handled every request. The
+// references are a plain frameless translucent 320 x 240 QWidget getting
+//   ref_mask1: MOVES single QWidget::setMask calls (the holed shape)
+//   ref_mask2: 2 x MOVES setMask calls, full and holed in turn (the same
+//              shape changes the handler makes)
+// Prints per-move figures in microseconds, as "name median= min= max= n=".
+#include "harness_common.h"
+
+#include "poster/frmPoster.h"
+
+#include <QApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace
+{
+
+xcb_connection_t *connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Every request sent so far has been handled by the server.
+void roundTrip()
+{
+    xcb_connection_t *c = connection();
+    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+bool waitExposed(QWidget *w)
+{
+    const double end = bench::nowMs() + 10000;
+    while (bench::nowMs() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (w->windowHandle() && w->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+void settle(int ms)
+{
+    const double end = bench::nowMs() + ms;
+    while (bench::nowMs() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The pointer's places: inside the window, never on the last move's hole.
+QPoint place(int i)
+{
+    return QPoint(20 + (i * 7) % 280, 20 + (i * 3) % 200);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (!connection()) {
+        std::fprintf(stderr, "harness_pointer: needs the xcb platform (an X server)\n");
+        return 1;
+    }
+    const int moves = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const QByteArray only = argc > 4 && QByteArray(argv[3]) == "--only" ? QByteArray(argv[4]) : QByteArray();
+
+    bench::PosterSet set(
+        "[Setting]\nPosterCount=1\nLeft0=1500\nTop0=1500\nBlendFunction0=235\nZPosition0=2\n");
+    set.base->Main();
+    frmPoster *poster = set.base->Posters[0].data();
+    if (!poster || !waitExposed(poster)) {
+        std::fprintf(stderr, "harness_pointer: the poster was not shown\n");
+        return 1;
+    }
+
+    QWidget ref(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    ref.setGeometry(500, 100, 320, 240);
+    ref.setWindowOpacity(235 / 255.);
+    ref.show();
+    if (!waitExposed(&ref)) {
+        std::fprintf(stderr, "harness_pointer: the reference window was not shown\n");
+        return 1;
+    }
+    settle(300);
+
+    const QRegion full(ref.rect());
+    std::vector<double> program, programCalls, programAfter, ref1, ref2;
+    for (int r = 0; r < rounds; ++r) {
+        if (only.isEmpty() || only == "program") {
+            roundTrip();
+            const double t0 = bench::nowMs();
+            for (int i = 0; i < moves; ++i) {
+                const QPoint p = place(i);
+                poster->Picture1_MouseMove(0, 0, float(p.x()), float(p.y()));
+            }
+            const double t1 = bench::nowMs();
+            roundTrip();
+            const double t2 = bench::nowMs();
+            // Whatever the handler left for the event loop (repaints and the like).
+            QCoreApplication::processEvents();
+            roundTrip();
+            const double t3 = bench::nowMs();
+            program.push_back((t2 - t0) * 1e3 / moves);
+            programCalls.push_back((t1 - t0) * 1e3 / moves);
+            programAfter.push_back((t3 - t2) * 1e3 / moves);
+        }
+        if (only.isEmpty() || only == "ref") {
+            roundTrip();
+            double t0 = bench::nowMs();
+            for (int i = 0; i < moves; ++i) {
+                const QPoint p = place(i);
+                ref.setMask(full.subtracted(QRegion(p.x() + 1, p.y() + 1, 1, 1)));
+            }
+            roundTrip();
+            ref1.push_back((bench::nowMs() - t0) * 1e3 / moves);
+            QCoreApplication::processEvents();
+
+            roundTrip();
+            t0 = bench::nowMs();
+            for (int i = 0; i < moves; ++i) {
+                const QPoint p = place(i);
+                ref.setMask(full);
+                ref.setMask(full.subtracted(QRegion(p.x() + 1, p.y() + 1, 1, 1)));
+            }
+            roundTrip();
+            ref2.push_back((bench::nowMs() - t0) * 1e3 / moves);
+            QCoreApplication::processEvents();
+        }
+    }
+    if (!program.empty()) {
+        bench::printStat("program_move", program, "us");
+        bench::printStat("program_calls", programCalls, "us");
+        bench::printStat("program_deferred", programAfter, "us");
+        const qv::WindowState s = set.services->state(poster);
+        std::printf("program_region_changes=%d\n", s.regionChanges);
+    }
+    if (!ref1.empty()) {
+        bench::printStat("ref_mask1", ref1, "us");
+        bench::printStat("ref_mask2", ref2, "us");
+    }
+    std::printf("moves=%d rounds=%d\n", moves, rounds);
+    return 0;
+}

@@ -1,0 +1,90 @@
+// harness_startup: where the program's start-up time goes, in process, on
+// whatever platform Qt is given (xcb on the benchmark's X server).
+//
+//   harness_startup N
+//
+// Creates N posters the way mBase::Main does (construct, then Show, which
+// runs Form_Load), from a store that places them like the benchmark's stores,
+// and times each stage over all N posters:
+//   construct   the frmPoster constructors (picture, menu, native window)
+//   show        Show(): Form_Load restores the poster and shows it
+//   exposed     the event loop until every window is exposed and painted
+//   decode_builtin  N decodes of the built-in picture alone (part of construct)
+//   round_trip  one X round trip, for scale (xcb only)
+// Prints "name=value" lines in milliseconds.
+#include "harness_common.h"
+
+#include "poster/frmPoster.h"
+
+#include <QApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 255;
+
+    QByteArray ini = "[Setting]\nPosterCount=" + QByteArray::number(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        ini += "Left" + k + "=" + QByteArray::number((10 + (i % 16) * 56) * 15) + "\n";
+        ini += "Top" + k + "=" + QByteArray::number((10 + (i / 16) * 34) * 15) + "\n";
+        ini += "BlendFunction" + k + "=235\nZPosition" + k + "=2\n";
+    }
+    bench::PosterSet set(ini);
+    mBase &base = *set.base;
+
+    const double t0 = bench::nowMs();
+    std::vector<frmPoster *> posters;
+    for (int i = 0; i < n; ++i)
+        posters.push_back(new frmPoster(base));
+    const double t1 = bench::nowMs();
+    for (frmPoster *p : posters) {
+        // What mBase::createPoster does around the constructor.
+        base.Posters[base.WindowCount] = p;
+        p->Show();
+        ++base.WindowCount;
+        ++base.ShownCount;
+    }
+    const double t2 = bench::nowMs();
+    auto allExposed = [&] {
+        for (frmPoster *p : posters)
+            if (!p->windowHandle() || !p->windowHandle()->isExposed())
+                return false;
+        return true;
+    };
+    const double limit = t2 + 60000;
+    while (!allExposed() && bench::nowMs() < limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The paints that follow the last expose.
+    QCoreApplication::processEvents();
+    const double t3 = bench::nowMs();
+
+    std::printf("posters=%d\n", n);
+    std::printf("construct=%.3f\nshow=%.3f\nexposed=%.3f\ntotal=%.3f\n", t1 - t0, t2 - t1, t3 - t2, t3 - t0);
+
+    const double d0 = bench::nowMs();
+    for (int i = 0; i < n; ++i) {
+        const QImage image =
+            QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            return 1;
+    }
+    std::printf("decode_builtin=%.3f\n", bench::nowMs() - d0);
+
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *c = x11->connection();
+        std::vector<double> trips;
+        for (int i = 0; i < 200; ++i) {
+            const double r0 = bench::nowMs();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            trips.push_back(bench::nowMs() - r0);
+        }
+        std::printf("round_trip=%.4f\n", bench::median(trips));
+    }
+    std::printf("rss_kb=%ld\n", bench::statusKb("VmRSS"));
+    return 0;
+}

@@ -1,0 +1,296 @@
+# shellcheck shell=bash
+# The benchmark suites, sourced by bench/run.sh (which sets PROGRAM, BIN, XPROBE, POSTER_JPG, RAW, LOGS, WORK, TOP,
+# QUICK). Each measurement appends one line of key=value pairs to $RAW, starting with suite=... and what was run;
+# bench/report.py turns them into the report.
+
+STORE_NAME="Quillmere Veilpane.ini"
+STARTUP_DONE=0
+
+# reps FULL QUICK: the number of repetitions for this run.
+reps() { if [[ $QUICK == 1 ]]; then echo "$2"; else echo "$1"; fi; }
+
+# session CONFIG CMD [ARG...]: runs CMD in a subshell on a fresh private X server.
+#   bare  Xvfb alone      wm  Xvfb + openbox      wmc  Xvfb + openbox + picom (the compositor)
+session() {
+  local config=$1
+  shift
+  local -a opts=()
+  case $config in
+    bare) opts=(--no-wm --no-compositor) ;;
+    wm) opts=(--no-compositor) ;;
+    wmc) opts=() ;;
+    *) echo "session: unknown configuration $config" >&2; return 1 ;;
+  esac
+  (
+    # shellcheck source=tests/e2e/xsession.sh
+    source "$TOP/tests/e2e/xsession.sh"
+    xs_start "${opts[@]}" 2>>"$LOGS/sessions.log"
+    CONFIG=$config
+    "$@"
+  ) || echo "session $config: '$*' failed (see $LOGS)" >&2
+}
+
+# record PREFIX CMD [ARG...]: runs CMD and appends PREFIX and CMD's output (joined to one line) to $RAW.
+record() {
+  local prefix=$1 out status=0
+  shift
+  out=$("$@" 2>>"$LOGS/stderr.log") || status=$?
+  out=${out//$'\n'/ }
+  [[ $status -eq 0 ]] || out+=" status=$status"
+  printf '%s %s\n' "$prefix" "$out" >>"$RAW"
+}
+
+# record_lines PREFIX CMD [ARG...]: one $RAW line per output line of CMD ("name median=... ").
+record_lines() {
+  local prefix=$1 line
+  shift
+  "$@" 2>>"$LOGS/stderr.log" | while IFS= read -r line; do
+    [[ -n $line ]] && printf '%s %s\n' "$prefix" "$line" >>"$RAW"
+  done
+}
+
+store_path() { printf '%s\n' "$XDG_CONFIG_HOME/$STORE_NAME"; }
+
+# seed_posters N [PICTURE [X Y]]: a store with N posters at alpha 235, free placement. They stand where
+# ref_windows puts its windows (16 a row, 56 px apart, rows 34 px apart) unless X Y (pixels) is given.
+seed_posters() {
+  local n=$1 picture=${2:-} i x y
+  {
+    echo "[Setting]"
+    echo "PosterCount=$n"
+    for ((i = 0; i < n; i++)); do
+      x=$((10 + (i % 16) * 56))
+      y=$((10 + (i / 16) * 34))
+      if [[ $# -ge 4 ]]; then
+        x=$3
+        y=$4
+      fi
+      echo "LastPicture$i=$picture"
+      echo "BlendFunction$i=235"
+      echo "Top$i=$((y * 15))"
+      echo "Left$i=$((x * 15))"
+      echo "ZPosition$i=2"
+    done
+  } >"$(store_path)"
+}
+
+# --- 1, 6 and 3: start-up, memory per poster and saving ---------------------------------------------------------
+
+m_startup() {  # PROG N REP
+  local prog=$1 n=$2 rep=$3 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
+  if [[ $prog == program ]]; then
+    seed_posters "$n"
+    if [[ $n == 255 ]]; then
+      # The start-up, then the save at SIGTERM once everything is quiet.
+      record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 500 --store "$(store_path)" --then term \
+        -- "$PROGRAM"
+      [[ -s $WORK/store-255.ini ]] || cp -- "$(store_path)" "$WORK/store-255.ini"
+    else
+      record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 300 -- "$PROGRAM"
+    fi
+  else
+    record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 300 -- "$BIN/ref_windows" "$n" "$POSTER_JPG"
+  fi
+}
+
+m_startup_breakdown() {  # REP
+  record_lines "suite=startup_breakdown config=$CONFIG n=255 rep=$1" "$BIN/harness_startup" 255
+}
+
+suite_startup() {
+  local config n r prog count
+  for config in bare wm wmc; do
+    for n in 1 16 255; do
+      count=$(reps 7 2)
+      if [[ $n == 255 && $config == wm ]]; then count=$(reps 5 1); fi
+      if [[ $n == 255 && $config == wmc ]]; then count=$(reps 3 1); fi
+      say "start-up: $n posters, $config, $count runs of each"
+      for ((r = 1; r <= count; r++)); do
+        for prog in program ref; do
+          session "$config" m_startup "$prog" "$n" "$r"
+        done
+      done
+    done
+  done
+  say "start-up: where the time goes (in process, 255 posters, bare)"
+  for ((r = 1; r <= $(reps 3 1); r++)); do
+    session bare m_startup_breakdown "$r"
+  done
+  STARTUP_DONE=1
+}
+
+# --- 2: opening a big picture ---------------------------------------------------------------------------------------
+
+big_picture() {
+  BIG=$WORK/big.jpg
+  if [[ ! -s $BIG ]]; then
+    say "making the 6000 x 4000 test picture (gradient and noise, quality 90)"
+    /usr/bin/convert -size 6000x4000 gradient:'#204080-#e0c040' -attenuate 0.6 +noise Gaussian -quality 90 \
+      "$BIG.tmp.jpg" && mv -- "$BIG.tmp.jpg" "$BIG"
+  fi
+}
+
+m_open() {  # PROG REP
+  local prog=$1 prefix="suite=open config=$CONFIG prog=$1 rep=$2"
+  case $prog in
+    program)
+      seed_posters 1 "$BIG" 0 0
+      record "$prefix" "$BIN/xwatch" --count 1 --size 6001x4001 --full-paint --timeout 60 --settle 300 -- "$PROGRAM"
+      ;;
+    ref)
+      record "$prefix" "$BIN/xwatch" --count 1 --size 6001x4001 --full-paint --timeout 60 --settle 300 \
+        -- "$BIN/ref_turbojpeg" show "$BIG"
+      ;;
+    feh)
+      record "$prefix" "$BIN/xwatch" --count 1 --full-paint --timeout 60 --settle 300 -- feh --borderless "$BIG"
+      ;;
+  esac
+}
+
+suite_open() {
+  big_picture
+  printf 'meta key=big_picture bytes=%s\n' "$(stat -c %s "$BIG")" >>"$RAW"
+  say "open: in process (offscreen platform) and the TurboJPEG decode"
+  record_lines "suite=open_inproc prog=program" env QT_QPA_PLATFORM=offscreen "$BIN/harness_open" "$BIG" "$(reps 5 2)"
+  record_lines "suite=open_inproc prog=ref" "$BIN/ref_turbojpeg" decode "$BIG" "$(reps 5 2)"
+  local config r prog
+  for config in bare wmc; do
+    say "open: end to end, $config"
+    for ((r = 1; r <= $(reps 5 1); r++)); do
+      for prog in program ref feh; do
+        session "$config" m_open "$prog" "$r"
+      done
+    done
+  done
+}
+
+# --- 3: saving --------------------------------------------------------------------------------------------------
+
+m_save() {  # REP
+  seed_posters 255
+  record "suite=startup config=$CONFIG prog=program n=255 rep=$1 save_only=1" "$BIN/xwatch" --count 255 --timeout 120 \
+    --settle 500 --store "$(store_path)" --then term -- "$PROGRAM"
+  [[ -s $WORK/store-255.ini ]] || cp -- "$(store_path)" "$WORK/store-255.ini"
+}
+
+m_strace() {
+  seed_posters 255
+  local log=$LOGS/strace-save.log store
+  store=$(store_path)
+  record "suite=strace_run config=$CONFIG" "$BIN/xwatch" --any-pid --count 255 --timeout 120 --settle 500 --then term \
+    -- strace -f -qq -o "$log" -e trace=rename,renameat,renameat2,openat,fsync,fdatasync "$PROGRAM"
+  # Replacements of the store: a rename whose target is the store file. The quit's calls: from the signal on.
+  local renames opens_write syncs quit
+  quit=$LOGS/strace-quit.txt
+  sed -n '/--- SIGTERM/,$p' "$log" >"$quit"
+  renames=$(grep -E 'rename(at2?)?\(' "$log" | grep -cF "\"$store\"" || true)
+  opens_write=$(grep -E 'openat\(' "$quit" | grep -F "$XDG_CONFIG_HOME" | grep -cE 'O_WRONLY|O_RDWR' || true)
+  syncs=$(grep -cE '(fsync|fdatasync)\(' "$quit" || true)
+  printf 'suite=strace config=%s renames_of_store=%s quit_opens_for_write=%s quit_syncs=%s\n' "$CONFIG" "$renames" \
+    "$opens_write" "$syncs" >>"$RAW"
+  # The quit's calls on the store's folder, for the report (the private folder's name shortened).
+  grep -E "SIGTERM|$XDG_CONFIG_HOME|fsync|fdatasync|rename" "$quit" | sed "s#$XDG_CONFIG_HOME#\$XDG_CONFIG_HOME#g" \
+    >"$LOGS/strace-store.txt" || true
+}
+
+suite_save() {
+  local r
+  if [[ $STARTUP_DONE != 1 ]]; then
+    say "save: 255 posters, bare, SIGTERM until the store is replaced and the program has ended"
+    for ((r = 1; r <= $(reps 5 1); r++)); do
+      session bare m_save "$r"
+    done
+  fi
+  # What ending a process with 255 shown windows costs by itself: ref_windows ends at once on SIGTERM.
+  say "save: the exit alone (ref_windows with 255 windows, SIGTERM)"
+  for ((r = 1; r <= $(reps 5 1); r++)); do
+    session bare m_ref_exit "$r"
+  done
+  if [[ ! -s $WORK/store-255.ini ]]; then
+    say "save: no store written by the program; the reference has nothing to write"
+    return
+  fi
+  say "save: the reference (one write, fdatasync, rename of the same contents)"
+  local dir t0 t1 out
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/bench-write.XXXXXX")
+  for ((r = 1; r <= $(reps 11 3); r++)); do
+    cp -- "$WORK/store-255.ini" "$dir/$STORE_NAME"
+    sync -f "$dir/$STORE_NAME" 2>/dev/null || true
+    t0=$EPOCHREALTIME
+    out=$("$BIN/ref_write" "$WORK/store-255.ini" "$dir/$STORE_NAME")
+    t1=$EPOCHREALTIME
+    printf 'suite=ref_write rep=%s %s process_ms=%s\n' "$r" "$out" \
+      "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) * 1000 }')" >>"$RAW"
+  done
+  rm -rf -- "$dir"
+  say "save: strace of one run: how often the store is replaced"
+  session bare m_strace
+  say "save: where the time goes (in process, 255 posters, bare and with openbox + picom)"
+  session bare m_save_breakdown
+  session wmc m_save_breakdown
+}
+
+m_ref_exit() {  # REP
+  record "suite=ref_exit config=$CONFIG n=255 rep=$1" "$BIN/xwatch" --count 255 --timeout 120 --settle 500 --then term \
+    -- "$BIN/ref_windows" 255 "$POSTER_JPG"
+}
+
+m_save_breakdown() {
+  record_lines "suite=save_breakdown config=$CONFIG n=255" "$BIN/harness_save" 255
+}
+
+# --- 4: idle ------------------------------------------------------------------------------------------------------
+
+m_idle() {  # PROG REP
+  local prog=$1 prefix="suite=idle config=$CONFIG prog=$1 rep=$2"
+  if [[ $prog == program ]]; then
+    seed_posters 16
+    record "$prefix" "$BIN/xwatch" --count 16 --timeout 60 --settle 1000 --then idle:10 -- "$PROGRAM"
+  else
+    record "$prefix" "$BIN/xwatch" --count 16 --timeout 60 --settle 1000 --then idle:10 \
+      -- "$BIN/ref_windows" 16 "$POSTER_JPG"
+  fi
+}
+
+suite_idle() {
+  local r prog
+  say "idle: 16 posters for 10 s with openbox and picom ($(reps 3 1) runs of each, side by side)"
+  for ((r = 1; r <= $(reps 3 1); r++)); do
+    for prog in program ref; do
+      session wmc m_idle "$prog" "$r" &
+    done
+  done
+  wait
+}
+
+# --- 5: pointer moves -------------------------------------------------------------------------------------------------
+
+m_pointer_harness() {
+  record_lines "suite=pointer_harness config=$CONFIG" "$BIN/harness_pointer" 10000 "$(reps 5 2)"
+}
+
+m_motion() {  # PROG REP
+  local prog=$1 prefix="suite=motion config=$CONFIG prog=$1 rep=$2"
+  local drive="run:\"$BIN/xmotion\" \$XW_WINDOWS 1000 $(reps 2000 1000) \$XW_PID"
+  if [[ $prog == program ]]; then
+    seed_posters 1 "" 10 10
+    record "$prefix" "$BIN/xwatch" --count 1 --timeout 60 --settle 300 --then "$drive" -- "$PROGRAM"
+  else
+    record "$prefix" "$BIN/xwatch" --count 1 --timeout 60 --settle 300 --then "$drive" \
+      -- "$BIN/ref_windows" 1 "$POSTER_JPG" --follow-mask
+  fi
+}
+
+suite_pointer() {
+  local config r prog
+  say "pointer: the handler in process, 10,000 moves"
+  session wmc m_pointer_harness
+  for config in bare wmc; do
+    say "pointer: real motion at 1,000 moves/s, $config"
+    for ((r = 1; r <= $(reps 3 1); r++)); do
+      for prog in program ref; do
+        session "$config" m_motion "$prog" "$r"
+      done
+    done
+  done
+}
