@@ -6,12 +6,14 @@
 // Creates N posters the way mBase::Main does (construct, then Show, which
 // runs Form_Load), from a store that places them like the benchmark's stores,
 // and times each stage over all N posters:
-//   construct   the frmPoster constructors (picture, menu, native window)
-//   show        Show(): Form_Load restores the poster and shows it
+//   construct   the frmPoster constructors (picture, icon, menu)
+//   show        Show(): Form_Load restores the poster, makes its native
+//               window and shows it
 //   exposed     the event loop until every window is exposed and painted
-//   decode_builtin  N decodes of the built-in picture alone (part of construct)
+//   decode_builtin  N decodes of the built-in picture, for scale
 //   round_trip  one X round trip, for scale (xcb only)
-// Prints "name=value" lines in milliseconds.
+// Prints "name=value" lines in milliseconds; NAME_cpu is the main thread's
+// CPU time in the same stage.
 #include "harness_common.h"
 
 #include "poster/frmPoster.h"
@@ -37,11 +39,13 @@ int main(int argc, char *argv[])
     bench::PosterSet set(ini);
     mBase &base = *set.base;
 
+    const double c0 = bench::threadCpuMs();
     const double t0 = bench::nowMs();
     std::vector<frmPoster *> posters;
     for (int i = 0; i < n; ++i)
         posters.push_back(new frmPoster(base));
     const double t1 = bench::nowMs();
+    const double c1 = bench::threadCpuMs();
     for (frmPoster *p : posters) {
         // What mBase::createPoster does around the constructor.
         base.Posters[base.WindowCount] = p;
@@ -50,6 +54,7 @@ int main(int argc, char *argv[])
         ++base.ShownCount;
     }
     const double t2 = bench::nowMs();
+    const double c2 = bench::threadCpuMs();
     auto allExposed = [&] {
         for (frmPoster *p : posters)
             if (!p->windowHandle() || !p->windowHandle()->isExposed())
@@ -62,9 +67,11 @@ int main(int argc, char *argv[])
     // The paints that follow the last expose.
     QCoreApplication::processEvents();
     const double t3 = bench::nowMs();
+    const double c3 = bench::threadCpuMs();
 
     std::printf("posters=%d\n", n);
     std::printf("construct=%.3f\nshow=%.3f\nexposed=%.3f\ntotal=%.3f\n", t1 - t0, t2 - t1, t3 - t2, t3 - t0);
+    std::printf("construct_cpu=%.3f\nshow_cpu=%.3f\nexposed_cpu=%.3f\n", c1 - c0, c2 - c1, c3 - c2);
 
     const double d0 = bench::nowMs();
     for (int i = 0; i < n; ++i) {

@@ -179,8 +179,8 @@ if bd:
     w("")
     w("Where the program's start-up goes with 255 posters (in process, `harness_startup`, Xvfb alone, median ms):")
     w("")
-    w("| stage | ms |")
-    w("|---|---:|")
+    w("| stage | wall, ms | the main thread's CPU, ms |")
+    w("|---|---:|---:|")
     keys = {}
     for r in bd:
         for k, val in r.items():
@@ -189,17 +189,21 @@ if bd:
             if num(val) is not None:
                 keys.setdefault(k, []).append(num(val))
     labels = {
-        "construct": "255 frmPoster constructors (picture, icon, menu, native window)",
-        "show": "255 Show() calls (Form_Load: restore, show, placement)",
+        "construct": "255 frmPoster constructors (picture, icon, menu)",
+        "show": "255 Show() calls (Form_Load: restore, native window, show, placement)",
         "exposed": "event loop until every window is exposed and painted",
         "total": "total",
-        "decode_builtin": "of which: 255 decodes of the built-in picture alone (measured apart)",
-        "round_trip": "one X round trip",
+        "decode_builtin": "for scale: 255 decodes of the built-in picture (the program decodes it once)",
+        "round_trip": "for scale: one X round trip",
         "rss_kb": "RSS afterwards, kB",
     }
     for k in ("construct", "show", "exposed", "total", "decode_builtin", "round_trip", "rss_kb"):
         if k in keys:
-            w(f"| {labels[k]} | {fmt(med(keys[k]), 3 if k == 'round_trip' else 1)} |")
+            cpu = keys.get(k + "_cpu")
+            cpu_cell = fmt(med(cpu), 1) if cpu else ""
+            w(f"| {labels[k]} | {fmt(med(keys[k]), 3 if k == 'round_trip' else 1)} | {cpu_cell} |")
+    w("")
+    w("The gap between a stage's wall time and its CPU time is time spent waiting, mostly on the X server.")
 w("")
 if PLOT and plot:
     import matplotlib

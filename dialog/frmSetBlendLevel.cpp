@@ -3,6 +3,7 @@
 #include "app/mBase.h"
 #include "dialog/BlendLevel.h"
 #include "dialog/BlendPicture.h"
+#include "poster/PictureLoader.h"
 #include "poster/frmPoster.h"
 #include "resources/UiText.h"
 #include "winsvc/Twips.h"
@@ -12,6 +13,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 
@@ -39,13 +41,12 @@ QString percentText(int value)
 frmSetBlendLevel::frmSetBlendLevel(mBase &base)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_base(base),
-      m_sampleDesktop(
-          QImage(QStringLiteral(":/veilpane/sample_desktop.png")).convertToFormat(QImage::Format_RGB32))
+      m_base(base), m_sampleDesktop(loadArtwork(QStringLiteral(":/veilpane/sample_desktop.png"), "PNG")
+                                        .convertToFormat(QImage::Format_RGB32))
 {
     setObjectName(QStringLiteral("frmSetBlendLevel"));
     setWindowTitle(text::blendDialogTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/veilpane/icon.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon.png"), "PNG"))));
     setModal(false);
 
     const TwipsPerPixel tpp = screenTwipsPerPixel();
@@ -59,8 +60,8 @@ frmSetBlendLevel::frmSetBlendLevel(mBase &base)
     Picture1 = new BlendPicture(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(toPixels({30, 2235, 2010, 2025}, tpp));
-    Picture1->setPicture(
-        QImage(QStringLiteral(":/veilpane/sample_window.png")).convertToFormat(QImage::Format_RGB32));
+    Picture1->setPicture(loadArtwork(QStringLiteral(":/veilpane/sample_window.png"), "PNG")
+                             .convertToFormat(QImage::Format_RGB32));
 
     Label1 = new QLabel(text::blendLabel(), this);
     Label1->setObjectName(QStringLiteral("Label1"));

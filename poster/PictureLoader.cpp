@@ -90,4 +90,11 @@ QImage loadPicture(const QString &path)
                                                          : QImage::Format_RGB32);
 }
 
+QImage loadArtwork(const QString &path, const char *format)
+{
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 } // namespace qv

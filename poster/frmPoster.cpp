@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPixmap>
 
 using namespace qv;
 
@@ -24,14 +25,14 @@ namespace
 const QImage &builtInPicture()
 {
     static const QImage picture =
-        QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32);
+        loadArtwork(QStringLiteral(":/veilpane/poster.jpg"), "JPEG").convertToFormat(QImage::Format_RGB32);
     return picture;
 }
 
 // One small size: every poster window sends its icon to the X server.
 const QIcon &posterIcon()
 {
-    static const QIcon icon(QStringLiteral(":/veilpane/icon-32.png"));
+    static const QIcon icon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon-32.png"), "PNG")));
     return icon;
 }
 } // namespace
