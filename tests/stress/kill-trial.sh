@@ -6,6 +6,7 @@
 #   kill-trial.sh PROGRAM [RUNS]
 set -euo pipefail
 program=$1
+program_exe=$(readlink -f -- "$program")
 runs=${2:-200}
 posters=255
 
@@ -41,11 +42,14 @@ normalize "$work/old.ini" >"$work/old.state"
 grep -v -E "^Setting/[A-Za-z]+$posters=" "$work/old.state" >"$work/new.state"
 
 # Waits (bounded) until the program catches SIGTERM, i.e. its posters are up.
+# Until the shell's child has become the program it carries the shell's own
+# handlers, so the program's name is checked first.
 wait_ready() {
-  local pid=$1 mask
+  local pid=$1 mask exe
   for ((t = 0; t < 400; t++)); do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-    if [[ -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
+    if [[ $exe == "$program_exe" && -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || return 1
