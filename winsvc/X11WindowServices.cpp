@@ -1,7 +1,9 @@
 #include "winsvc/X11WindowServices.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHash>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -13,7 +15,7 @@
 namespace qv
 {
 
-struct X11WindowServices::Connection {
+struct X11WindowServices::Connection : QAbstractNativeEventFilter {
     xcb_connection_t *conn = nullptr;
     xcb_atom_t netWmState = 0;
     xcb_atom_t skipTaskbar = 0;
@@ -37,6 +39,32 @@ struct X11WindowServices::Connection {
         if (conn)
             xcb_flush(conn);
     }
+
+    // A window's _NET_WM_STATE as this program last wrote or read it, kept
+    // until the server says the property changed: placement is re-applied
+    // on every activation and click, and most times nothing has changed.
+    QHash<xcb_window_t, QList<xcb_atom_t>> knownStates;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->atom == netWmState)
+                knownStates.remove(notify->window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            knownStates.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+            break;
+        default:
+            break;
+        }
+        return false; // Qt handles every event as usual
+    }
 };
 
 X11WindowServices::X11WindowServices() : m_x(std::make_unique<Connection>())
@@ -52,10 +80,15 @@ X11WindowServices::X11WindowServices() : m_x(std::make_unique<Connection>())
         m_x->motifHints = m_x->intern("_MOTIF_WM_HINTS");
         if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
             m_x->root = xcb_setup_roots_iterator(setup).data->root;
+        qApp->installNativeEventFilter(m_x.get());
     }
 }
 
-X11WindowServices::~X11WindowServices() = default;
+X11WindowServices::~X11WindowServices()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(m_x.get());
+}
 
 void X11WindowServices::prepareWindow(QWidget *window)
 {
@@ -66,6 +99,7 @@ void X11WindowServices::prepareWindow(QWidget *window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t states[] = {m_x->skipTaskbar, m_x->skipPager};
     xcb_change_property(m_x->conn, XCB_PROP_MODE_APPEND, id, m_x->netWmState, XCB_ATOM_ATOM, 32, 2, states);
+    m_x->knownStates.remove(id); // a new window may reuse an old one's id
     m_x->flush();
 }
 
@@ -113,12 +147,18 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
             atoms.append(m_x->below);
         xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->netWmState, XCB_ATOM_ATOM, 32,
                             static_cast<uint32_t>(atoms.size()), atoms.constData());
+        m_x->knownStates.insert(id, atoms);
     } else {
         // Mapped: ask the window manager, changing only what differs.
-        const QList<xcb_atom_t> atoms = netWmState(m_x->conn, id, m_x->netWmState);
+        auto known = m_x->knownStates.constFind(id);
+        if (known == m_x->knownStates.constEnd())
+            known = m_x->knownStates.insert(id, netWmState(m_x->conn, id, m_x->netWmState));
+        const QList<xcb_atom_t> atoms = *known;
         auto request = [&](bool on, xcb_atom_t which) {
             if (on == atoms.contains(which))
                 return;
+            // What the window manager makes of it is known once it says so.
+            m_x->knownStates.remove(id);
             xcb_client_message_event_t event = {};
             event.response_type = XCB_CLIENT_MESSAGE;
             event.format = 32;
