@@ -1,10 +1,13 @@
 /* ref_write: the reference for saving: the least a program does to replace a
  * file atomically and durably with given contents.
  *
- *   ref_write CONTENTS TARGET
+ *   ref_write [--locked] CONTENTS TARGET
  *
  * Reads CONTENTS into memory first (not part of the work), then: one write of
  * it to a new file beside TARGET, fdatasync, close, rename over TARGET.
+ * --locked first takes a lock the way a writer that shares the file with
+ * other processes does (TARGET.lock created exclusively, a line with the
+ * process id written and synced) and removes it after the rename.
  * Prints "write_ms=..." for that part alone; the benchmark also times the whole
  * process from outside.
  */
@@ -25,10 +28,12 @@ static double now_ms(void)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: ref_write CONTENTS TARGET\n");
+    const int locked = argc == 4 && strcmp(argv[1], "--locked") == 0;
+    if (argc != 3 + locked) {
+        fprintf(stderr, "usage: ref_write [--locked] CONTENTS TARGET\n");
         return 1;
     }
+    argv += locked;
     FILE *in = fopen(argv[1], "rb");
     if (!in) {
         perror("ref_write: contents");
@@ -49,7 +54,20 @@ int main(int argc, char **argv)
     memcpy(tmp, argv[2], tlen);
     memcpy(tmp + tlen, ".XXXXXX", 8);
 
+    char *lock = malloc(tlen + 6);
+    memcpy(lock, argv[2], tlen);
+    memcpy(lock + tlen, ".lock", 6);
+
     const double t0 = now_ms();
+    if (locked) {
+        const int lfd = open(lock, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        char line[32];
+        const int n = snprintf(line, sizeof line, "%ld\n", (long)getpid());
+        if (lfd < 0 || write(lfd, line, (size_t)n) != n || fdatasync(lfd) != 0 || close(lfd) != 0) {
+            perror("ref_write: lock");
+            return 1;
+        }
+    }
     const int fd = mkstemp(tmp);
     if (fd < 0) {
         perror("ref_write: mkstemp");
@@ -61,6 +79,8 @@ int main(int argc, char **argv)
         unlink(tmp);
         return 1;
     }
+    if (locked)
+        unlink(lock);
     const double t1 = now_ms();
     printf("write_ms=%.3f bytes=%ld\n", t1 - t0, size);
     return 0;

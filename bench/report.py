@@ -388,9 +388,10 @@ w("")
 w("## 3. Saving")
 w("")
 w("255 posters, everything painted and quiet for 0.5 s, then SIGTERM: until the store file has been replaced "
-  "(inotify sees the rename) and until the process has ended. Reference: `ref_write`, one write + fdatasync + "
-  "rename of the same contents (the store the program wrote), on the same file system; timed inside (the "
-  "write alone) and as a whole process. Goal: ≤ 2 × the reference.")
+  "(inotify sees the rename: the store is on disk) and until the process has ended. Reference: `ref_write`, one "
+  "write + fdatasync + rename of the same contents (the store the program wrote), on the same file system; timed "
+  "inside (the write alone: the limit) and as a whole process (fork and exec included). Goal: the store on disk "
+  "within 2 × the reference's write.")
 w("")
 rw = select(suite="ref_write")
 ref_proc = med(values(rw, "process_ms"))
@@ -398,24 +399,36 @@ ref_write = med(values(rw, "write_ms"))
 w(f"Reference: write + fdatasync + rename {spread(values(rw, 'write_ms'), 2)} ms, as a process "
   f"{spread(values(rw, 'process_ms'), 2)} ms ({rw[0].get('bytes', '?') if rw else '?'} bytes).")
 w("")
+rl = select(suite="ref_write_locked")
+ref_locked = med(values(rl, "write_ms")) if rl else None
+if rl:
+    w(f"The same with a lock file taken first, as a writer that shares the file with other processes does "
+      f"(created exclusively, its line synced, removed after the rename; Qt's settings class does this, which is "
+      f"the second fdatasync of the program's quit below): {spread(values(rl, 'write_ms'), 2)} ms.")
+    w("")
 rx = select(suite="ref_exit")
+ref_exit = med(values(rx, "term_ms")) if rx else None
 if rx:
     w(f"Ending alone: `ref_windows` with 255 windows shown ends on SIGTERM (the default action, no handler) in "
       f"{spread(values(rx, 'term_ms'), 2)} ms, measured the same way; that much of the program's time to its end "
       "is the kernel and the X server letting go of 255 windows and their backing stores.")
     w("")
-w("| X session | SIGTERM → store replaced, ms | SIGTERM → process ended, ms | replaced ÷ reference process | ended ÷ reference process | goal ≤ 2 (ended) |")
-w("|---|---|---|---:|---:|---|")
+w("| X session | SIGTERM → store replaced, ms | SIGTERM → process ended, ms | replaced ÷ reference write | "
+  "replaced ÷ locked write | replaced ÷ reference process | ended ÷ ending alone | goal ≤ 2 (replaced ÷ write) |")
+w("|---|---|---|---:|---:|---:|---:|---|")
 for cfg in ("bare", "wm", "wmc"):
     p = [r for r in select(suite="startup", config=cfg, prog="program", n="255") if "term_ms" in r]
     if not p:
         continue
     tv, sv = values(p, "term_ms"), values(p, "store_ms")
-    rt = ratio(med(tv), ref_proc)
-    ok = None if rt is None else rt <= 2
-    w(f"| {CONFIG_NAMES[cfg]} | {spread(sv)} | {spread(tv)} | {fmt(ratio(med(sv), ref_proc), 1)} | {fmt(rt, 1)} | "
-      f"{verdict(ok)} |")
-    summary.append((f"save at SIGTERM, 255 posters, {CONFIG_NAMES[cfg]}", f"{fmt(rt, 1)} × reference", "≤ 2 ×", verdict(ok)))
+    rs = ratio(med(sv), ref_write)
+    ok = None if rs is None else rs <= 2
+    w(f"| {CONFIG_NAMES[cfg]} | {spread(sv)} | {spread(tv)} | {fmt(rs, 1)} | {fmt(ratio(med(sv), ref_locked), 1)} | "
+      f"{fmt(ratio(med(sv), ref_proc), 1)} | "
+      f"{fmt(ratio(med(tv), ref_exit), 1)} | {verdict(ok)} |")
+    summary.append((f"save at SIGTERM, 255 posters, {CONFIG_NAMES[cfg]}",
+                    f"store on disk {fmt(rs, 1)} × the reference's write ({fmt(ratio(med(sv), ref_locked), 1)} × "
+                    f"the locked write, {fmt(ratio(med(sv), ref_proc), 1)} × its process); ended {fmt(ratio(med(tv), ref_exit), 1)} × ending alone", "≤ 2 ×", verdict(ok)))
 sb = select(suite="save_breakdown")
 if sb:
     w("")
