@@ -4,7 +4,7 @@
 # against the number of posters). Benchmarks print figures and ratios against
 # references measured in the same run; they never fail on a time.
 #
-#   bench/run.sh                    the whole suite (about 5 minutes on 15 cores, build included)
+#   bench/run.sh                    the whole suite (about 8 minutes on 15 cores, build included)
 #   BENCH_QUICK=1 bench/run.sh      fewer repetitions, to try the suite itself
 #   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer
 #   BENCH_BUILD_DIR=DIR             build folder (default: build/bench)
