@@ -95,12 +95,28 @@ void X11WindowServices::prepareWindow(QWidget *window)
     WindowServices::prepareWindow(window);
     if (!m_x->conn)
         return;
-    // Qt merges these states with its own when it maps the window.
     const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t states[] = {m_x->skipTaskbar, m_x->skipPager};
-    xcb_change_property(m_x->conn, XCB_PROP_MODE_APPEND, id, m_x->netWmState, XCB_ATOM_ATOM, 32, 2, states);
     m_x->knownStates.remove(id); // a new window may reuse an old one's id
+    writeUnmappedStates(id, state(window).stacking);
     m_x->flush();
+}
+
+void X11WindowServices::writeUnmappedStates(quint32 id, Stacking stacking)
+{
+    // Not mapped yet: the states are a property, which Qt keeps when it maps
+    // the window; nobody but this program has set any. Each write costs a
+    // round trip (Qt reads the property again), so an unchanged one is left.
+    QList<xcb_atom_t> atoms{m_x->skipTaskbar, m_x->skipPager};
+    if (stacking == Stacking::Topmost)
+        atoms.append(m_x->above);
+    if (stacking == Stacking::Bottom)
+        atoms.append(m_x->below);
+    const auto known = m_x->knownStates.constFind(id);
+    if (known != m_x->knownStates.constEnd() && *known == atoms)
+        return;
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.constData());
+    m_x->knownStates.insert(id, atoms);
 }
 
 void X11WindowServices::applyOpacity(QWidget *window, const WindowState &state)
@@ -138,16 +154,7 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
     const bool above = state.stacking == Stacking::Topmost;
     const bool below = state.stacking == Stacking::Bottom;
     if (!window->isVisible()) {
-        // Not mapped yet: the states are a property, which Qt keeps when it
-        // maps the window; nobody but this program has set any.
-        QList<xcb_atom_t> atoms{m_x->skipTaskbar, m_x->skipPager};
-        if (above)
-            atoms.append(m_x->above);
-        if (below)
-            atoms.append(m_x->below);
-        xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->netWmState, XCB_ATOM_ATOM, 32,
-                            static_cast<uint32_t>(atoms.size()), atoms.constData());
-        m_x->knownStates.insert(id, atoms);
+        writeUnmappedStates(id, state.stacking);
     } else {
         // Mapped: ask the window manager, changing only what differs.
         auto known = m_x->knownStates.constFind(id);

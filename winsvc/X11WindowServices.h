@@ -29,6 +29,8 @@ protected:
     void applyBorder(QWidget *window, const WindowState &state) override;
 
 private:
+    void writeUnmappedStates(quint32 window, Stacking stacking);
+
     struct Connection;
     std::unique_ptr<Connection> m_x;
 };
