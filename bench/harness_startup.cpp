@@ -16,6 +16,7 @@
 // CPU time in the same stage.
 #include "harness_common.h"
 
+#include "poster/PictureLoader.h"
 #include "poster/frmPoster.h"
 
 #include <QApplication>
@@ -75,8 +76,8 @@ int main(int argc, char *argv[])
 
     const double d0 = bench::nowMs();
     for (int i = 0; i < n; ++i) {
-        const QImage image =
-            QImage(QStringLiteral(":/veilpane/poster.jpg")).convertToFormat(QImage::Format_RGB32);
+        const QImage image = qv::loadArtwork(QStringLiteral(":/veilpane/poster.jpg"), "JPEG")
+                                 .convertToFormat(QImage::Format_RGB32);
         if (image.isNull())
             return 1;
     }

@@ -19,8 +19,8 @@ std::optional<qint64> fileLength(const QString &path);
 QImage loadPicture(const QString &path);
 
 // Reads the program's own artwork in its known format (such as "PNG").
-// Nothing is guessed: guessing makes
-// Qt load every image plugin installed, with their libraries, to ask each.
+// Nothing is guessed: guessing makes Qt load every image plugin installed,
+// with their libraries, to ask each.
 QImage loadArtwork(const QString &path, const char *format);
 
 } // namespace qv

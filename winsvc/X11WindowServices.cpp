@@ -160,7 +160,7 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
         auto known = m_x->knownStates.constFind(id);
         if (known == m_x->knownStates.constEnd())
             known = m_x->knownStates.insert(id, netWmState(m_x->conn, id, m_x->netWmState));
-        const QList<xcb_atom_t> atoms = *known;
+        const QList<xcb_atom_t> atoms = *known; // a copy: a request below drops the entry
         auto request = [&](bool on, xcb_atom_t which) {
             if (on == atoms.contains(which))
                 return;
