@@ -421,14 +421,15 @@ for cfg in ("bare", "wm", "wmc"):
     if not p:
         continue
     tv, sv = values(p, "term_ms"), values(p, "store_ms")
-    rs = ratio(med(sv), ref_write)
+    on_disk, ended = med(sv), med(tv)
+    rs, rl_, rp, re = (ratio(on_disk, ref_write), ratio(on_disk, ref_locked), ratio(on_disk, ref_proc),
+                       ratio(ended, ref_exit))
     ok = None if rs is None else rs <= 2
-    w(f"| {CONFIG_NAMES[cfg]} | {spread(sv)} | {spread(tv)} | {fmt(rs, 1)} | {fmt(ratio(med(sv), ref_locked), 1)} | "
-      f"{fmt(ratio(med(sv), ref_proc), 1)} | "
-      f"{fmt(ratio(med(tv), ref_exit), 1)} | {verdict(ok)} |")
+    w(f"| {CONFIG_NAMES[cfg]} | {spread(sv)} | {spread(tv)} | {fmt(rs, 1)} | {fmt(rl_, 1)} | {fmt(rp, 1)} | "
+      f"{fmt(re, 1)} | {verdict(ok)} |")
     summary.append((f"save at SIGTERM, 255 posters, {CONFIG_NAMES[cfg]}",
-                    f"store on disk {fmt(rs, 1)} × the reference's write ({fmt(ratio(med(sv), ref_locked), 1)} × "
-                    f"the locked write, {fmt(ratio(med(sv), ref_proc), 1)} × its process); ended {fmt(ratio(med(tv), ref_exit), 1)} × ending alone", "≤ 2 ×", verdict(ok)))
+                    f"store on disk {fmt(rs, 1)} × the reference's write ({fmt(rl_, 1)} × the locked write, "
+                    f"{fmt(rp, 1)} × its process); ended {fmt(re, 1)} × ending alone", "≤ 2 ×", verdict(ok)))
 sb = select(suite="save_breakdown")
 if sb:
     w("")

@@ -211,21 +211,20 @@ suite_save() {
     return
   fi
   say "save: the reference (one write, fdatasync, rename of the same contents; and with a synced lock file first)"
-  local dir t0 t1 out mode
+  local dir t0 t1 out suite
+  local -a flags
   dir=$(mktemp -d "${TMPDIR:-/tmp}/bench-write.XXXXXX")
   for ((r = 1; r <= $(reps 11 3); r++)); do
-    for mode in plain locked; do
+    for suite in ref_write ref_write_locked; do
+      flags=()
+      [[ $suite == ref_write_locked ]] && flags=(--locked)
       cp -- "$WORK/store-255.ini" "$dir/$STORE_NAME"
       sync -f "$dir/$STORE_NAME" 2>/dev/null || true
       t0=$EPOCHREALTIME
-      if [[ $mode == locked ]]; then
-        out=$("$BIN/ref_write" --locked "$WORK/store-255.ini" "$dir/$STORE_NAME")
-      else
-        out=$("$BIN/ref_write" "$WORK/store-255.ini" "$dir/$STORE_NAME")
-      fi
+      out=$("$BIN/ref_write" "${flags[@]}" "$WORK/store-255.ini" "$dir/$STORE_NAME")
       t1=$EPOCHREALTIME
-      printf 'suite=%s rep=%s %s process_ms=%s\n' "$([[ $mode == locked ]] && echo ref_write_locked || echo ref_write)" \
-        "$r" "$out" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) * 1000 }')" >>"$RAW"
+      printf 'suite=%s rep=%s %s process_ms=%s\n' "$suite" "$r" "$out" \
+        "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) * 1000 }')" >>"$RAW"
     done
   done
   rm -rf -- "$dir"
