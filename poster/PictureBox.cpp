@@ -52,6 +52,7 @@ void PictureBox::paintEvent(QPaintEvent *event)
 void PictureBox::mousePressEvent(QMouseEvent *event)
 {
     const QPointF p = event->position();
+    m_pressedAt = event->globalPosition().toPoint();
     Q_EMIT mouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
                      float(std::floor(p.x())), float(std::floor(p.y())));
 }

@@ -17,6 +17,8 @@ public:
 
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // Where the last button press was, in screen coordinates.
+    QPoint pressedAt() const { return m_pressedAt; }
 
 Q_SIGNALS:
     void mouseDown(int button, int shift, float x, float y);
@@ -40,6 +42,7 @@ private:
     void reportDrag(QDropEvent *event, int state);
 
     QImage m_picture;
+    QPoint m_pressedAt;
     QPointF m_lastDragPos;
 };
 

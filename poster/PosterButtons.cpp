@@ -55,9 +55,9 @@ void frmPoster::dispatch(const QString &item, int index)
     // The about texts have no command.
 }
 
-void frmPoster::dragToMove()
+void frmPoster::dragToMove(QPoint pressedAt)
 {
-    m_services.startSystemMove(this);
+    m_services.startSystemMove(this, pressedAt);
 }
 
 void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
@@ -66,7 +66,7 @@ void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
         return;
     switch (Button) {
     case rules::LeftButton:
-        dragToMove();
+        dragToMove(m_picture1->pressedAt());
         break;
     case rules::RightButton: {
         m_menu->item(QStringLiteral("mnuAboutPosterCnt"))
@@ -86,7 +86,7 @@ void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
 void frmPoster::Form_MouseDown(int Button, int, float, float)
 {
     if (Button & rules::LeftButton)
-        dragToMove();
+        dragToMove(m_pressedAt);
 }
 
 void frmPoster::Form_Activate()

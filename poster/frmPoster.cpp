@@ -218,6 +218,7 @@ void frmPoster::resizeEvent(QResizeEvent *event)
 
 void frmPoster::mousePressEvent(QMouseEvent *event)
 {
+    m_pressedAt = event->globalPosition().toPoint();
     Form_MouseDown(rules::buttonCode(event->button()), rules::shiftState(event->modifiers()),
                    float(event->position().x()), float(event->position().y()));
 }

@@ -112,7 +112,7 @@ private:
     void applyPlacementCommand(const QString &item, quint8 zpos);
     void refillRecentItems();
     void setFullWindowShape();
-    void dragToMove();
+    void dragToMove(QPoint pressedAt);
     void placeWindow();
 
     mBase &m_base;
@@ -126,5 +126,6 @@ private:
     quint8 SavedAlpha = 0;
     bool m_loaded = false;
     bool m_closingByProgram = false;
+    QPoint m_pressedAt; // the last press on the window's own area
     float m_left = 105, m_top = 105, m_width = 4800, m_height = 3600;
 };

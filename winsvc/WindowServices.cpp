@@ -86,7 +86,7 @@ QList<QPoint> WindowServices::windowPositions(const QList<const QWidget *> &wind
     return positions;
 }
 
-bool WindowServices::startSystemMove(QWidget *)
+bool WindowServices::startSystemMove(QWidget *, QPoint)
 {
     return false;
 }

@@ -72,8 +72,10 @@ public:
     // The same for many windows at once (one wait for all the answers).
     virtual QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const;
     // Lets the window manager move the window with the pointer until the
-    // button is released. Call it from a button press.
-    virtual bool startSystemMove(QWidget *window);
+    // button is released. Call it from a button press; pressedAt is where the
+    // button went down (screen coordinates), the spot that stays under the
+    // pointer however late the press is handled.
+    virtual bool startSystemMove(QWidget *window, QPoint pressedAt);
     // Opens an address with the desktop's opener (never through a shell).
     // Without a real window system the address is only recorded.
     virtual bool openUrl(const QUrl &url);

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QUrl>
@@ -10,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qv
@@ -39,6 +42,26 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
         if (conn)
             xcb_flush(conn);
     }
+
+    // A request to the window manager about one of our windows.
+    void sendToWindowManager(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data) const
+    {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        std::copy(data.begin(), data.end(), event.data.data32);
+        xcb_send_event(conn, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&event));
+    }
+
+    // The move the window manager is doing for us, if any, so that it can be
+    // called off when the button comes up in one of our windows: the window
+    // manager missed it then, and would go on moving.
+    xcb_atom_t moveResize = 0;
+    xcb_window_t moving = 0;
 
     // A window's _NET_WM_STATE as this program last wrote or read it, kept
     // until the server says the property changed: placement is re-applied
@@ -166,17 +189,8 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
                 return;
             // What the window manager makes of it is known once it says so.
             m_x->knownStates.remove(id);
-            xcb_client_message_event_t event = {};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = id;
-            event.type = m_x->netWmState;
-            event.data.data32[0] = on ? 1 : 0; // add or remove
-            event.data.data32[1] = which;
-            event.data.data32[3] = 1; // from a normal application
-            xcb_send_event(m_x->conn, 0, m_x->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char *>(&event));
+            // Add or remove; the last word says it comes from a normal application.
+            m_x->sendToWindowManager(id, m_x->netWmState, {on ? 1u : 0u, which, 0, 1, 0});
         };
         // Leave one layer before entering the other.
         request(above, m_x->above);
@@ -247,18 +261,50 @@ QList<QPoint> X11WindowServices::windowPositions(const QList<const QWidget *> &w
     return positions;
 }
 
-bool X11WindowServices::startSystemMove(QWidget *window)
+namespace
 {
-    // Qt tells the window manager where the press was from its own idea of
-    // the window's place, which can lag behind the server's: put it right
-    // first (a move to where the window already stands).
-    const QPoint actual = windowPosition(window);
-    if (actual != window->geometry().topLeft())
-        window->move(actual - (window->geometry().topLeft() - window->pos()));
-    QWindow *handle = window->windowHandle();
-    const bool started = handle && handle->startSystemMove();
+// _NET_WM_MOVERESIZE directions, the button and the source of the request.
+constexpr uint32_t MoveDirection = 8;
+constexpr uint32_t CancelDirection = 11;
+constexpr uint32_t FirstButton = 1;
+constexpr uint32_t FromApplication = 1;
+} // namespace
+
+bool X11WindowServices::startSystemMove(QWidget *window, QPoint pressedAt)
+{
+    // The window manager moves the window by the pointer's distance from the
+    // point it is given. That is where the button went down, not where the
+    // pointer is by the time the press is handled: a busy moment must not
+    // leave the poster behind the pointer.
+    WindowServices::startSystemMove(window, pressedAt);
+    if (!m_x->conn || !window->windowHandle())
+        return false;
+    if (!m_x->moveResize)
+        m_x->moveResize = m_x->intern("_NET_WM_MOVERESIZE");
+    const QPoint at = (QPointF(pressedAt) * window->windowHandle()->devicePixelRatio()).toPoint();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // The press gave this program the pointer: the window manager takes it.
+    xcb_ungrab_pointer(m_x->conn, XCB_CURRENT_TIME);
+    m_x->sendToWindowManager(id, m_x->moveResize,
+                             {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), MoveDirection,
+                              FirstButton, FromApplication});
     m_x->flush();
-    return started;
+    if (!m_x->moving)
+        qApp->installEventFilter(this);
+    m_x->moving = id;
+    return true;
+}
+
+bool X11WindowServices::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_x->moving) {
+        m_x->sendToWindowManager(m_x->moving, m_x->moveResize,
+                                 {0, 0, CancelDirection, FirstButton, FromApplication});
+        m_x->flush();
+        m_x->moving = 0;
+        qApp->removeEventFilter(this);
+    }
+    return WindowServices::eventFilter(watched, event);
 }
 
 bool X11WindowServices::openUrl(const QUrl &url)

@@ -18,9 +18,10 @@ public:
     void prepareWindow(QWidget *window) override;
     QPoint windowPosition(const QWidget *window) const override;
     QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const override;
-    bool startSystemMove(QWidget *window) override;
+    bool startSystemMove(QWidget *window, QPoint pressedAt) override;
     bool openUrl(const QUrl &url) override;
     bool isReal() const override { return true; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void applyOpacity(QWidget *window, const WindowState &state) override;

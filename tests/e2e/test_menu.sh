@@ -152,10 +152,27 @@ xdotool mouseup 1 keyup ctrl
 xs_check_eq "$(xs_geometry "$p1")" "800 450 320 240" "the poster stays where the drag left it"
 echo "drag: poster 1 from 600,300 to $(xs_geometry "$p1")"
 
+# --- A press handled late still moves the poster by the pointer's distance ----
+# The program is stopped while the button goes down and the pointer moves on,
+# so the press reaches it after the motion. The spot pressed stays under the
+# pointer: from 850,500 to 950,550 takes the poster from 800,450 to 900,500.
+kill -STOP "$QV_PID"
+xdotool mousemove 850 500 keydown ctrl mousedown 1 mousemove 900 530
+kill -CONT "$QV_PID"
+late_follow() {
+  xdotool mousemove 951 551 mousemove 950 550
+  [[ $(xs_geometry "$p1") == "900 500 "* ]]
+}
+xs_wait 10 late_follow || {
+  xdotool mouseup 1 keyup ctrl
+  xs_fail "a press handled late, then a drag to 950,550, left the poster at $(xs_geometry "$p1"), not 900,500"
+}
+xdotool mouseup 1 keyup ctrl
+
 # --- The quit saves the poster left, at its new place -------------------------
 qv_quit
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "the quit after C saved one poster"
-xs_check_eq "$(qv_read Setting Left0)" "12000" "the moved poster's Left is 800 pixels in twips"
-xs_check_eq "$(qv_read Setting Top0)" "6750" "the moved poster's Top is 450 pixels in twips"
+xs_check_eq "$(qv_read Setting Left0)" "13500" "the moved poster's Left is 900 pixels in twips"
+xs_check_eq "$(qv_read Setting Top0)" "7500" "the moved poster's Top is 500 pixels in twips"
 xs_check_eq "$(qv_read Setting BlendFunction0)" "200" "the poster left is the one with opacity 200"
 echo "PASS: menu"

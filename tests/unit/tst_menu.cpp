@@ -23,10 +23,12 @@ class MoveRecordingServices : public WindowServices
 {
 public:
     QList<QWidget *> moves;
-    bool startSystemMove(QWidget *window) override
+    QList<QPoint> movesFrom;
+    bool startSystemMove(QWidget *window, QPoint pressedAt) override
     {
         moves.append(window);
-        return WindowServices::startSystemMove(window);
+        movesFrom.append(pressedAt);
+        return WindowServices::startSystemMove(window, pressedAt);
     }
 };
 
@@ -379,6 +381,7 @@ void MenuTest::pictureButtonsFromRealEvents()
     MenuEnv e;
     frmPoster *poster = e.start().openPoster(0);
     e.services.moves.clear();
+    e.services.movesFrom.clear();
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(modifiers);
     const QPointF at(12, 8);
@@ -394,6 +397,10 @@ void MenuTest::pictureButtonsFromRealEvents()
     }
     QCOMPARE(e.services.moves.size(), moves);
     QCOMPARE(e.env.prompts.popups, popups);
+    // A move starts from the spot the button went down on, wherever the
+    // pointer is by then.
+    for (const QPoint from : e.services.movesFrom)
+        QCOMPARE(from, poster->picture1().mapToGlobal(at).toPoint());
 }
 
 void MenuTest::formMouseDown_data()
