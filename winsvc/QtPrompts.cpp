@@ -7,6 +7,20 @@
 namespace qv
 {
 
+namespace
+{
+// Once the file dialog has closed, the window it belongs to has the focus
+// again, whatever the window manager makes of the dialog going: the typed
+// name's completion list can take the focus from the dialog, and a poster
+// left without focus is activated by its next click, which closes the menu
+// that click opens.
+void giveFocusBack(QWidget *parent)
+{
+    if (parent && parent->isVisible())
+        parent->window()->activateWindow();
+}
+} // namespace
+
 void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
 {
     QString shown = text;
@@ -32,7 +46,9 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     dialog.setNameFilters(filters);
     if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
         dialog.selectNameFilter(filters.at(request.selectedFilter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    giveFocusBack(parent);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
