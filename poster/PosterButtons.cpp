@@ -75,7 +75,7 @@ void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
             ->setText(text::posterNumberCaption() + QString::number(MyPosterNunber));
         // The chosen command may close this window: nothing here touches it
         // after the menu has closed.
-        m_prompts.popup(m_menu->root(), QCursor::pos());
+        m_services.whenActive(this, [this, at = QCursor::pos()] { m_prompts.popup(m_menu->root(), at); });
         break;
     }
     default:

@@ -91,6 +91,11 @@ bool WindowServices::startSystemMove(QWidget *, QPoint)
     return false;
 }
 
+void WindowServices::whenActive(QWidget *, std::function<void()> then)
+{
+    then();
+}
+
 bool WindowServices::openUrl(const QUrl &url)
 {
     m_lastOpenedUrl = url.toString();

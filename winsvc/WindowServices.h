@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 
 class QUrl;
@@ -76,6 +77,10 @@ public:
     // button went down (screen coordinates), the spot that stays under the
     // pointer however late the press is handled.
     virtual bool startSystemMove(QWidget *window, QPoint pressedAt);
+    // Runs then once the window has the keyboard focus, at once if it has it
+    // (and always where there is no real window system). Nothing runs if the
+    // window goes first.
+    virtual void whenActive(QWidget *window, std::function<void()> then);
     // Opens an address with the desktop's opener (never through a shell).
     // Without a real window system the address is only recorded.
     virtual bool openUrl(const QUrl &url);

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -63,6 +65,29 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
     xcb_atom_t moveResize = 0;
     xcb_window_t moving = 0;
 
+    // Which of our windows has the keyboard focus as the server last said,
+    // and what waits for a window to get it. Focus moves for pop-up grabs
+    // are not focus changes.
+    xcb_window_t focused = 0;
+    QHash<xcb_window_t, QList<QPointer<QTimer>>> focusWaiters;
+
+    void focusChanged(const xcb_focus_in_event_t *event, bool in)
+    {
+        if (event->mode == XCB_NOTIFY_MODE_GRAB || event->mode == XCB_NOTIFY_MODE_UNGRAB ||
+            event->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return;
+        if (!in) {
+            if (focused == event->event)
+                focused = 0;
+            return;
+        }
+        focused = event->event;
+        for (const QPointer<QTimer> &wait : focusWaiters.take(focused)) {
+            if (wait)
+                wait->start(0); // from the event loop, not from within the focus change
+        }
+    }
+
     // A window's _NET_WM_STATE as this program last wrote or read it, kept
     // until the server says the property changed: placement is re-applied
     // on every activation and click, and most times nothing has changed.
@@ -80,6 +105,11 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
                 knownStates.remove(notify->window);
             break;
         }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
+                         (event->response_type & 0x7f) == XCB_FOCUS_IN);
+            break;
         case XCB_DESTROY_NOTIFY:
             knownStates.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
             break;
@@ -268,6 +298,9 @@ constexpr uint32_t MoveDirection = 8;
 constexpr uint32_t CancelDirection = 11;
 constexpr uint32_t FirstButton = 1;
 constexpr uint32_t FromApplication = 1;
+
+// How long a pop-up waits for its window to get the focus.
+constexpr int ActivationWaitMs = 500;
 } // namespace
 
 bool X11WindowServices::startSystemMove(QWidget *window, QPoint pressedAt)
@@ -305,6 +338,30 @@ bool X11WindowServices::eventFilter(QObject *watched, QEvent *event)
         qApp->removeEventFilter(this);
     }
     return WindowServices::eventFilter(watched, event);
+}
+
+void X11WindowServices::whenActive(QWidget *window, std::function<void()> then)
+{
+    // Qt closes every pop-up when the application loses the focus, and it
+    // learns of that a while after the server says so: a menu opened on a
+    // window that has just lost the focus, or that a click is only now
+    // getting activated, would vanish at once. Such a window is activated
+    // and what waits runs once the server gives it the focus, or after a
+    // short while if the window manager will not.
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (!m_x->conn || m_x->focused == id) {
+        then();
+        return;
+    }
+    auto *wait = new QTimer(window); // goes with the window, and with it what waits
+    wait->setSingleShot(true);
+    QObject::connect(wait, &QTimer::timeout, wait, [wait, then = std::move(then)] {
+        wait->deleteLater();
+        then();
+    });
+    m_x->focusWaiters[id].append(wait);
+    window->activateWindow();
+    wait->start(ActivationWaitMs);
 }
 
 bool X11WindowServices::openUrl(const QUrl &url)

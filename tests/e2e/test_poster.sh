@@ -114,16 +114,7 @@ xs_wait 10 qv_client_named overlap || xs_fail "the overlapping xmessage did not 
 other=$(qv_client_named overlap)
 xs_wait 10 above_of "$other" "$win" || xs_fail "the later window is not above the free poster"
 
-# The poster's menus are opened while the poster is the active window: with
-# another program's window active, a menu opened under heavy load now and
-# then closes at once as the window manager's focus change reaches Qt.
-activate_poster() {
-  wmctrl -i -a "$win"
-  xs_wait 10 qv_active_is "$win" || xs_fail "the poster could not be activated"
-}
-
 # On top: above the other window, and still above it when it is raised.
-activate_poster
 qv_open_menu 150 150
 qv_menu_key p 2
 qv_menu_key a
@@ -139,7 +130,6 @@ echo "on top: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')stackin
 
 # On the desktop: below everything, and back at the bottom after a click on
 # the poster has raised it above another desktop window.
-activate_poster
 qv_open_menu 120 180
 qv_menu_key p 2
 qv_menu_key d
