@@ -11,9 +11,8 @@ namespace
 {
 // Once the file dialog has closed, the window it belongs to has the focus
 // again, whatever the window manager makes of the dialog going: the typed
-// name's completion list can take the focus from the dialog, and a poster
-// left without focus is activated by its next click, which closes the menu
-// that click opens.
+// name's completion list can take the focus from the dialog, and then no
+// window has it when the dialog is gone.
 void giveFocusBack(QWidget *parent)
 {
     if (parent && parent->isVisible())

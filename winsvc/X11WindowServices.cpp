@@ -110,9 +110,12 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
             focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
                          (event->response_type & 0x7f) == XCB_FOCUS_IN);
             break;
-        case XCB_DESTROY_NOTIFY:
-            knownStates.remove(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+            knownStates.remove(gone);
+            focusWaiters.remove(gone);
             break;
+        }
         default:
             break;
         }
@@ -309,7 +312,6 @@ bool X11WindowServices::startSystemMove(QWidget *window, QPoint pressedAt)
     // point it is given. That is where the button went down, not where the
     // pointer is by the time the press is handled: a busy moment must not
     // leave the poster behind the pointer.
-    WindowServices::startSystemMove(window, pressedAt);
     if (!m_x->conn || !window->windowHandle())
         return false;
     if (!m_x->moveResize)
