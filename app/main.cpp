@@ -9,8 +9,14 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <langinfo.h>
+#endif
 
 namespace
 {
@@ -21,6 +27,20 @@ void saveAtExit()
 {
     if (g_base)
         g_base->saveWithoutWindows();
+}
+
+// QApplication sets the C library's locale from the environment, and Qt's X11
+// plugin writes each window title to WM_NAME through Xlib's conversion from
+// that locale's character set, handing it UTF-8 text. Started with no locale
+// (the C locale) or another character set, a Japanese title would reach
+// WM_NAME as Latin-1 garbage: keep the character type UTF-8.
+void useUtf8CharacterType()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const char *codeset = nl_langinfo(CODESET);
+    if (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+#endif
 }
 } // namespace
 
@@ -38,6 +58,7 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
+    useUtf8CharacterType();
     QApplication::setApplicationName(qv::layout::application());
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
