@@ -128,6 +128,7 @@ if [[ -n ${CI_ROOT:-} ]]; then
   root=$(realpath -m "$CI_ROOT")
 else
   root=$(mktemp -d /var/tmp/ci-fresh-root.XXXXXX)
+  chmod 755 "$root" # the root's /, which users such as apt's _apt must enter
 fi
 [[ $root != / ]] || { echo "ci-fresh-root: CI_ROOT must not be /" >&2; exit 1; }
 
@@ -166,7 +167,7 @@ echo "== cloned $branch at $(git -C "$root/work/main" log -1 --format='%h %s')"
 if [[ -d $top/../shared ]]; then
   cp -a "$top/../shared" "$root/work/shared"
   chmod -R a-w "$root/work/shared"
-  echo "== copied $(cd "$top/../shared" && pwd) to /work/shared (read-only)"
+  echo "== copied $(cd "$top/../shared" && pwd) to the root's /work/shared (read-only)"
 fi
 
 # --- mounts and the run ------------------------------------------------------------
