@@ -36,22 +36,6 @@ mirrors=(
   "deb http://deb.debian.org/debian-security bookworm-security main"
 )
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "ci-fresh-root: run as root (it makes a root with mmdebstrap and enters it with chroot)" >&2
-  exit 1
-fi
-if ! git -C "$top" rev-parse --verify --quiet "refs/heads/$branch" >/dev/null; then
-  echo "ci-fresh-root: $top has no branch $branch" >&2
-  exit 1
-fi
-
-# Everything printed goes to the log too; tee ignores the signals that stop
-# this script, so what the clean-up prints still reaches it.
-mkdir -p "$(dirname "$log")"
-exec > >(trap '' INT TERM HUP; tee -a "$log") 2>&1
-tee_pid=$!
-echo "ci-fresh-root: log $log"
-
 root=
 made_root=0
 mounted=()   # mount points, in the order they were mounted
@@ -100,11 +84,6 @@ cleanup() {
   wait "$tee_pid" 2>/dev/null || true
   exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
 bind() { # SOURCE TARGET [OPTIONS]: bind-mounts SOURCE on TARGET inside the root
   mkdir -p "$2"
   mount --bind "$1" "$2"
@@ -116,74 +95,101 @@ bind() { # SOURCE TARGET [OPTIONS]: bind-mounts SOURCE on TARGET inside the root
   fi
 }
 
-# --- the root --------------------------------------------------------------------
-if ! command -v mmdebstrap >/dev/null 2>&1; then
-  echo "== installing mmdebstrap"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends mmdebstrap
-fi
-
-if [[ -n ${CI_ROOT:-} ]]; then
-  root=$(realpath -m "$CI_ROOT")
-else
-  root=$(mktemp -d /var/tmp/ci-fresh-root.XXXXXX)
-  chmod 755 "$root" # the root's /, which users such as apt's _apt must enter
-fi
-[[ $root != / ]] || { echo "ci-fresh-root: CI_ROOT must not be /" >&2; exit 1; }
-
-if [[ -f $root/etc/debian_version && -x $root/usr/bin/apt-get ]]; then
-  echo "== using the root kept in $root"
-else
-  if [[ -e $root && -n $(ls -A "$root") ]]; then
-    echo "ci-fresh-root: $root is neither empty nor a kept root" >&2
-    root=
+# The whole run is one function, read in full before it starts (and it ends with
+# exit): editing this file meanwhile, in a checkout in use, cannot change a run.
+main() {
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "ci-fresh-root: run as root (it makes a root with mmdebstrap and enters it with chroot)" >&2
     exit 1
   fi
-  made_root=1
-  echo "== mmdebstrap --variant=apt bookworm $root"
-  hooks=()
-  if [[ -n $cache ]]; then
-    mkdir -p "$cache"
-    # The .deb files come from the cache and go back into it; apt's own
-    # clean-up after the essential packages is skipped so that they do too.
-    export CI_APT_CACHE_DIR=$cache
-    # shellcheck disable=SC2016  # $1 and the cache are expanded by the hooks' shell
-    hooks=(--skip=essential/unlink
-      --setup-hook='mkdir -p "$1/var/cache/apt/archives" && find "$CI_APT_CACHE_DIR" -maxdepth 1 -name "*.deb" -exec cp -t "$1/var/cache/apt/archives" {} +'
-      --customize-hook='find "$1/var/cache/apt/archives" -maxdepth 1 -name "*.deb" -exec cp -n -t "$CI_APT_CACHE_DIR" {} +')
+  if ! git -C "$top" rev-parse --verify --quiet "refs/heads/$branch" >/dev/null; then
+    echo "ci-fresh-root: $top has no branch $branch" >&2
+    exit 1
   fi
+
+  # Everything printed goes to the log too; tee ignores the signals that stop
+  # this script, so what the clean-up prints still reaches it.
+  mkdir -p "$(dirname "$log")"
+  exec > >(trap '' INT TERM HUP; tee -a "$log") 2>&1
+  tee_pid=$!
+  echo "ci-fresh-root: log $log"
+
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  # --- the root --------------------------------------------------------------------
+  if ! command -v mmdebstrap >/dev/null 2>&1; then
+    echo "== installing mmdebstrap"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends mmdebstrap
+  fi
+
+  if [[ -n ${CI_ROOT:-} ]]; then
+    root=$(realpath -m "$CI_ROOT")
+  else
+    root=$(mktemp -d /var/tmp/ci-fresh-root.XXXXXX)
+    chmod 755 "$root" # the root's /, which users such as apt's _apt must enter
+  fi
+  [[ $root != / ]] || { echo "ci-fresh-root: CI_ROOT must not be /" >&2; exit 1; }
+
+  if [[ -f $root/etc/debian_version && -x $root/usr/bin/apt-get ]]; then
+    echo "== using the root kept in $root"
+  else
+    if [[ -e $root && -n $(ls -A "$root") ]]; then
+      echo "ci-fresh-root: $root is neither empty nor a kept root" >&2
+      root=
+      exit 1
+    fi
+    made_root=1
+    echo "== mmdebstrap --variant=apt bookworm $root"
+    hooks=()
+    if [[ -n $cache ]]; then
+      mkdir -p "$cache"
+      # The .deb files come from the cache and go back into it; apt's own
+      # clean-up after the essential packages is skipped so that they do too.
+      export CI_APT_CACHE_DIR=$cache
+      # shellcheck disable=SC2016  # $1 and the cache are expanded by the hooks' shell
+      hooks=(--skip=essential/unlink
+        --setup-hook='mkdir -p "$1/var/cache/apt/archives" && find "$CI_APT_CACHE_DIR" -maxdepth 1 -name "*.deb" -exec cp -t "$1/var/cache/apt/archives" {} +'
+        --customize-hook='find "$1/var/cache/apt/archives" -maxdepth 1 -name "*.deb" -exec cp -n -t "$CI_APT_CACHE_DIR" {} +')
+    fi
+    start=$SECONDS
+    mmdebstrap --variant=apt "${hooks[@]}" bookworm "$root" "${mirrors[@]}"
+    echo "== root made in $((SECONDS - start)) s"
+  fi
+  [[ -s $root/etc/resolv.conf ]] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+
+  # --- the sources -----------------------------------------------------------------
+  rm -rf --one-file-system "$root/work"
+  mkdir -p "$root/work"
+  git clone --quiet --no-hardlinks --branch "$branch" "$top" "$root/work/main"
+  echo "== cloned $branch at $(git -C "$root/work/main" log -1 --format='%h %s')"
+  if [[ -d $top/../shared ]]; then
+    cp -a "$top/../shared" "$root/work/shared"
+    chmod -R a-w "$root/work/shared"
+    echo "== copied $(cd "$top/../shared" && pwd) to the root's /work/shared (read-only)"
+  fi
+
+  # --- mounts and the run ------------------------------------------------------------
+  bind /proc "$root/proc"
+  bind /sys "$root/sys" ro
+  bind /dev "$root/dev"
+  bind /dev/pts "$root/dev/pts"
+  bind /dev/shm "$root/dev/shm"
+  if [[ -n $cache ]]; then
+    bind "$cache" "$root/var/cache/apt/archives"
+  fi
+
+  echo "== bash .ci/run in the root (env -i, no locale)"
   start=$SECONDS
-  mmdebstrap --variant=apt "${hooks[@]}" bookworm "$root" "${mirrors[@]}"
-  echo "== root made in $((SECONDS - start)) s"
-fi
-[[ -s $root/etc/resolv.conf ]] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  status=0
+  chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" CI=true \
+    /bin/bash -c 'cd /work/main && exec bash .ci/run' </dev/null || status=$?
+  echo "== .ci/run exited with $status after $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
+  exit "$status"
+}
 
-# --- the sources -----------------------------------------------------------------
-rm -rf --one-file-system "$root/work"
-mkdir -p "$root/work"
-git clone --quiet --no-hardlinks --branch "$branch" "$top" "$root/work/main"
-echo "== cloned $branch at $(git -C "$root/work/main" log -1 --format='%h %s')"
-if [[ -d $top/../shared ]]; then
-  cp -a "$top/../shared" "$root/work/shared"
-  chmod -R a-w "$root/work/shared"
-  echo "== copied $(cd "$top/../shared" && pwd) to the root's /work/shared (read-only)"
-fi
-
-# --- mounts and the run ------------------------------------------------------------
-bind /proc "$root/proc"
-bind /sys "$root/sys" ro
-bind /dev "$root/dev"
-bind /dev/pts "$root/dev/pts"
-bind /dev/shm "$root/dev/shm"
-if [[ -n $cache ]]; then
-  bind "$cache" "$root/var/cache/apt/archives"
-fi
-
-echo "== bash .ci/run in the root (env -i, no locale)"
-start=$SECONDS
-status=0
-chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" CI=true \
-  /bin/bash -c 'cd /work/main && exec bash .ci/run' </dev/null || status=$?
-echo "== .ci/run exited with $status after $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
-exit "$status"
+main "$@"
