@@ -26,9 +26,9 @@ template <typename Step> void passOver(Step &&step)
 } // namespace
 
 mBase::mBase(WindowServices &services, SettingsStore &store, Prompts &prompts)
-    : m_services(services), m_store(store), m_prompts(prompts), m_endProgram([] {
+    : m_services(services), m_store(store), m_prompts(prompts), m_endProgram([](int status) {
           std::fflush(nullptr);
-          std::_Exit(0);
+          std::_Exit(status);
       })
 {
 }
@@ -58,7 +58,7 @@ void mBase::finishPendingQuit()
 {
     if (m_creating == 0 && m_quitPending) {
         m_quitPending = false;
-        SaveAndQuit();
+        SaveAndQuit(m_pendingQuitBy);
     }
 }
 
@@ -122,7 +122,7 @@ void mBase::ClosePoster(qint16 w)
         poster->closeByProgram();
 }
 
-void mBase::SaveAndQuit()
+void mBase::SaveAndQuit(QuitBy by)
 {
     if (m_quit)
         return;
@@ -130,13 +130,25 @@ void mBase::SaveAndQuit()
     // message box's loop) waits until they are all in the table, so that
     // none of them is left out of the store.
     if (m_creating > 0) {
+        if (!m_quitPending || by == QuitBy::System)
+            m_pendingQuitBy = by;
         m_quitPending = true;
         return;
     }
     m_quit = true;
-    writeStore(true);
+    if (!writeStore(true)) {
+        m_saveFailed = true;
+        m_tellingUser = by == QuitBy::User;
+        reportStoreFailure(m_prompts, m_store.errorString(), m_tellingUser);
+        m_tellingUser = false;
+    }
+    endProgram();
+}
+
+void mBase::endProgram()
+{
     if (m_endProgram)
-        m_endProgram();
+        m_endProgram(m_saveFailed ? 1 : 0);
 }
 
 void mBase::saveWithoutWindows()
@@ -144,11 +156,21 @@ void mBase::saveWithoutWindows()
     if (m_quit)
         return;
     m_quit = true;
-    writeStore(false);
+    if (!writeStore(false)) {
+        m_saveFailed = true;
+        reportStoreFailure(m_prompts, m_store.errorString(), false);
+    }
 }
 
 void mBase::closeRequestedBySystem(int reason)
 {
+    // Once the quit has run, only its failure message can still be open:
+    // the system does not wait for the user's click.
+    if (m_quit) {
+        if (m_tellingUser)
+            endProgram();
+        return;
+    }
     for (qint16 w = 0; w < WindowCount; ++w) {
         if (frmPoster *poster = openPoster(w)) {
             int cancel = 0;
@@ -156,10 +178,10 @@ void mBase::closeRequestedBySystem(int reason)
             return;
         }
     }
-    SaveAndQuit();
+    SaveAndQuit(QuitBy::System);
 }
 
-void mBase::writeStore(bool closeWindows)
+bool mBase::writeStore(bool closeWindows)
 {
     // Everything is written to the store in memory and reaches the disk with
     // the one flush at the end, as one atomic replacement of the file.
@@ -207,7 +229,9 @@ void mBase::writeStore(bool closeWindows)
         ++n;
     }
     passOver([&] { m_store.save(section, layout::posterCountKey(), QString::number(n)); });
-    passOver([&] { m_store.flush(); });
+    bool saved = false;
+    passOver([&] { saved = m_store.flush(); });
+    return saved;
 }
 
 frmSetBlendLevel &mBase::BlendDialog()

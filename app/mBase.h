@@ -38,10 +38,17 @@ public:
     void NewPoster();
     // Closes the open poster with window number w and renumbers the later ones.
     void ClosePoster(qint16 w);
-    // Saves every open poster, closes it and ends the program.
-    void SaveAndQuit();
+    // Who ends the program: the user (a command, the last poster's close)
+    // or the system (a signal, the session's end), which must not wait for
+    // a click.
+    enum class QuitBy { User, System };
+    // Saves every open poster, closes it and ends the program. A save that
+    // fails is said on stderr and, when the user quit, in a message box; the
+    // program then ends with status 1.
+    void SaveAndQuit(QuitBy by = QuitBy::User);
     // The desktop is closing the program (reason 2: the session ends; 3: the
-    // system closes it): the first open poster's close request quits.
+    // system closes it): the first open poster's close request quits. During
+    // a quit (a failure message waiting for its click) it ends at once.
     void closeRequestedBySystem(int reason);
     // Writes every open poster to the store from the program's own state,
     // without any window call, once per run; for when the connection to the
@@ -56,8 +63,8 @@ public:
     // The single transparency dialog, made when first used.
     frmSetBlendLevel &BlendDialog();
 
-    // What "end the program at once" does; tests replace it.
-    void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+    // What "end the program at once with this status" does; tests replace it.
+    void setEndProgram(std::function<void(int)> end) { m_endProgram = std::move(end); }
     bool hasQuit() const { return m_quit; }
 
     qv::WindowServices &services() const { return m_services; }
@@ -72,7 +79,9 @@ public:
 
 private:
     void createPoster();
-    void writeStore(bool closeWindows);
+    // True when the store took every poster.
+    bool writeStore(bool closeWindows);
+    void endProgram();
     void finishPendingQuit();
 
     qv::WindowServices &m_services;
@@ -80,8 +89,11 @@ private:
     qv::Prompts &m_prompts;
     std::unique_ptr<frmSetBlendLevel> m_blendDialog;
     std::vector<QPointer<frmPoster>> m_closedAtQuit;
-    std::function<void()> m_endProgram;
+    std::function<void(int)> m_endProgram;
     int m_creating = 0;
     bool m_quitPending = false;
+    QuitBy m_pendingQuitBy = QuitBy::User;
     bool m_quit = false;
+    bool m_saveFailed = false;
+    bool m_tellingUser = false; // the quit's failure message is open
 };

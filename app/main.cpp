@@ -65,6 +65,10 @@ int main(int argc, char *argv[])
 
     auto services = qv::createWindowServices();
     qv::IniSettingsStore store(qv::IniSettingsStore::defaultPath(qv::layout::application()));
+    // An unreadable store starts the defaults; the quit will not write over it.
+    if (!store.loadError().isEmpty())
+        std::fprintf(stderr, "quillmere-veilpane: the posters could not be read: %s\n",
+                     qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     mBase base(*services, store, prompts);
 

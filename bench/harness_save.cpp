@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     bench::PosterSet set(ini);
     mBase &base = *set.base;
     double ended = 0;
-    base.setEndProgram([&ended] { ended = bench::nowMs(); });
+    base.setEndProgram([&ended](int) { ended = bench::nowMs(); });
     base.Main();
 
     std::vector<frmPoster *> posters;

@@ -3,6 +3,7 @@
 
 #include "settings/SettingsLayout.h"
 #include "settings/SettingsStore.h"
+#include "winsvc/Prompts.h"
 
 #include <QAction>
 
@@ -41,7 +42,8 @@ void frmPoster::SetRecentFile(const QString &FileName)
             }
         }
     }
-    m_store.flush();
+    if (!m_store.flush())
+        reportStoreFailure(m_prompts, m_store.errorString(), true);
     refillRecentItems();
 }
 
@@ -63,5 +65,6 @@ void frmPoster::mnuRecentDel_Click()
         m_store.deleteKey(section, layout::recentKey(i));
         m_menu->recent(i)->setVisible(false);
     }
-    m_store.flush();
+    if (!m_store.flush())
+        reportStoreFailure(m_prompts, m_store.errorString(), true);
 }

@@ -267,7 +267,7 @@ void frmPoster::Form_QueryUnload(int &Cancel, int UnloadMode)
         break;
     case 2:
     case 3:
-        m_base.SaveAndQuit();
+        m_base.SaveAndQuit(mBase::QuitBy::System);
         break;
     default:
         break;

@@ -34,6 +34,16 @@ inline QString chosenFileMissing()
 {
     return QStringLiteral("ファイルが見つからないか無効なファイルです");
 }
+inline QString storeNotSaved(const QString &reason)
+{
+    return QStringLiteral(
+               "ポスターの情報を保存できませんでした。前回保存した内容はそのまま残っています。\r\n\r\n") +
+           reason;
+}
+inline QString storeNotSavedTitle()
+{
+    return QStringLiteral("保存できません - Quillmere Veilpane");
+}
 
 // The open-file dialog.
 inline QString openDialogTitle()

@@ -4,10 +4,67 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qv
 {
+
+namespace
+{
+
+// Follows a chain of symbolic links; false when it loops.
+bool resolvesWithoutLoop(const QString &path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!info.isSymLink())
+            return true;
+        info.setFile(info.symLinkTarget());
+    }
+    return false;
+}
+
+QString lockProblem(const QLockFile &lock)
+{
+    switch (lock.error()) {
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host, application;
+        if (lock.getLockInfo(&pid, &host, &application))
+            return QStringLiteral("the file is locked by another program (process %1 on %2)")
+                .arg(pid)
+                .arg(host);
+        return QStringLiteral(
+            "its lock file cannot be taken (something that is not a lock stands in its place)");
+    }
+    case QLockFile::PermissionError:
+        return QStringLiteral("its lock file cannot be created (no permission to write in the folder)");
+    default:
+        return QStringLiteral("its lock file cannot be written (the disk may be full)");
+    }
+}
+
+// Makes a rename in the folder durable; a failure here loses nothing.
+void syncFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+} // namespace
 
 QString IniSettingsStore::defaultPath(const QString &application)
 {
@@ -17,37 +74,104 @@ QString IniSettingsStore::defaultPath(const QString &application)
     return QDir(base).filePath(application + QStringLiteral(".ini"));
 }
 
-IniSettingsStore::IniSettingsStore(const QString &filePath) : m_settings(filePath, QSettings::IniFormat)
+IniSettingsStore::IniSettingsStore(const QString &filePath, int lockTimeoutMs)
+    : m_path(filePath), m_lockTimeoutMs(lockTimeoutMs)
 {
-    removeStaleTemporaries(filePath);
+    // The file is replaced whole by every writer, so it reads consistently
+    // without the lock.
+    if (!readFile(m_doc, m_loadError))
+        m_doc = IniDocument();
 }
 
-void IniSettingsStore::removeStaleTemporaries(const QString &filePath)
+QString IniSettingsStore::problem(const QString &reason) const
 {
-    // A write replaces the file by renaming a complete temporary copy over
-    // it; a process killed before the rename leaves that copy behind. While
-    // we hold the store's lock nobody is writing, so every copy is stale.
-    QLockFile lock(filePath + QStringLiteral(".lock"));
-    if (!lock.tryLock(0))
-        return;
-    const QFileInfo info(filePath);
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    const QDir dir = info.dir();
-    const auto entries = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : entries) {
-        if (name != info.fileName() + QStringLiteral(".lock"))
-            QFile::remove(dir.filePath(name));
+    return m_path + QStringLiteral(": ") + reason;
+}
+
+bool IniSettingsStore::readFile(IniDocument &doc, QString &error) const
+{
+    const QFileInfo info(m_path);
+    if (!resolvesWithoutLoop(m_path)) {
+        error = problem(QStringLiteral("it is a symbolic link that leads back to itself"));
+        return false;
     }
+    if (!info.exists()) {
+        doc = IniDocument();
+        return true;
+    }
+    if (!info.isFile()) {
+        error = problem(QStringLiteral("it is not a regular file"));
+        return false;
+    }
+    if (info.size() > MaxFileSize) {
+        error = problem(QStringLiteral("it is too large to be a store of this program"));
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = problem(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
+        error = problem(file.error() != QFileDevice::NoError ? file.errorString()
+                                                             : QStringLiteral("it is too large"));
+        return false;
+    }
+    doc = IniDocument::parse(bytes);
+    return true;
 }
 
-QString IniSettingsStore::fullKey(const QString &section, const QString &key) const
+bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
 {
-    return section + QLatin1Char('/') + key;
+    const QFileInfo info(m_path);
+    const bool existed = info.exists();
+    // The owner's write bit is the user's word, even for root.
+    if (existed && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
+        error = problem(QStringLiteral("the file is read-only"));
+        return false;
+    }
+    // A symbolic link at the store's place is kept: the file it leads to is
+    // replaced.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = problem(file.errorString());
+        return false;
+    }
+    // The store lists the user's pictures: a new one is the user's alone.
+    if (!existed)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        error = problem(file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = problem(file.errorString());
+        return false;
+    }
+    syncFolder(QFileInfo(info.isSymLink() ? info.symLinkTarget() : m_path).absolutePath());
+    return true;
+}
+
+void IniSettingsStore::apply(IniDocument &doc, const Change &change)
+{
+    switch (change.kind) {
+    case Change::Set:
+        doc.setValue(change.section, change.key, change.text);
+        break;
+    case Change::RemoveKey:
+        doc.removeKey(change.section, change.key);
+        break;
+    case Change::RemoveSection:
+        doc.removeSection(change.section);
+        break;
+    }
 }
 
 QString IniSettingsStore::read(const QString &section, const QString &key, const QString &defaultText) const
 {
-    const QVariant value = m_settings.value(fullKey(section, key));
+    const QVariant value = m_doc.value(section, key);
     if (!value.isValid())
         return defaultText;
     // A hand-edited value with commas reads back as a list; keep its text.
@@ -58,31 +182,53 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
 
 bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
 {
-    m_settings.setValue(fullKey(section, key), text);
+    Change change{Change::Set, section, key, text};
+    apply(m_doc, change);
+    m_pending.append(std::move(change));
     return true;
 }
 
 bool IniSettingsStore::deleteKey(const QString &section, const QString &key)
 {
-    const QString full = fullKey(section, key);
-    if (!m_settings.contains(full))
+    if (!m_doc.contains(section, key))
         return false;
-    m_settings.remove(full);
+    Change change{Change::RemoveKey, section, key, {}};
+    apply(m_doc, change);
+    m_pending.append(std::move(change));
     return true;
 }
 
 bool IniSettingsStore::deleteSection(const QString &section)
 {
-    if (!m_settings.childGroups().contains(section))
+    Change change{Change::RemoveSection, section, {}, {}};
+    if (!m_doc.removeSection(section))
         return false;
-    m_settings.remove(section);
+    m_pending.append(std::move(change));
     return true;
 }
 
 bool IniSettingsStore::flush()
 {
-    m_settings.sync();
-    return m_settings.status() == QSettings::NoError;
+    if (m_pending.isEmpty())
+        return true;
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(m_lockTimeoutMs)) {
+        m_error = problem(lockProblem(lock));
+        return false;
+    }
+    // What is on disk now, with this run's changes on top: keys that others
+    // wrote meanwhile are kept.
+    IniDocument doc;
+    if (!readFile(doc, m_error))
+        return false;
+    for (const Change &change : std::as_const(m_pending))
+        apply(doc, change);
+    if (!writeFile(doc.toBytes(), m_error))
+        return false;
+    m_doc = std::move(doc);
+    m_pending.clear();
+    m_error.clear();
+    return true;
 }
 
 } // namespace qv

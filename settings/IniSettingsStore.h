@@ -1,21 +1,31 @@
 #pragma once
 
+#include "settings/IniDocument.h"
 #include "settings/SettingsStore.h"
 
-#include <QSettings>
+#include <QList>
 
 namespace qv
 {
 
-// The store as one INI file per user: sections are INI groups.
+// The store as one INI file per user: sections are INI groups. A flush takes
+// the file's lock (waiting a bounded time), reads the file again, applies the
+// changes made since the last flush and replaces the file whole, so changes
+// made by others to keys this program did not touch are kept, and a failed
+// write leaves the old file as it was.
 class IniSettingsStore : public SettingsStore
 {
 public:
+    // How long a flush waits for another writer's lock.
+    static constexpr int DefaultLockTimeoutMs = 3000;
+    // A larger file is not a store this program wrote; it is left alone.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
     // The file for an application: $XDG_CONFIG_HOME/<application>.ini
     // (~/.config/<application>.ini when the variable is not set).
     static QString defaultPath(const QString &application);
 
-    explicit IniSettingsStore(const QString &filePath);
+    explicit IniSettingsStore(const QString &filePath, int lockTimeoutMs = DefaultLockTimeoutMs);
 
     QString read(const QString &section, const QString &key,
                  const QString &defaultText = QString()) const override;
@@ -23,14 +33,30 @@ public:
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;
     bool flush() override;
+    QString errorString() const override { return m_error; }
 
-    QString filePath() const { return m_settings.fileName(); }
+    // Why the file could not be read when the store was opened; empty when
+    // it was read or did not exist.
+    QString loadError() const { return m_loadError; }
 
 private:
-    static void removeStaleTemporaries(const QString &filePath);
-    QString fullKey(const QString &section, const QString &key) const;
+    struct Change {
+        enum Kind { Set, RemoveKey, RemoveSection } kind;
+        QString section;
+        QString key;
+        QString text;
+    };
+    static void apply(IniDocument &doc, const Change &change);
+    bool readFile(IniDocument &doc, QString &error) const;
+    bool writeFile(const QByteArray &bytes, QString &error) const;
+    QString problem(const QString &reason) const;
 
-    mutable QSettings m_settings;
+    QString m_path;
+    int m_lockTimeoutMs;
+    IniDocument m_doc;
+    QList<Change> m_pending;
+    QString m_error;
+    QString m_loadError;
 };
 
 } // namespace qv

@@ -21,8 +21,12 @@ public:
     virtual bool deleteKey(const QString &section, const QString &key) = 0;
     // Removes a section with all its keys; false when it was absent.
     virtual bool deleteSection(const QString &section) = 0;
-    // Writes every change so far to disk as one atomic replacement.
+    // Writes every change so far to disk as one atomic replacement. On
+    // failure the file on disk is as it was, the changes are kept for the
+    // next flush and errorString() says why.
     virtual bool flush() = 0;
+    // Why the last flush failed, naming the file.
+    virtual QString errorString() const = 0;
 };
 
 } // namespace qv

@@ -42,6 +42,11 @@ public:
     virtual void popup(QMenu &menu, const QPoint &globalPos) = 0;
 };
 
+// Says that the store could not be written: always a line on stderr, and a
+// message box naming the file and the reason when the user is there to read
+// it (not when a signal or the session's end closes the program).
+void reportStoreFailure(Prompts &prompts, const QString &error, bool tellUser);
+
 // Qt's message box, file dialog and menu loop.
 class QtPrompts : public Prompts
 {

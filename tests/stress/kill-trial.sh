@@ -2,7 +2,7 @@
 # Kill trial: start a quit (SIGTERM) and SIGKILL the program at a random
 # moment within it, RUNS times. After every run the store must hold either
 # the previous quit's complete state or the new complete state, and stale
-# temporary copies must not pile up.
+# temporary copies must not be left behind.
 #   kill-trial.sh PROGRAM [RUNS]
 set -euo pipefail
 program=$1
@@ -94,7 +94,8 @@ for ((run = 1; run <= runs; run++)); do
   fi
 done
 
-# Stale temporary copies are removed by the next start.
+# A killed write leaves no temporary copy (the file is written unnamed and
+# linked in whole), and the next start deletes nothing beside the store.
 seen=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
 "$program" &
 pid=$!

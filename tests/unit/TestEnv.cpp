@@ -34,7 +34,10 @@ std::unique_ptr<qv::IniSettingsStore> TestEnv::reopenStore() const
 mBase &TestEnv::start()
 {
     base = std::make_unique<mBase>(services, *store, prompts);
-    base->setEndProgram([this] { ++ended; });
+    base->setEndProgram([this](int status) {
+        ++ended;
+        endStatus = status;
+    });
     base->Main();
     return *base;
 }

@@ -58,6 +58,7 @@ struct TestEnv {
     ScriptedPrompts prompts;
     std::unique_ptr<mBase> base;
     int ended = 0;
+    int endStatus = -1;
 
     TestEnv();
     ~TestEnv();

@@ -3,6 +3,8 @@
 
 #include "poster/frmPoster.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void windowManagerCloseIsTheCloseCommand();
     void quitFromInsideACloseRequest();
     void quitDuringSetUpWaitsForEveryPoster();
+    void failedSaveIsSaid_data();
+    void failedSaveIsSaid();
+    void systemQuitDoesNotWaitForTheFailureMessage();
 };
 
 void ClosingTest::renumbering_data()
@@ -232,7 +237,7 @@ void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
               QStringLiteral("Setting/Left2=900")});
     env.base = std::make_unique<mBase>(env.services, *env.store, env.prompts);
     mBase &base = *env.base;
-    base.setEndProgram([&env] { ++env.ended; });
+    base.setEndProgram([&env](int) { ++env.ended; });
     bool quitAsked = false;
     env.prompts.onMessage = [&] {
         quitAsked = true;
@@ -246,6 +251,54 @@ void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("3"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left2")), QStringLiteral("900"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("BlendFunction1")), QStringLiteral("26"));
+}
+
+// A store that cannot be written: a folder stands at its place.
+void makeStoreUnwritable(TestEnv &env)
+{
+    QVERIFY(QDir().mkpath(env.storePath()));
+    env.store = std::make_unique<IniSettingsStore>(env.storePath());
+}
+
+void ClosingTest::failedSaveIsSaid_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::newRow("the exit command") << true;
+    QTest::newRow("a signal") << false;
+}
+
+void ClosingTest::failedSaveIsSaid()
+{
+    QFETCH(bool, byUser);
+    TestEnv env;
+    makeStoreUnwritable(env);
+    mBase &base = env.start();
+    if (byUser)
+        base.openPoster(0)->mnuExit_Click();
+    else
+        base.closeRequestedBySystem(3);
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.endStatus, 1);
+    // Only the user's own quit waits for a click; the message names the file.
+    QCOMPARE(env.prompts.messages.size(), byUser ? 1 : 0);
+    if (byUser)
+        QVERIFY2(env.prompts.messages[0].text.contains(env.storePath()),
+                 qPrintable(env.prompts.messages[0].text));
+    QVERIFY(QFileInfo(env.storePath()).isDir());
+}
+
+void ClosingTest::systemQuitDoesNotWaitForTheFailureMessage()
+{
+    TestEnv env;
+    makeStoreUnwritable(env);
+    mBase &base = env.start();
+    int endedWhileShown = -1;
+    env.prompts.onMessage = [&] {
+        base.closeRequestedBySystem(3);
+        endedWhileShown = env.ended;
+    };
+    base.openPoster(0)->mnuExit_Click();
+    QCOMPARE(endedWhileShown, 1);
 }
 
 QTEST_MAIN(ClosingTest)

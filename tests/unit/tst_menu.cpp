@@ -42,7 +42,7 @@ struct MenuEnv {
     {
         env.seed({QStringLiteral("Setting/PosterCount=%1").arg(posters)});
         env.base = std::make_unique<mBase>(services, *env.store, env.prompts);
-        env.base->setEndProgram([this] { ++env.ended; });
+        env.base->setEndProgram([this](int) { ++env.ended; });
         env.base->Main();
         return *env.base;
     }

@@ -1,0 +1,633 @@
+#include "settings/IniDocument.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <utility>
+
+namespace qv
+{
+
+namespace
+{
+
+bool isLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || isLineBreak(c);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int octValue(char c)
+{
+    return (c >= '0' && c <= '7') ? c - '0' : -1;
+}
+
+// One logical line of the file: from its first character to its end, which
+// is a line break outside quotes or a comment. Blank lines and whole-line
+// comments before it are skipped. Quotes and backslashes may carry a line
+// over several lines of text.
+struct LogicalLine {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype equals = -1; // the first '=' outside quotes
+};
+
+bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
+{
+    const qsizetype size = data.size();
+    qsizetype start = pos;
+    while (start < size && isBlank(data[start]))
+        ++start;
+    qsizetype i = start;
+    qsizetype equals = -1;
+    bool inQuotes = false;
+    while (i < size) {
+        const char c = data[i++];
+        if (c == '=') {
+            if (!inQuotes && equals < 0)
+                equals = i - 1;
+        } else if (isLineBreak(c)) {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (c == '\\') {
+            if (i < size) {
+                const char next = data[i++];
+                if (i < size) {
+                    const char after = data[i];
+                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
+                        ++i;
+                }
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';') {
+            if (i == start + 1) {
+                // A comment line: skip it and what blank follows.
+                while (i < size && !isLineBreak(data[i]))
+                    ++i;
+                while (i < size && isBlank(data[i]))
+                    ++i;
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        }
+    }
+    pos = i;
+    line = {start, i, equals};
+    return i > start;
+}
+
+void chopTrailingBlanks(QString &text, qsizetype limit)
+{
+    qsizetype n = text.size();
+    while (n > limit && (text[n - 1] == u' ' || text[n - 1] == u'\t'))
+        --n;
+    text.truncate(n);
+}
+
+// The text of a value: escapes, quotes and commas undone. True when commas
+// made it a list, which is then in `list`.
+bool unescapeText(QByteArrayView bytes, QString &text, QStringList &list)
+{
+    static constexpr char simpleEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
+                                                {'r', '\r'}, {'t', '\t'}, {'v', '\v'},  {'"', '"'},
+                                                {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    const qsizetype size = bytes.size();
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    qsizetype i = 0;
+    // Text between escapes is decoded as one UTF-8 stream, so a sequence
+    // is completed across an escape and an unfinished one at the end is
+    // dropped.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+
+    auto skipBlanks = [&] {
+        while (i < size && (bytes[i] == ' ' || bytes[i] == '\t'))
+            ++i;
+    };
+    // Reads a numeric escape's digits; false when the value ran to the end.
+    auto numericEscape = [&](char16_t value, int shift, int (*digit)(char)) {
+        while (i < size) {
+            const int d = digit(bytes[i]);
+            if (d < 0) {
+                text += QChar(value);
+                return true;
+            }
+            value = char16_t((value << shift) + d);
+            ++i;
+        }
+        text += QChar(value);
+        return false;
+    };
+
+    skipBlanks();
+    qsizetype chopLimit = text.size();
+    bool ended = false; // the text ran out inside an escape: no chopping
+    while (i < size && !ended) {
+        const char c = bytes[i];
+        if (c == '\\') {
+            ++i;
+            if (i >= size) {
+                ended = true;
+                break;
+            }
+            const char e = bytes[i++];
+            bool simple = false;
+            for (const auto &escape : simpleEscapes) {
+                if (e == escape[0]) {
+                    text += QLatin1Char(escape[1]);
+                    simple = true;
+                    break;
+                }
+            }
+            if (!simple) {
+                if (e == 'x') {
+                    if (i >= size) {
+                        ended = true;
+                        break;
+                    }
+                    if (hexValue(bytes[i]) >= 0 && !numericEscape(0, 4, hexValue)) {
+                        ended = true;
+                        break;
+                    }
+                } else if (const int o = octValue(e); o >= 0) {
+                    if (!numericEscape(char16_t(o), 3, octValue)) {
+                        ended = true;
+                        break;
+                    }
+                } else if (isLineBreak(e)) {
+                    // A continued line: the break and its pair are left out.
+                    if (i < size && isLineBreak(bytes[i]) && bytes[i] != e)
+                        ++i;
+                }
+                // Any other escaped character is left out.
+            }
+            chopLimit = text.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                skipBlanks();
+                chopLimit = text.size();
+            }
+        } else if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopTrailingBlanks(text, chopLimit);
+            if (!isList) {
+                isList = true;
+                list.clear();
+            }
+            list.append(text);
+            text.clear();
+            quoted = false;
+            ++i;
+            skipBlanks();
+            chopLimit = 0;
+        } else {
+            qsizetype j = i + 1;
+            while (j < size && bytes[j] != '\\' && bytes[j] != '"' && bytes[j] != ',')
+                ++j;
+            text += fromUtf8(bytes.sliced(i, j - i));
+            i = j;
+        }
+    }
+    if (!ended && !quoted)
+        chopTrailingBlanks(text, chopLimit);
+    if (isList)
+        list.append(text);
+    return isList;
+}
+
+// How many arguments "@Rect(...)" and its kin carry: one per space and one
+// for the closing parenthesis.
+qsizetype argumentCount(const QString &text, qsizetype open)
+{
+    qsizetype count = 0;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == u' ' || text[i] == u')')
+            ++count;
+    }
+    return count;
+}
+
+// A value's text as the typed value it stands for ("@"-prefixed types).
+QVariant typedValue(const QString &text)
+{
+    if (text.startsWith(u'@')) {
+        if (text.endsWith(u')')) {
+            if (text.startsWith(QLatin1String("@ByteArray(")))
+                return QVariant(QStringView(text).sliced(11).chopped(1).toLatin1());
+            if (text.startsWith(QLatin1String("@String(")))
+                return QVariant(QStringView(text).sliced(8).chopped(1).toString());
+            const bool dateTime = text.startsWith(QLatin1String("@DateTime("));
+            if (dateTime || text.startsWith(QLatin1String("@Variant("))) {
+                QByteArray data = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
+                QDataStream stream(&data, QIODevice::ReadOnly);
+                stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+                QVariant result;
+                stream >> result;
+                return result;
+            }
+            if (text.startsWith(QLatin1String("@Rect(")) && argumentCount(text, 5) == 4)
+                return QVariant(QRect());
+            if (text.startsWith(QLatin1String("@Size(")) && argumentCount(text, 5) == 2)
+                return QVariant(QSize());
+            if (text.startsWith(QLatin1String("@Point(")) && argumentCount(text, 6) == 2)
+                return QVariant(QPoint());
+            if (text == QLatin1String("@Invalid()"))
+                return QVariant();
+        }
+        if (text.startsWith(QLatin1String("@@")))
+            return QVariant(text.sliced(1));
+    }
+    return QVariant(text);
+}
+
+QVariant typedList(QStringList items)
+{
+    for (QString &item : items) {
+        if (!item.startsWith(u'@'))
+            continue;
+        if (item.size() < 2 || item[1] != u'@') {
+            QVariantList values;
+            for (const QString &each : std::as_const(items))
+                values.append(typedValue(each));
+            return values;
+        }
+        item.remove(0, 1);
+    }
+    return items;
+}
+
+} // namespace
+
+IniDocument IniDocument::parse(QByteArrayView bytes)
+{
+    IniDocument doc;
+    qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype done = 0; // bytes already in segments
+    QString prefix;     // the current section's
+    LogicalLine line;
+    while (nextLine(bytes, pos, line)) {
+        Segment segment;
+        segment.lead = bytes.sliced(done, line.start - done).toByteArray();
+        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
+        segment.line = text.toByteArray();
+        qsizetype after = line.end;
+        if (after < bytes.size() && bytes[after] == '\r' && after + 1 < bytes.size() && bytes[after + 1] == '\n')
+            after += 2;
+        else if (after < bytes.size() && isLineBreak(bytes[after]))
+            after += 1;
+        segment.lineBreak = bytes.sliced(line.end, after - line.end).toByteArray();
+        done = pos = after;
+
+        if (text.startsWith('[')) {
+            qsizetype close = text.indexOf(']');
+            if (close < 0)
+                close = text.size();
+            const QByteArrayView name = text.sliced(1, close - 1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                prefix.clear();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                prefix = QString::fromLatin1(name.sliced(1)) + u'/';
+            else
+                prefix = unescapedKey(name) + u'/';
+            segment.kind = Segment::Header;
+            segment.name = prefix;
+        } else if (line.equals >= 0) {
+            segment.kind = Segment::Key;
+            segment.name = prefix + unescapedKey(text.first(line.equals - line.start).trimmed());
+        }
+        doc.m_segments.append(std::move(segment));
+    }
+    doc.m_tail = bytes.sliced(done).toByteArray();
+    return doc;
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        const Segment &s = m_segments[i];
+        out += s.lead;
+        if (s.kind == Segment::Header && s.removed) {
+            qsizetype j = i + 1;
+            while (j < m_segments.size() && m_segments[j].kind == Segment::Other)
+                ++j;
+            if (j == m_segments.size() || m_segments[j].kind == Segment::Header)
+                continue;
+        }
+        out += s.line;
+        out += s.lineBreak;
+    }
+    out += m_tail;
+    return out;
+}
+
+QString IniDocument::fullKey(const QString &section, const QString &key)
+{
+    return section.isEmpty() ? key : section + u'/' + key;
+}
+
+qsizetype IniDocument::lastIndexOf(const QString &full) const
+{
+    // Of several lines with one key, the last of the greatest section's
+    // wins: the order in which Qt's settings class merges them.
+    qsizetype best = -1;
+    QString bestSection;
+    QString section;
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        const Segment &s = m_segments[i];
+        if (s.kind == Segment::Header)
+            section = s.name;
+        else if (s.kind == Segment::Key && s.name == full && (best < 0 || section >= bestSection)) {
+            best = i;
+            bestSection = section;
+        }
+    }
+    return best;
+}
+
+qsizetype IniDocument::endOfSection(const QString &prefix) const
+{
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        if (m_segments[i].kind == Segment::Header && m_segments[i].name == prefix)
+            header = i;
+    }
+    if (header < 0 && !prefix.isEmpty())
+        return -1;
+    qsizetype end = header + 1;
+    while (end < m_segments.size() && m_segments[end].kind != Segment::Header)
+        ++end;
+    return end;
+}
+
+QVariant IniDocument::value(const QString &section, const QString &key) const
+{
+    const qsizetype i = lastIndexOf(fullKey(section, key));
+    if (i < 0)
+        return {};
+    const QByteArray &line = m_segments[i].line;
+    const qsizetype equals = [&] {
+        LogicalLine logical;
+        qsizetype pos = 0;
+        nextLine(line, pos, logical);
+        return logical.equals;
+    }();
+    return unescapedValue(QByteArrayView(line).sliced(equals + 1));
+}
+
+bool IniDocument::contains(const QString &section, const QString &key) const
+{
+    return lastIndexOf(fullKey(section, key)) >= 0;
+}
+
+void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
+{
+    const QString full = fullKey(section, key);
+    const QByteArray line = escapedKey(key) + '=' + escapedValue(text);
+    if (const qsizetype i = lastIndexOf(full); i >= 0) {
+        m_segments[i].line = line;
+        return;
+    }
+    Segment segment;
+    segment.kind = Segment::Key;
+    segment.name = full;
+    segment.line = line;
+    segment.lineBreak = "\n";
+    const QString prefix = section.isEmpty() ? QString() : section + u'/';
+    // Whatever is inserted starts on a line of its own.
+    auto startsOwnLine = [this](qsizetype at, Segment &inserted) {
+        if (!inserted.lead.isEmpty())
+            return;
+        for (qsizetype j = at - 1; j >= 0; --j) {
+            const Segment &before = m_segments[j];
+            const QByteArray &last = !before.lineBreak.isEmpty() ? before.lineBreak
+                                     : !before.line.isEmpty()    ? before.line
+                                                                 : before.lead;
+            if (last.isEmpty())
+                continue;
+            if (!isLineBreak(last.back()))
+                inserted.lead = "\n";
+            return;
+        }
+    };
+    qsizetype at = endOfSection(prefix);
+    if (at < 0) {
+        // A new section goes after everything, the file's last comments too.
+        Segment header;
+        header.kind = Segment::Header;
+        header.name = prefix;
+        header.line = '[' + escapedKey(section) + ']';
+        header.lineBreak = "\n";
+        header.lead = std::exchange(m_tail, QByteArray());
+        if (!header.lead.isEmpty() && !isLineBreak(header.lead.back()))
+            header.lead += '\n';
+        startsOwnLine(m_segments.size(), header);
+        m_segments.append(std::move(header));
+        at = m_segments.size();
+    }
+    startsOwnLine(at, segment);
+    m_segments.insert(at, std::move(segment));
+}
+
+bool IniDocument::removeKey(const QString &section, const QString &key)
+{
+    const QString full = fullKey(section, key);
+    bool removed = false;
+    for (Segment &s : m_segments) {
+        if (s.kind == Segment::Key && s.name == full) {
+            // What stood before the line (comments, blank lines) stays.
+            s.kind = Segment::Other;
+            s.line.clear();
+            s.lineBreak.clear();
+            s.name.clear();
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+bool IniDocument::removeSection(const QString &section)
+{
+    const QString prefix = section + u'/';
+    bool removed = false;
+    for (Segment &s : m_segments) {
+        if (s.kind == Segment::Header && s.name.startsWith(prefix)) {
+            s.removed = true;
+        } else if (s.kind == Segment::Key && (s.name.startsWith(prefix) || s.name == section)) {
+            s.kind = Segment::Other;
+            s.line.clear();
+            s.lineBreak.clear();
+            s.name.clear();
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+QByteArray IniDocument::escapedKey(const QString &key)
+{
+    QByteArray out;
+    for (const QChar qc : key) {
+        const char16_t c = qc.unicode();
+        if (c == u'/') {
+            out += '\\';
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                   c == u'-' || c == u'.') {
+            out += char(c);
+        } else if (c <= 0xff) {
+            out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        } else {
+            out += "%U" + QByteArray::number(c, 16).toUpper().rightJustified(4, '0');
+        }
+    }
+    return out;
+}
+
+QString IniDocument::unescapedKey(QByteArrayView key)
+{
+    const QString decoded = QString::fromUtf8(key);
+    QString out;
+    const qsizetype size = decoded.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = decoded[i];
+        if (c == u'\\') {
+            out += u'/';
+            ++i;
+            continue;
+        }
+        if (c != u'%' || i == size - 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype first = i + 1;
+        qsizetype digits = 2;
+        if (decoded[first] == u'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const char16_t code = first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
+    }
+    return out;
+}
+
+QByteArray IniDocument::escapedValue(const QString &value)
+{
+    // A text holding NUL is wrapped as "@String(...)"; one starting with
+    // "@" gets a second one, so it never reads as a typed value.
+    QString text = value;
+    if (text.contains(QChar::Null))
+        text = QLatin1String("@String(") + text + u')';
+    else if (text.startsWith(u'@'))
+        text.prepend(u'@');
+
+    QByteArray out;
+    bool needsQuotes = false;
+    bool escapeNextIfHexDigit = false;
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QChar qc : std::as_const(text)) {
+        const char16_t c = qc.unicode();
+        if (c == u';' || c == u',' || c == u'=')
+            needsQuotes = true;
+        const bool hexDigit = c < 0x80 && hexValue(char(c)) >= 0;
+        if (escapeNextIfHexDigit && hexDigit) {
+            out += "\\x" + QByteArray::number(c, 16);
+            continue;
+        }
+        escapeNextIfHexDigit = false;
+        switch (c) {
+        case u'\0':
+            out += "\\0";
+            escapeNextIfHexDigit = true;
+            break;
+        case u'\a':
+            out += "\\a";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\v':
+            out += "\\v";
+            break;
+        case u'"':
+        case u'\\':
+            out += '\\';
+            out += char(c);
+            break;
+        default:
+            if (c <= 0x1f) {
+                out += "\\x" + QByteArray::number(c, 16);
+                escapeNextIfHexDigit = true;
+            } else {
+                out += toUtf8(QStringView(&qc, 1));
+            }
+        }
+    }
+    if (needsQuotes || out.startsWith(' ') || out.endsWith(' '))
+        out = '"' + out + '"';
+    return out;
+}
+
+QVariant IniDocument::unescapedValue(QByteArrayView text)
+{
+    QString single;
+    QStringList list;
+    if (unescapeText(text, single, list))
+        return typedList(list);
+    return typedValue(single);
+}
+
+} // namespace qv

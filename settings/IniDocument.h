@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace qv
+{
+
+// One INI file as text that can be changed in place. Every byte of the file
+// is kept: a change rewrites only the lines of the keys it touches, so
+// sections and keys the program never writes come back exactly as they were,
+// whatever their encoding, comments or layout.
+//
+// Values and keys are read and written in the INI dialect of Qt's settings
+// class (escapes, quoting, lists, "@"-prefixed types, percent-encoded keys),
+// so files written by either read the same through both.
+class IniDocument
+{
+public:
+    IniDocument() = default;
+    static IniDocument parse(QByteArrayView bytes);
+
+    // The file's bytes.
+    QByteArray toBytes() const;
+
+    // The value of section/key as Qt's settings class reads it, or an
+    // invalid variant when the key is absent.
+    QVariant value(const QString &section, const QString &key) const;
+    bool contains(const QString &section, const QString &key) const;
+
+    // Replaces the key's line (keeping its place) or adds it at the end of
+    // its section, adding the section at the end of the file when needed.
+    void setValue(const QString &section, const QString &key, const QString &text);
+    // Removes every line of the key; false when it was absent.
+    bool removeKey(const QString &section, const QString &key);
+    // Removes every key of the section (and of its subsections) with their
+    // lines; false when it had none. The section keeps its place for keys
+    // set later.
+    bool removeSection(const QString &section);
+
+    // The INI text of a value and of a key, as written.
+    static QByteArray escapedValue(const QString &text);
+    static QByteArray escapedKey(const QString &key);
+    // The value written as text, read back.
+    static QVariant unescapedValue(QByteArrayView text);
+    static QString unescapedKey(QByteArrayView key);
+
+private:
+    // A run of the file: what comes before a line (blank lines, comments),
+    // the line itself and its line break.
+    struct Segment {
+        QByteArray lead;
+        QByteArray line;
+        QByteArray lineBreak;
+        enum Kind { Other, Header, Key } kind = Other;
+        // For a header, the section's prefix ("" for the general section,
+        // "name/" otherwise); for a key, its full name.
+        QString name;
+        // A header whose keys were all removed: left out of the file while
+        // it has no keys, kept as the place for new ones.
+        bool removed = false;
+    };
+
+    static QString fullKey(const QString &section, const QString &key);
+    qsizetype lastIndexOf(const QString &full) const;
+    // Index after which a new key of the section goes, or -1.
+    qsizetype endOfSection(const QString &prefix) const;
+
+    QList<Segment> m_segments;
+    QByteArray m_tail; // bytes after the last line: blank lines, comments
+};
+
+} // namespace qv

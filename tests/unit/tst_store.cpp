@@ -1,0 +1,298 @@
+// The store's file: the INI dialect shared with Qt's settings class, bytes
+// the program does not write, the lock, and files beside the store.
+#include "settings/IniDocument.h"
+#include "settings/IniSettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qv;
+
+namespace
+{
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A value as the store reads it, through Qt's settings class.
+QString readByQt(const QString &path, const QString &fullKey)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    const QVariant value = ini.value(fullKey);
+    if (!value.isValid())
+        return QStringLiteral("<absent>");
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+QString readByStore(const QString &path, const QString &section, const QString &key)
+{
+    return IniSettingsStore(path).read(section, key, QStringLiteral("<absent>"));
+}
+} // namespace
+
+class StoreTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesCrossBothWays_data();
+    void valuesCrossBothWays();
+    void filesReadAsQtReadsThem_data();
+    void filesReadAsQtReadsThem();
+    void editsTouchOnlyTheirLines_data();
+    void editsTouchOnlyTheirLines();
+    void flushKeepsWhatOthersWrote();
+    void lockHeldElsewhere_data();
+    void lockHeldElsewhere();
+    void filesBesideTheStoreSurvive();
+    void modes();
+    void unreadableStoreIsNotOverwritten_data();
+    void unreadableStoreIsNotOverwritten();
+};
+
+void StoreTest::valuesCrossBothWays_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain path") << QStringLiteral("/home/u/pictures/a.jpg");
+    QTest::newRow("japanese") << QStringLiteral("/home/u/写真/ポスター.jpg");
+    QTest::newRow("commas") << QStringLiteral("/tmp/a,b,c.jpg");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("C:\\pics\\\"x\".bmp");
+    QTest::newRow("edges of spaces") << QStringLiteral("  /tmp/R&D notes.jpg ");
+    QTest::newRow("equals and semicolons") << QStringLiteral("/tmp/a=b;c#d.jpg");
+    QTest::newRow("at sign first") << QStringLiteral("@Variant(x)");
+    QTest::newRow("two at signs") << QStringLiteral("@@x");
+    QTest::newRow("control characters") << QStringLiteral("/tmp/a\tb\nc\x01" "2\x7f.jpg");
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"/tmp/a\0b.jpg", 12);
+    QTest::newRow("NUL before a hex digit") << QString::fromUtf16(u"\0" "1f", 3);
+    QTest::newRow("outside the BMP") << QStringLiteral("/tmp/\U0001F5BC.png");
+    QTest::newRow("empty") << QString();
+}
+
+void StoreTest::valuesCrossBothWays()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.ini"));
+    {
+        IniSettingsStore store(ours);
+        store.save(QStringLiteral("Recent"), QStringLiteral("1"), value);
+        QVERIFY(store.flush());
+        QSettings ini(theirs, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Recent/1"), value);
+    }
+    QCOMPARE(readByQt(ours, QStringLiteral("Recent/1")), value);
+    QCOMPARE(readByStore(theirs, QStringLiteral("Recent"), QStringLiteral("1")), value);
+    // The same bytes as Qt writes for the line.
+    const QByteArray line = readAll(theirs).split('\n').value(1);
+    QCOMPARE(QByteArray("1=" + IniDocument::escapedValue(value)), line);
+}
+
+void StoreTest::filesReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("a list with NUL") << QByteArray("[Recent]\n1=,\\0\n") << QStringLiteral("Recent/1");
+    QTest::newRow("a quoted list") << QByteArray("[Recent]\n1=\"a, b\" , c ,d\n") << QStringLiteral("Recent/1");
+    QTest::newRow("comment after value") << QByteArray("[S]\nk = v  ; note\n") << QStringLiteral("S/k");
+    QTest::newRow("quoted semicolon") << QByteArray("[S]\nk=\"v;w\"\n") << QStringLiteral("S/k");
+    QTest::newRow("escapes") << QByteArray("[S]\nk=a\\tb\\x41\\101\\q\\\n") << QStringLiteral("S/k");
+    QTest::newRow("continued line") << QByteArray("[S]\nk=ab\\\ncd\n") << QStringLiteral("S/k");
+    QTest::newRow("CR LF and BOM") << QByteArray("\xef\xbb\xbf[S]\r\nk=v\r\n") << QStringLiteral("S/k");
+    QTest::newRow("bytes not UTF-8") << QByteArray("[Recent]\n1=caf\xe9.jpg\n") << QStringLiteral("Recent/1");
+    QTest::newRow("typed values") << QByteArray("[S]\nk=@ByteArray(abc)\n") << QStringLiteral("S/k");
+    QTest::newRow("invalid") << QByteArray("[S]\nk=@Invalid()\n") << QStringLiteral("S/k");
+    QTest::newRow("a list with a typed item") << QByteArray("[S]\nk=@Rect(1 2 3 4),x\n") << QStringLiteral("S/k");
+    QTest::newRow("percent-encoded key") << QByteArray("[S]\n%4Bey=v\n") << QStringLiteral("S/Key");
+    QTest::newRow("the last line wins") << QByteArray("[S]\nk=1\n[T]\n[S]\nk=2\n") << QStringLiteral("S/k");
+    QTest::newRow("general section") << QByteArray("k=1\n[General]\nj=2\n") << QStringLiteral("j");
+    QTest::newRow("unclosed header") << QByteArray("[S\nk=1\n") << QStringLiteral("S/k");
+    QTest::newRow("key in a quote over lines") << QByteArray("[S]\nk=\"a\n[T]\nb\"\n") << QStringLiteral("S/k");
+}
+
+void StoreTest::filesReadAsQtReadsThem()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, file);
+    const qsizetype slash = key.lastIndexOf(u'/');
+    const QString section = slash < 0 ? QString() : key.left(slash);
+    QCOMPARE(readByStore(path, section, key.mid(slash + 1)), readByQt(path, key));
+}
+
+void StoreTest::editsTouchOnlyTheirLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray others = "; the user's notes\r\n[Other]\nname = caf\xe9 , \"x\"\n\n[Recent]\n1=,\\0\n";
+    QTest::newRow("a quit rewrites the posters only")
+        << QByteArray(others + "[Setting]\nPosterCount=2\nTop0=5\nTop1=6\n")
+        << QByteArray(others + "[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("a new section goes at the end")
+        << QByteArray(others + "; last words") << QByteArray(others + "; last words\n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("a changed key keeps its place")
+        << QByteArray("[Setting]\n  Top0 = 1 ; old\nPosterCount=7\n")
+        << QByteArray("[Setting]\n  Top0=900; old\nPosterCount=1\n");
+}
+
+void StoreTest::editsTouchOnlyTheirLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, before);
+    IniSettingsStore store(path);
+    if (QTest::currentDataTag() == QLatin1String("a quit rewrites the posters only"))
+        QVERIFY(store.deleteSection(QStringLiteral("Setting")));
+    store.save(QStringLiteral("Setting"), QStringLiteral("Top0"), QStringLiteral("900"));
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QVERIFY(store.flush());
+    QCOMPARE(readAll(path), after);
+}
+
+void StoreTest::flushKeepsWhatOthersWrote()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    IniSettingsStore store(path);
+    store.save(QStringLiteral("Recent"), QStringLiteral("1"), QStringLiteral("/mine.jpg"));
+    writeAll(path, "[Other]\nk=theirs\n");
+    QVERIFY(store.flush());
+    QCOMPARE(readAll(path), QByteArray("[Other]\nk=theirs\n[Recent]\n1=/mine.jpg\n"));
+    QCOMPARE(store.read(QStringLiteral("Other"), QStringLiteral("k")), QStringLiteral("theirs"));
+}
+
+void StoreTest::lockHeldElsewhere_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder at the lock's place") << true;
+    QTest::newRow("a live writer's lock") << false;
+}
+
+void StoreTest::lockHeldElsewhere()
+{
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, "[Setting]\nPosterCount=3\n");
+    QLockFile other(path + QStringLiteral(".lock"));
+    if (folder)
+        QVERIFY(QDir().mkdir(path + QStringLiteral(".lock")));
+    else
+        QVERIFY(other.tryLock(0));
+
+    IniSettingsStore store(path, 300);
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!store.flush());
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(store.errorString().contains(path) && store.errorString().contains(QLatin1String("lock")),
+             qPrintable(store.errorString()));
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=3\n"));
+
+    // Once the lock is free the change kept from the failed flush is written.
+    if (folder)
+        QVERIFY(QDir().rmdir(path + QStringLiteral(".lock")));
+    else
+        other.unlock();
+    QVERIFY(store.flush());
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+}
+
+void StoreTest::filesBesideTheStoreSurvive()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quillmere Veilpane.ini"));
+    const QStringList beside{QStringLiteral(".backup"), QStringLiteral(".2024Q1"), QStringLiteral(".before"),
+                             QStringLiteral(".bak"), QStringLiteral(".lock2")};
+    for (const QString &suffix : beside)
+        writeAll(path + suffix, "mine");
+    IniSettingsStore store(path);
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QVERIFY(store.flush());
+    for (const QString &suffix : beside)
+        QVERIFY2(QFile::exists(path + suffix), qPrintable(suffix));
+}
+
+void StoreTest::modes()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("new.ini"));
+    const QString old = dir.filePath(QStringLiteral("old.ini"));
+    writeAll(old, "[Setting]\n");
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(old, shared));
+    for (const QString &path : {fresh, old}) {
+        IniSettingsStore store(path);
+        store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+        QVERIFY(store.flush());
+    }
+    const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(fresh).permissions() & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFileInfo(old).permissions() & mask, shared);
+}
+
+void StoreTest::unreadableStoreIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    QTest::newRow("a symbolic link loop") << QStringLiteral("loop");
+    QTest::newRow("read-only") << QStringLiteral("read-only");
+}
+
+void StoreTest::unreadableStoreIsNotOverwritten()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(path, path));
+    } else {
+        writeAll(path, "[Setting]\nPosterCount=2\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    }
+    const QFileInfo before(path);
+    IniSettingsStore store(path);
+    QCOMPARE(store.read(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1")),
+             kind == QLatin1String("read-only") ? QStringLiteral("2") : QStringLiteral("1"));
+    QCOMPARE(store.loadError().isEmpty(), kind == QLatin1String("read-only"));
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("5"));
+    QVERIFY(!store.flush());
+    QVERIFY2(store.errorString().startsWith(path), qPrintable(store.errorString()));
+    const QFileInfo after(path);
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.size(), before.size());
+}
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"
