@@ -186,8 +186,11 @@ main() {
   echo "== bash .ci/run in the root (env -i, no locale)"
   start=$SECONDS
   status=0
+  # In the background, so that a signal stops the run at once (wait is
+  # interrupted; bash would put the trap off until a foreground command ended).
   chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" CI=true \
-    /bin/bash -c 'cd /work/main && exec bash .ci/run' </dev/null || status=$?
+    /bin/bash -c 'cd /work/main && exec bash .ci/run' </dev/null &
+  wait "$!" || status=$?
   echo "== .ci/run exited with $status after $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s"
   exit "$status"
 }
