@@ -1,6 +1,7 @@
 # Warnings and sanitizers for every target of the project.
 option(QV_WERROR "Treat compiler warnings as errors" OFF)
 option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QV_FUZZ "Build the fuzz targets for libFuzzer, everything instrumented (clang)" OFF)
 
 add_library(qv_options INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -11,6 +12,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(QV_SANITIZE)
     target_compile_options(qv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)
+    target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(QV_FUZZ)
+    target_compile_options(qv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
   endif()
 elseif(MSVC)

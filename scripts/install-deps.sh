@@ -3,6 +3,7 @@
 # needs. Idempotent: only missing packages are installed (run as root).
 #   scripts/install-deps.sh            build, run and test packages
 #   scripts/install-deps.sh --bench    also the benchmark references
+#   scripts/install-deps.sh --fuzz     also clang with libFuzzer, for tests/fuzz/run.sh
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps wmctrl imagemagick hsetroot util-linux
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xfixes0-dev feh strace python3 python3-matplotlib)
 fi

@@ -50,7 +50,8 @@ int octValue(char c)
 struct LogicalLine {
     qsizetype start = 0;
     qsizetype end = 0;
-    qsizetype equals = -1; // the first '=' outside quotes
+    qsizetype equals = -1;  // the first '=' outside quotes
+    bool openQuote = false; // a quote runs to the end of the file
 };
 
 bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
@@ -100,7 +101,7 @@ bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
         }
     }
     pos = i;
-    line = {start, i, equals};
+    line = {start, i, equals, inQuotes};
     return i > start;
 }
 
@@ -116,8 +117,8 @@ void chopTrailingBlanks(QString &text, qsizetype limit)
 // made it a list, which is then in `list`.
 bool unescapeText(QByteArrayView bytes, QString &text, QStringList &list)
 {
-    static constexpr char simpleEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
-                                                {'r', '\r'}, {'t', '\t'}, {'v', '\v'},  {'"', '"'},
+    static constexpr char simpleEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                                {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                                 {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     const qsizetype size = bytes.size();
     bool isList = false;
@@ -303,11 +304,13 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
         const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
         segment.line = text.toByteArray();
         qsizetype after = line.end;
-        if (after < bytes.size() && bytes[after] == '\r' && after + 1 < bytes.size() && bytes[after + 1] == '\n')
+        if (after < bytes.size() && bytes[after] == '\r' && after + 1 < bytes.size() &&
+            bytes[after + 1] == '\n')
             after += 2;
         else if (after < bytes.size() && isLineBreak(bytes[after]))
             after += 1;
         segment.lineBreak = bytes.sliced(line.end, after - line.end).toByteArray();
+        segment.openQuote = line.openQuote;
         done = pos = after;
 
         if (text.startsWith('[')) {
@@ -443,6 +446,14 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         }
     };
     qsizetype at = endOfSection(prefix);
+    // A value whose quote is never closed runs to the end of the file and
+    // would take in every line added after it: close it. The value reads
+    // the same, as a closing quote adds nothing to it.
+    if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty() && m_segments.back().openQuote &&
+        m_segments.back().kind == Segment::Key) {
+        m_segments.back().line += '"';
+        m_segments.back().openQuote = false;
+    }
     if (at < 0) {
         // A new section goes after everything, the file's last comments too.
         Segment header;
@@ -503,8 +514,8 @@ QByteArray IniDocument::escapedKey(const QString &key)
         const char16_t c = qc.unicode();
         if (c == u'/') {
             out += '\\';
-        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-                   c == u'-' || c == u'.') {
+        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   c == u'_' || c == u'-' || c == u'.') {
             out += char(c);
         } else if (c <= 0xff) {
             out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
@@ -540,7 +551,8 @@ QString IniDocument::unescapedKey(QByteArrayView key)
             digits = 4;
         }
         bool ok = false;
-        const char16_t code = first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
+        const char16_t code =
+            first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
         if (!ok) {
             out += u'%';
             ++i;

@@ -64,6 +64,8 @@ private:
         // A header whose keys were all removed: left out of the file while
         // it has no keys, kept as the place for new ones.
         bool removed = false;
+        // The line ends inside a quote that runs to the end of the file.
+        bool openQuote = false;
     };
 
     static QString fullKey(const QString &section, const QString &key);

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMap>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -207,6 +211,37 @@ bool IniSettingsStore::deleteSection(const QString &section)
     return true;
 }
 
+bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
+{
+    // What the changes leave each key they name as: a text, or absent.
+    QMap<std::pair<QString, QString>, std::optional<QString>> expected;
+    for (const Change &change : std::as_const(m_pending)) {
+        switch (change.kind) {
+        case Change::Set:
+            expected[{change.section, change.key}] = change.text;
+            break;
+        case Change::RemoveKey:
+            expected[{change.section, change.key}] = std::nullopt;
+            break;
+        case Change::RemoveSection:
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                if (it.key().first == change.section)
+                    it.value() = std::nullopt;
+            }
+            break;
+        }
+    }
+    const IniDocument written = IniDocument::parse(bytes);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QVariant value = written.value(it.key().first, it.key().second);
+        if (value.isValid() != it.value().has_value())
+            return false;
+        if (it.value() && (value.typeId() != QMetaType::QString || value.toString() != *it.value()))
+            return false;
+    }
+    return true;
+}
+
 bool IniSettingsStore::flush()
 {
     if (m_pending.isEmpty())
@@ -223,7 +258,13 @@ bool IniSettingsStore::flush()
         return false;
     for (const Change &change : std::as_const(m_pending))
         apply(doc, change);
-    if (!writeFile(doc.toBytes(), m_error))
+    const QByteArray bytes = doc.toBytes();
+    if (!readsBackAsChanged(bytes)) {
+        m_error = problem(QStringLiteral(
+            "its text is damaged so that new lines would not read back; it was left as it is"));
+        return false;
+    }
+    if (!writeFile(bytes, m_error))
         return false;
     m_doc = std::move(doc);
     m_pending.clear();

@@ -49,6 +49,9 @@ private:
     static void apply(IniDocument &doc, const Change &change);
     bool readFile(IniDocument &doc, QString &error) const;
     bool writeFile(const QByteArray &bytes, QString &error) const;
+    // Whether bytes, read again, hold every pending change: a file whose own
+    // text would swallow or hide new lines is not written over.
+    bool readsBackAsChanged(const QByteArray &bytes) const;
     QString problem(const QString &reason) const;
 
     QString m_path;

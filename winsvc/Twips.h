@@ -2,6 +2,8 @@
 
 #include "winsvc/Convert.h"
 
+#include <algorithm>
+
 // Window positions and sizes are kept in twips, 1/1440 inch; pictures and
 // window regions are in pixels. Twips per pixel = 1440 / the screen's logical
 // DPI: 15 at 96 DPI.
@@ -16,10 +18,16 @@ struct TwipsPerPixel {
 // The primary screen's twips per pixel (15 x 15 when there is no screen).
 TwipsPerPixel screenTwipsPerPixel();
 
-// Twips to whole pixels, rounded to the nearest, ties to even.
+// Window coordinates and sizes are 16-bit on X11; kept within that range a
+// window's far edge (place + size) never overflows an int either.
+inline constexpr int MinWindowCoordinate = -32768;
+inline constexpr int MaxWindowCoordinate = 32767;
+
+// Twips to whole pixels, rounded to the nearest, ties to even, and held
+// within the window coordinate range, however large the stored value.
 inline int twipsToPixels(double twips, double twipsPerPixel)
 {
-    return toIntegerClamped<int>(twips / twipsPerPixel);
+    return std::clamp(toIntegerClamped<int>(twips / twipsPerPixel), MinWindowCoordinate, MaxWindowCoordinate);
 }
 
 // The twips value to report for a window edge: the value last set, as long as

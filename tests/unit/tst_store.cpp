@@ -34,6 +34,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
 QString readByQt(const QString &path, const QString &fullKey)
 {
     QSettings ini(path, QSettings::IniFormat);
+    ini.allKeys(); // every section parsed: what a lookup finds no longer depends on the ones before
     const QVariant value = ini.value(fullKey);
     if (!value.isValid())
         return QStringLiteral("<absent>");
@@ -78,9 +79,12 @@ void StoreTest::valuesCrossBothWays_data()
     QTest::newRow("equals and semicolons") << QStringLiteral("/tmp/a=b;c#d.jpg");
     QTest::newRow("at sign first") << QStringLiteral("@Variant(x)");
     QTest::newRow("two at signs") << QStringLiteral("@@x");
-    QTest::newRow("control characters") << QStringLiteral("/tmp/a\tb\nc\x01" "2\x7f.jpg");
+    QTest::newRow("control characters") << QStringLiteral("/tmp/a\tb\nc\x01"
+                                                          "2\x7f.jpg");
     QTest::newRow("NUL inside") << QString::fromUtf16(u"/tmp/a\0b.jpg", 12);
-    QTest::newRow("NUL before a hex digit") << QString::fromUtf16(u"\0" "1f", 3);
+    QTest::newRow("NUL before a hex digit") << QString::fromUtf16(u"\0"
+                                                                  "1f",
+                                                                  3);
     QTest::newRow("outside the BMP") << QStringLiteral("/tmp/\U0001F5BC.png");
     QTest::newRow("empty") << QString();
 }
@@ -110,7 +114,8 @@ void StoreTest::filesReadAsQtReadsThem_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("key");
     QTest::newRow("a list with NUL") << QByteArray("[Recent]\n1=,\\0\n") << QStringLiteral("Recent/1");
-    QTest::newRow("a quoted list") << QByteArray("[Recent]\n1=\"a, b\" , c ,d\n") << QStringLiteral("Recent/1");
+    QTest::newRow("a quoted list") << QByteArray("[Recent]\n1=\"a, b\" , c ,d\n")
+                                   << QStringLiteral("Recent/1");
     QTest::newRow("comment after value") << QByteArray("[S]\nk = v  ; note\n") << QStringLiteral("S/k");
     QTest::newRow("quoted semicolon") << QByteArray("[S]\nk=\"v;w\"\n") << QStringLiteral("S/k");
     QTest::newRow("escapes") << QByteArray("[S]\nk=a\\tb\\x41\\101\\q\\\n") << QStringLiteral("S/k");
@@ -119,12 +124,14 @@ void StoreTest::filesReadAsQtReadsThem_data()
     QTest::newRow("bytes not UTF-8") << QByteArray("[Recent]\n1=caf\xe9.jpg\n") << QStringLiteral("Recent/1");
     QTest::newRow("typed values") << QByteArray("[S]\nk=@ByteArray(abc)\n") << QStringLiteral("S/k");
     QTest::newRow("invalid") << QByteArray("[S]\nk=@Invalid()\n") << QStringLiteral("S/k");
-    QTest::newRow("a list with a typed item") << QByteArray("[S]\nk=@Rect(1 2 3 4),x\n") << QStringLiteral("S/k");
+    QTest::newRow("a list with a typed item")
+        << QByteArray("[S]\nk=@Rect(1 2 3 4),x\n") << QStringLiteral("S/k");
     QTest::newRow("percent-encoded key") << QByteArray("[S]\n%4Bey=v\n") << QStringLiteral("S/Key");
     QTest::newRow("the last line wins") << QByteArray("[S]\nk=1\n[T]\n[S]\nk=2\n") << QStringLiteral("S/k");
     QTest::newRow("general section") << QByteArray("k=1\n[General]\nj=2\n") << QStringLiteral("j");
     QTest::newRow("unclosed header") << QByteArray("[S\nk=1\n") << QStringLiteral("S/k");
-    QTest::newRow("key in a quote over lines") << QByteArray("[S]\nk=\"a\n[T]\nb\"\n") << QStringLiteral("S/k");
+    QTest::newRow("key in a quote over lines")
+        << QByteArray("[S]\nk=\"a\n[T]\nb\"\n") << QStringLiteral("S/k");
 }
 
 void StoreTest::filesReadAsQtReadsThem()
@@ -148,7 +155,8 @@ void StoreTest::editsTouchOnlyTheirLines_data()
         << QByteArray(others + "[Setting]\nPosterCount=2\nTop0=5\nTop1=6\n")
         << QByteArray(others + "[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("a new section goes at the end")
-        << QByteArray(others + "; last words") << QByteArray(others + "; last words\n[Setting]\nTop0=900\nPosterCount=1\n");
+        << QByteArray(others + "; last words")
+        << QByteArray(others + "; last words\n[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("a changed key keeps its place")
         << QByteArray("[Setting]\n  Top0 = 1 ; old\nPosterCount=7\n")
         << QByteArray("[Setting]\n  Top0=900; old\nPosterCount=1\n");
@@ -241,8 +249,8 @@ void StoreTest::modes()
     const QString fresh = dir.filePath(QStringLiteral("new.ini"));
     const QString old = dir.filePath(QStringLiteral("old.ini"));
     writeAll(old, "[Setting]\n");
-    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther;
+    const auto shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(old, shared));
     for (const QString &path : {fresh, old}) {
         IniSettingsStore store(path);

@@ -1,0 +1,143 @@
+// Bytes as the store through start-up, the quit and the next start. Checks
+// that the store reads as Qt's settings class reads the same file (so old
+// stores keep reading the same), that the quit saves every poster shown with
+// its picture, and that what the quit does not write comes back unchanged.
+#include "FuzzSupport.h"
+
+#include "app/mBase.h"
+#include "poster/frmPoster.h"
+#include "settings/IniSettingsStore.h"
+#include "settings/SettingsLayout.h"
+#include "winsvc/Prompts.h"
+#include "winsvc/WindowServices.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
+namespace
+{
+
+class SilentPrompts : public qv::Prompts
+{
+public:
+    void critical(QWidget *, const QString &, const QString &) override {}
+    std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &) override { return std::nullopt; }
+    void popup(QMenu &, const QPoint &) override {}
+};
+
+// A value as the program reads it, through Qt's settings class.
+QString readByQt(QSettings &ini, const QString &key)
+{
+    const QVariant value = ini.value(key);
+    if (!value.isValid())
+        return QStringLiteral("<absent>");
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+QStringList keysRead()
+{
+    QStringList keys{qv::layout::settingSection() + u'/' + qv::layout::posterCountKey()};
+    for (qint16 n = 0; n < 256; ++n) {
+        for (const auto &info : qv::layout::PosterKeys)
+            keys << qv::layout::settingSection() + u'/' + qv::layout::posterKey(info.key, n);
+    }
+    for (int i = 1; i <= qv::layout::RecentPlaces + 1; ++i)
+        keys << qv::layout::recentSection() + u'/' + qv::layout::recentKey(i);
+    return keys;
+}
+
+bool writtenByTheQuit(const QString &key)
+{
+    const QString section = qv::layout::settingSection();
+    return key == section || key.startsWith(section + u'/');
+}
+
+QMap<QString, QString> untouchedValues(const QString &path)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    QMap<QString, QString> values;
+    const QStringList keys = ini.allKeys();
+    for (const QString &key : keys) {
+        if (!writtenByTheQuit(key))
+            values.insert(key, readByQt(ini, key));
+    }
+    return values;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = fuzz::scratchPath(QStringLiteral("store.ini"));
+    QFile::remove(path);
+    fuzz::writeFile(path, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    qv::IniSettingsStore store(path);
+    {
+        // Qt's settings class parses sections on demand, and what a lookup
+        // finds can depend on the lookups before it; the file's meaning is
+        // what it gives once every section is parsed, which is also what it
+        // writes back.
+        QSettings ini(path, QSettings::IniFormat);
+        ini.allKeys();
+        static const QStringList keys = keysRead();
+        for (const QString &key : keys) {
+            const qsizetype slash = key.indexOf(u'/');
+            const QString ours = store.read(key.left(slash), key.mid(slash + 1), QStringLiteral("<absent>"));
+            const QString theirs = readByQt(ini, key);
+            if (ours != theirs)
+                fuzz::broken("the store reads a key unlike Qt's settings class",
+                             key + QStringLiteral(": ours \"") + ours + QStringLiteral("\", Qt's \"") +
+                                 theirs + u'"');
+        }
+    }
+    const auto untouched = untouchedValues(path);
+
+    qv::WindowServices services;
+    SilentPrompts prompts;
+    int endStatus = -1;
+    QList<QString> pictures;
+    qint16 shown = 0;
+    {
+        mBase base(services, store, prompts);
+        base.setEndProgram([&](int status) { endStatus = status; });
+        base.Main();
+        shown = base.ShownCount;
+        if (shown < 0 || shown > mBase::TableSize)
+            fuzz::broken("shown count out of range");
+        for (qint16 w = 0; w < base.WindowCount; ++w) {
+            if (frmPoster *poster = base.openPoster(w))
+                pictures.append(poster->PictureFileName);
+        }
+        if (pictures.size() != shown)
+            fuzz::broken("the shown count is not the open posters");
+        if (shown > 0)
+            base.SaveAndQuit();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (shown == 0)
+        return 0;
+    // A quit either saves every poster or, saying so, leaves the file whole.
+    if (endStatus != 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) ||
+            file.readAll() != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
+            fuzz::broken("a quit that failed changed the file", store.errorString());
+        return 0;
+    }
+
+    qv::IniSettingsStore next(path);
+    const QString section = qv::layout::settingSection();
+    if (next.read(section, qv::layout::posterCountKey()) != QString::number(shown))
+        fuzz::broken("the saved count is not the posters shown");
+    for (qint16 n = 0; n < shown; ++n) {
+        if (next.read(section, qv::layout::posterKey(qv::layout::PosterKey::LastPicture, n)) != pictures[n])
+            fuzz::broken("a picture path did not come back", pictures[n]);
+    }
+    if (untouchedValues(path) != untouched)
+        fuzz::broken("the quit changed a key it does not write");
+    return 0;
+}

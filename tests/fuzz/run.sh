@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Fuzzes one target with libFuzzer for a set time, everything built with
+# clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   tests/fuzz/run.sh store|picture SECONDS
+# The corpus grows in build/fuzz/corpus-TARGET (seeded from the repository's
+# corpus); an input that breaks the target is written to build/fuzz/ as
+# crash-* or leak-*: copy it into tests/fuzz/regressions/TARGET/ so that the
+# normal test run replays it from then on. Needs clang (scripts/install-deps.sh
+# --fuzz installs it).
+set -euo pipefail
+"$(dirname "$0")/../../scripts/install-deps.sh" --fuzz
+target=${1:?store or picture}
+seconds=${2:-60}
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build="${BUILD_DIR:-$top/build}/fuzz"
+
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_E2E=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
+
+corpus="$build/corpus-$target"
+mkdir -p "$corpus" "$build/runtime-$target"
+chmod 700 "$build/runtime-$target"
+cd "$build"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$build/runtime-$target"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+"$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -print_final_stats=1 "$corpus" "$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/regressions/$target"
