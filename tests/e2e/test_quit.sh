@@ -93,6 +93,36 @@ xs_wait_exit 10 "$QV_PID" || xs_fail "closing the last poster did not quit"
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "the last poster is saved"
 xs_check_eq "$(qv_read Setting Left0)" "3000" "at its place"
 
+# --- A quit that cannot write the store (another program holds its lock):
+# the user's own quit says so in a message box naming the file; a signal
+# ends the program without waiting for a click. The old store stays whole.
+title="保存できません - Quillmere Veilpane"
+three_posters
+cp "$(qv_store)" "$XS_DIR/before.ini"
+mkdir "$(qv_store).lock"
+qv_start 3
+qv_open_menu 150 150
+qv_menu_key x
+# shellcheck disable=SC2317  # called through xs_wait
+failure_shown() { qv_client_named "$title" "$QV_PID" >/dev/null; }
+xs_wait 15 failure_shown || xs_fail "the exit command's failed save showed no message"
+box=$(qv_client_named "$title" "$QV_PID")
+xs_shot "$art/save-failed.png"
+xs_check 'xs_alive "$QV_PID"' "the program waits for the user to read the message"
+xdotool windowactivate --sync "$box" key Return
+xs_wait_exit 10 "$QV_PID" || xs_fail "the program did not end after the message"
+xs_check_eq "$XS_EXIT_STATUS" "1" "a quit that could not save ends with status 1"
+xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is unchanged"
+
+qv_start 3
+start_us=$(_xs_now_us)
+kill -TERM "$QV_PID"
+xs_wait_exit 15 "$QV_PID" || xs_fail "SIGTERM with the store locked did not end the program"
+echo "SIGTERM with the store locked ended the program after $((($(_xs_now_us) - start_us) / 1000)) ms"
+xs_check_eq "$XS_EXIT_STATUS" "1" "a signal's quit that could not save ends with status 1"
+xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is still unchanged"
+rmdir "$(qv_store).lock"
+
 # --- The X server goes away while posters are open.
 three_posters
 qv_start 3

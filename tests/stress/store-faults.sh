@@ -4,14 +4,17 @@
 # read-only files and folders. Each case starts the real program (offscreen)
 # over a prepared store, ends it with SIGTERM as a session would, and checks
 # that nothing of the user's was lost and that the failure was said.
-#   store-faults.sh PROGRAM
-# Runs itself again in a private mount namespace (unshare) so that it can
-# mount small file systems without being root.
+#   store-faults.sh PROGRAM FULLDISK_TEST
+# FULLDISK_TEST is a Qt test binary driving the program's mid-run writes in
+# process; it is run over a full file system too. Runs itself again in a
+# private mount namespace (unshare) so that it can mount small file systems
+# without being root.
 set -euo pipefail
 program=$(readlink -f -- "$1")
+fulldisk_test=$(readlink -f -- "$2")
 
 if [[ "${STORE_FAULTS_INSIDE:-}" != 1 ]]; then
-  exec env STORE_FAULTS_INSIDE=1 unshare --map-root-user --mount bash "$0" "$program"
+  exec env STORE_FAULTS_INSIDE=1 unshare --map-root-user --mount bash "$0" "$program" "$fulldisk_test"
 fi
 
 work=$(mktemp -d)
@@ -145,6 +148,13 @@ for free in 0 4096 8192; do
     umount "$config"
   done
 done
+
+# --- Mid-run: opening a picture writes the recent list.
+case_name="recent list on a full disk"
+new_config recent 1M
+XDG_CONFIG_HOME="$config" QV_FULL_DISK_DIR="$config" "$fulldisk_test" >"$work/fulldisk.log" 2>&1 ||
+  fail "$(grep -E 'FAIL|Loc' "$work/fulldisk.log" | head -5)"
+umount "$config"
 
 # --- Files beside the store are the user's: a start and a quit keep them.
 case_name="stray files"
