@@ -1,7 +1,5 @@
 #include "settings/IniDocument.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -50,8 +48,9 @@ int octValue(char c)
 struct LogicalLine {
     qsizetype start = 0;
     qsizetype end = 0;
-    qsizetype equals = -1;  // the first '=' outside quotes
-    bool openQuote = false; // a quote runs to the end of the file
+    qsizetype equals = -1;   // the first '=' outside quotes
+    bool openQuote = false;  // a quote runs to the end of the file
+    bool openEscape = false; // a backslash is the file's last byte
 };
 
 bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
@@ -63,6 +62,7 @@ bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
     qsizetype i = start;
     qsizetype equals = -1;
     bool inQuotes = false;
+    bool openEscape = false;
     while (i < size) {
         const char c = data[i++];
         if (c == '=') {
@@ -76,6 +76,8 @@ bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
                 break;
             }
         } else if (c == '\\') {
+            if (i == size)
+                openEscape = true;
             if (i < size) {
                 const char next = data[i++];
                 if (i < size) {
@@ -101,7 +103,7 @@ bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
         }
     }
     pos = i;
-    line = {start, i, equals, inQuotes};
+    line = {start, i, equals, inQuotes, openEscape};
     return i > start;
 }
 
@@ -249,15 +251,11 @@ QVariant typedValue(const QString &text)
                 return QVariant(QStringView(text).sliced(11).chopped(1).toLatin1());
             if (text.startsWith(QLatin1String("@String(")))
                 return QVariant(QStringView(text).sliced(8).chopped(1).toString());
-            const bool dateTime = text.startsWith(QLatin1String("@DateTime("));
-            if (dateTime || text.startsWith(QLatin1String("@Variant("))) {
-                QByteArray data = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
-                QDataStream stream(&data, QIODevice::ReadOnly);
-                stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-                QVariant result;
-                stream >> result;
-                return result;
-            }
+            // Serialised values of any type are not unpacked: the store holds
+            // no such value, and unpacking one would build whatever object a
+            // hostile file names. It reads as a value that is not there.
+            if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
+                return QVariant();
             if (text.startsWith(QLatin1String("@Rect(")) && argumentCount(text, 5) == 4)
                 return QVariant(QRect());
             if (text.startsWith(QLatin1String("@Size(")) && argumentCount(text, 5) == 2)
@@ -311,6 +309,7 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
             after += 1;
         segment.lineBreak = bytes.sliced(line.end, after - line.end).toByteArray();
         segment.openQuote = line.openQuote;
+        segment.openEscape = line.openEscape;
         done = pos = after;
 
         if (text.startsWith('[')) {
@@ -446,13 +445,19 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         }
     };
     qsizetype at = endOfSection(prefix);
-    // A value whose quote is never closed runs to the end of the file and
-    // would take in every line added after it: close it. The value reads
-    // the same, as a closing quote adds nothing to it.
-    if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty() && m_segments.back().openQuote &&
-        m_segments.back().kind == Segment::Key) {
-        m_segments.back().line += '"';
-        m_segments.back().openQuote = false;
+    // A quote that is never closed runs to the end of the file and would
+    // take in every line added after it: close it. What the file says does
+    // not change: a closing quote adds nothing to a value, and a header or
+    // a line without "=" so taken in has no keys after it.
+    // A backslash as the file's last byte would join the next line to its
+    // own: give it a space to escape, which it drops.
+    if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty()) {
+        Segment &last = m_segments.back();
+        if (last.openEscape)
+            last.line += ' ';
+        if (last.openQuote)
+            last.line += '"';
+        last.openEscape = last.openQuote = false;
     }
     if (at < 0) {
         // A new section goes after everything, the file's last comments too.
@@ -479,10 +484,9 @@ bool IniDocument::removeKey(const QString &section, const QString &key)
     for (Segment &s : m_segments) {
         if (s.kind == Segment::Key && s.name == full) {
             // What stood before the line (comments, blank lines) stays.
-            s.kind = Segment::Other;
-            s.line.clear();
-            s.lineBreak.clear();
-            s.name.clear();
+            Segment kept;
+            kept.lead = std::move(s.lead);
+            s = std::move(kept);
             removed = true;
         }
     }
@@ -497,10 +501,9 @@ bool IniDocument::removeSection(const QString &section)
         if (s.kind == Segment::Header && s.name.startsWith(prefix)) {
             s.removed = true;
         } else if (s.kind == Segment::Key && (s.name.startsWith(prefix) || s.name == section)) {
-            s.kind = Segment::Other;
-            s.line.clear();
-            s.lineBreak.clear();
-            s.name.clear();
+            Segment kept;
+            kept.lead = std::move(s.lead);
+            s = std::move(kept);
             removed = true;
         }
     }

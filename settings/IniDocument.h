@@ -18,7 +18,14 @@ namespace qv
 //
 // Values and keys are read and written in the INI dialect of Qt's settings
 // class (escapes, quoting, lists, "@"-prefixed types, percent-encoded keys),
-// so files written by either read the same through both.
+// so text values written by either read the same through both. Serialised
+// values ("@Variant(...)") are never unpacked.
+//
+// Qt's class parses sections on demand, so what one of its lookups finds can
+// depend on the lookups made before it; this document always reads a key as
+// Qt's class does once every section is parsed (which is also what it writes
+// back): of several lines with one key, the last one of the section whose
+// name sorts last wins.
 class IniDocument
 {
 public:
@@ -64,8 +71,10 @@ private:
         // A header whose keys were all removed: left out of the file while
         // it has no keys, kept as the place for new ones.
         bool removed = false;
-        // The line ends inside a quote that runs to the end of the file.
+        // The line ends inside a quote that runs to the end of the file, or
+        // with a backslash that is the file's last byte.
         bool openQuote = false;
+        bool openEscape = false;
     };
 
     static QString fullKey(const QString &section, const QString &key);

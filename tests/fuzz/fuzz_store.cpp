@@ -87,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &key : keys) {
             const qsizetype slash = key.indexOf(u'/');
             const QString ours = store.read(key.left(slash), key.mid(slash + 1), QStringLiteral("<absent>"));
+            // Typed values (serialised objects, rectangles) are not texts
+            // the program wrote; the store reads them as absent.
+            const int type = ini.value(key).typeId();
+            if (ini.contains(key) && type != QMetaType::QString && type != QMetaType::QStringList &&
+                type != QMetaType::QByteArray) {
+                if (ours != QStringLiteral("<absent>") && !ours.isEmpty())
+                    fuzz::broken("a typed value reads as a text", key + QStringLiteral(": ") + ours);
+                continue;
+            }
             const QString theirs = readByQt(ini, key);
             if (ours != theirs)
                 fuzz::broken("the store reads a key unlike Qt's settings class",
@@ -120,14 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (shown == 0)
         return 0;
-    // A quit either saves every poster or, saying so, leaves the file whole.
-    if (endStatus != 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) ||
-            file.readAll() != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
-            fuzz::broken("a quit that failed changed the file", store.errorString());
-        return 0;
-    }
+    // The scratch folder is writable and has room: whatever the file held,
+    // the quit saves. (Refusing a file whose text would hide the new lines
+    // is the store's last guard; reaching it here is a finding.)
+    if (endStatus != 0)
+        fuzz::broken("the quit did not save", store.errorString());
 
     qv::IniSettingsStore next(path);
     const QString section = qv::layout::settingSection();

@@ -3,6 +3,7 @@
 #include "settings/IniDocument.h"
 #include "settings/IniSettingsStore.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void valuesCrossBothWays();
     void filesReadAsQtReadsThem_data();
     void filesReadAsQtReadsThem();
+    void serialisedValuesAreNotUnpacked();
     void editsTouchOnlyTheirLines_data();
     void editsTouchOnlyTheirLines();
     void flushKeepsWhatOthersWrote();
@@ -124,6 +126,7 @@ void StoreTest::filesReadAsQtReadsThem_data()
     QTest::newRow("bytes not UTF-8") << QByteArray("[Recent]\n1=caf\xe9.jpg\n") << QStringLiteral("Recent/1");
     QTest::newRow("typed values") << QByteArray("[S]\nk=@ByteArray(abc)\n") << QStringLiteral("S/k");
     QTest::newRow("invalid") << QByteArray("[S]\nk=@Invalid()\n") << QStringLiteral("S/k");
+
     QTest::newRow("a list with a typed item")
         << QByteArray("[S]\nk=@Rect(1 2 3 4),x\n") << QStringLiteral("S/k");
     QTest::newRow("percent-encoded key") << QByteArray("[S]\n%4Bey=v\n") << QStringLiteral("S/Key");
@@ -146,6 +149,19 @@ void StoreTest::filesReadAsQtReadsThem()
     QCOMPARE(readByStore(path, section, key.mid(slash + 1)), readByQt(path, key));
 }
 
+void StoreTest::serialisedValuesAreNotUnpacked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("S/k"), QDate(2020, 1, 2));
+    }
+    QVERIFY(readAll(path).contains("@Variant("));
+    QCOMPARE(readByQt(path, QStringLiteral("S/k")), QStringLiteral("2020-01-02"));
+    QCOMPARE(readByStore(path, QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("<absent>"));
+}
+
 void StoreTest::editsTouchOnlyTheirLines_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -157,6 +173,15 @@ void StoreTest::editsTouchOnlyTheirLines_data()
     QTest::newRow("a new section goes at the end")
         << QByteArray(others + "; last words")
         << QByteArray(others + "; last words\n[Setting]\nTop0=900\nPosterCount=1\n");
+    // The file's last line would take in the lines added after it.
+    QTest::newRow("an unclosed quote at the end")
+        << QByteArray("[Other]\nk=\"v\n")
+        << QByteArray("[Other]\nk=\"v\n\"\n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("a backslash at the end")
+        << QByteArray("[Other]\nk=v\\")
+        << QByteArray("[Other]\nk=v\\ \n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("a removed line's unclosed quote") << QByteArray("[Setting]\nPosterCount=2\nTop1=\"x\n")
+                                                     << QByteArray("[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("a changed key keeps its place")
         << QByteArray("[Setting]\n  Top0 = 1 ; old\nPosterCount=7\n")
         << QByteArray("[Setting]\n  Top0=900; old\nPosterCount=1\n");
@@ -170,12 +195,17 @@ void StoreTest::editsTouchOnlyTheirLines()
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     writeAll(path, before);
     IniSettingsStore store(path);
-    if (QTest::currentDataTag() == QLatin1String("a quit rewrites the posters only"))
+    const QString otherBefore =
+        store.read(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("<absent>"));
+    const QLatin1String tag(QTest::currentDataTag());
+    if (tag == QLatin1String("a quit rewrites the posters only") ||
+        tag == QLatin1String("a removed line's unclosed quote"))
         QVERIFY(store.deleteSection(QStringLiteral("Setting")));
     store.save(QStringLiteral("Setting"), QStringLiteral("Top0"), QStringLiteral("900"));
     store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), after);
+    QCOMPARE(readByStore(path, QStringLiteral("Other"), QStringLiteral("k")), otherBefore);
 }
 
 void StoreTest::flushKeepsWhatOthersWrote()
