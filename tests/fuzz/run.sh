@@ -2,6 +2,7 @@
 # Fuzzes one target with libFuzzer for a set time, everything built with
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   tests/fuzz/run.sh store|picture SECONDS
+# FUZZ_JOBS=N runs N fuzzing processes at once (libFuzzer's -fork).
 # The corpus grows in build/fuzz/corpus-TARGET (seeded from the repository's
 # corpus); an input that breaks the target is written to build/fuzz/ as
 # crash-* or leak-*: copy it into tests/fuzz/regressions/TARGET/ so that the
@@ -26,4 +27,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -print_final_stats=1 "$corpus" "$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/regressions/$target"
+  -print_final_stats=1 ${FUZZ_JOBS:+-fork="$FUZZ_JOBS"} "$corpus" "$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/regressions/$target"
