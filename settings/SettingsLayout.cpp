@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,7 +47,9 @@ std::optional<qint16> lastPosterIndex(const QString &text)
     const auto count = toDouble(text);
     if (!count)
         return std::nullopt;
-    const auto last = toInteger<qint16>(*count - 1.0);
+    // However large the count, it means as many posters as the table
+    // holds; however negative, none.
+    const auto last = toInteger<qint16>(std::clamp(*count - 1.0, -32768.0, 32767.0));
     if (!last)
         return std::nullopt;
     // The table has 256 slots: a larger count restores as many as it holds.

@@ -142,12 +142,6 @@ void HostileTest::posterCount()
     env.seed({QStringLiteral("Setting/PosterCount=") + count, QStringLiteral("Setting/Left0=600")});
     const QByteArray before = fileBytes(env.storePath());
     mBase &base = startGuarded(env);
-    // Known fault: a count whose last index (count - 1) falls outside 16 bits
-    // counts as not converting, so it restores one poster instead of all 256
-    // (or none). Remove these marks with the fix.
-    QEXPECT_FAIL("32769", "a count above 32768 restores one poster, not 256", Abort);
-    QEXPECT_FAIL("1e5", "a count above 32768 restores one poster, not 256", Abort);
-    QEXPECT_FAIL("-32768", "a count of -32768 or below restores one poster, not none", Abort);
     QCOMPARE(int(base.ShownCount), posters);
     QCOMPARE(int(base.WindowCount), posters);
     for (int w = 0; w < posters; ++w) {

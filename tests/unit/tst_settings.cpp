@@ -108,7 +108,8 @@ void SettingsTest::posterCount_data()
     QTest::newRow("2.5 rounds to even 2") << QStringLiteral("2.5") << std::optional<int>(2);
     QTest::newRow("256 fills the table") << QStringLiteral("256") << std::optional<int>(255);
     QTest::newRow("above 256 is capped") << QStringLiteral("300") << std::optional<int>(255);
-    QTest::newRow("outside 16 bits") << QStringLiteral("40000") << std::optional<int>();
+    QTest::newRow("beyond 16 bits fills the table") << QStringLiteral("40000") << std::optional<int>(255);
+    QTest::newRow("far below zero restores none") << QStringLiteral("-40000") << std::optional<int>(-32768);
     QTest::newRow("not a number") << QStringLiteral("three") << std::optional<int>();
     QTest::newRow("empty") << QString() << std::optional<int>();
     QTest::newRow("nan") << QStringLiteral("nan") << std::optional<int>();
