@@ -88,6 +88,14 @@ void mBase::NewPoster()
     createPoster();
 }
 
+void mBase::raiseAll()
+{
+    for (qint16 w = 0; w < WindowCount; ++w) {
+        if (frmPoster *poster = openPoster(w))
+            m_services.bringToFront(poster);
+    }
+}
+
 bool mBase::isClosed(qint16 w) const
 {
     const QString entry = QString::number(w);

@@ -50,6 +50,8 @@ public:
     // system closes it): the first open poster's close request quits. During
     // a quit (a failure message waiting for its click) it ends at once.
     void closeRequestedBySystem(int reason);
+    // Brings every open poster to the front (a second start asked for it).
+    void raiseAll();
     // Writes every open poster to the store from the program's own state,
     // without any window call, once per run; for when the connection to the
     // window system is already gone.

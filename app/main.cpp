@@ -1,5 +1,6 @@
 #include "Version.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/mBase.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/SettingsLayout.h"
@@ -47,8 +48,11 @@ void useUtf8CharacterType()
 int main(int argc, char *argv[])
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The posters rely on X11 window-manager states; under Wayland run through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // The posters rely on X11 window-manager states, opacity and positions:
+    // in a Wayland session the program runs through XWayland whatever the
+    // environment asks for. Qt's headless platforms are left to tests.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform != "offscreen" && platform != "minimal") {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             std::fprintf(stderr, "quillmere-veilpane: no X display (DISPLAY is not set); "
                                  "start it from a desktop session.\n");
@@ -63,14 +67,32 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const QString storePath = qv::IniSettingsStore::defaultPath(qv::layout::application());
+    // A second start over the same store brings the running program's
+    // posters to the front and ends, leaving the store to that program.
+    SingleInstance instance(storePath);
+    switch (instance.start()) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Unreachable:
+        std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
+        return 1;
+    case SingleInstance::Outcome::NoLock:
+        std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
+        break;
+    }
+
     auto services = qv::createWindowServices();
-    qv::IniSettingsStore store(qv::IniSettingsStore::defaultPath(qv::layout::application()));
+    qv::IniSettingsStore store(storePath);
     // An unreadable store starts the defaults; the quit will not write over it.
     if (!store.loadError().isEmpty())
         std::fprintf(stderr, "quillmere-veilpane: the posters could not be read: %s\n",
                      qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     mBase base(*services, store, prompts);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [&base] { base.raiseAll(); });
 
     // Until every poster is in the table a signal ends the program without
     // saving, which leaves the store as the last quit wrote it.

@@ -96,6 +96,13 @@ void WindowServices::whenActive(QWidget *, std::function<void()> then)
     then();
 }
 
+void WindowServices::bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+}
+
 bool WindowServices::openUrl(const QUrl &url)
 {
     m_lastOpenedUrl = url.toString();

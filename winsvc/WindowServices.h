@@ -81,6 +81,9 @@ public:
     // (and always where there is no real window system). Nothing runs if the
     // window goes first.
     virtual void whenActive(QWidget *window, std::function<void()> then);
+    // Brings the window to the front of its stacking layer, restoring it
+    // first if it was minimised.
+    virtual void bringToFront(QWidget *window);
     // Opens an address with the desktop's opener (never through a shell).
     // Without a real window system the address is only recorded.
     virtual bool openUrl(const QUrl &url);

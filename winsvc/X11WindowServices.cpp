@@ -366,6 +366,12 @@ void X11WindowServices::whenActive(QWidget *window, std::function<void()> then)
     wait->start(ActivationWaitMs);
 }
 
+void X11WindowServices::bringToFront(QWidget *window)
+{
+    WindowServices::bringToFront(window);
+    m_x->flush();
+}
+
 bool X11WindowServices::openUrl(const QUrl &url)
 {
     WindowServices::openUrl(url);

@@ -20,6 +20,7 @@ public:
     QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const override;
     bool startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
+    void bringToFront(QWidget *window) override;
     bool openUrl(const QUrl &url) override;
     bool isReal() const override { return true; }
     bool eventFilter(QObject *watched, QEvent *event) override;

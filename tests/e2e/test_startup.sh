@@ -36,6 +36,13 @@ qv_quit
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "the quit saved one poster"
 xs_check_eq "$(qv_read Setting Top0)" "10" "an unmoved poster keeps its twips"
 
+# --- A Wayland setting in the environment: the program still runs on X11
+# (through XWayland in a Wayland session), with its window-manager states.
+QT_QPA_PLATFORM=wayland qv_start 1
+xs_check 'qv_state_has "${QV_WINDOWS[0]}" _NET_WM_STATE_SKIP_TASKBAR' "QT_QPA_PLATFORM=wayland: an X11 poster"
+qv_quit
+xs_check_eq "$(qv_read Setting Top0)" "10" "QT_QPA_PLATFORM=wayland: the place saved is the place read"
+
 # --- Three stored posters ------------------------------------------------------
 qv_seed "[Setting]" "PosterCount=3" \
   "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=0" \
@@ -70,5 +77,29 @@ painted3() { ! xs_pixel_near 700 500 "$XS_ROOT_RGB" 0 >/dev/null; }
 xs_wait 10 painted3 || xs_fail "poster 2 was never painted"
 xs_check "xs_pixel_near 701 501 '$(qv_poster_pixel 100 100)' 4" "an opaque poster shows its picture unblended"
 xs_shot "$art/three-posters.png"
+
+# --- A second start over the same store: the running program's posters come
+# to the front, the second program ends at once and leaves the store alone.
+free=$(qv_window_at 600 400)
+first_pid=$QV_PID
+cp "$(qv_store)" "$XS_DIR/before-second.ini"
+xs_spawn xmessage -geometry 400x300+550+350 "another program"
+cover_pid=$XS_LAST_PID
+# shellcheck disable=SC2317  # called through xs_wait
+above() { xs_stacking | awk -v a="$1" -v b="$2" '$0 == b { seen = 1 } $0 == a && seen { ok = 1 } END { exit !ok }'; }
+# shellcheck disable=SC2317  # called through xs_wait
+covered() { cover=$(qv_client_named xmessage) && above "$cover" "$free"; }
+xs_wait 10 covered || xs_fail "the other program's window did not come up over the free poster"
+# shellcheck disable=SC2317  # called through xs_wait
+free_above_cover() { above "$free" "$cover"; }
+xs_spawn "$QV_PROGRAM"
+second_pid=$XS_LAST_PID
+xs_wait_exit 10 "$second_pid" || xs_fail "the second start did not end"
+xs_check_eq "$XS_EXIT_STATUS" "0" "the second start handed over and ended with status 0"
+xs_wait 10 free_above_cover || xs_fail "the second start did not bring the free poster to the front"
+xs_check_eq "$(xs_windows_of_pid "$first_pid" | wc -l)" "3" "the running program still shows its three posters"
+xs_check 'cmp -s "$XS_DIR/before-second.ini" "$(qv_store)"' "the second start left the store alone"
+xs_shot "$art/second-start.png"
+kill "$cover_pid"
 qv_quit
 echo "PASS: start-up"
