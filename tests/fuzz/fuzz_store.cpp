@@ -51,8 +51,11 @@ QStringList keysRead()
 
 bool writtenByTheQuit(const QString &key)
 {
+    // Qt's class addresses a key without empty parts ("/Setting//Top0" is
+    // "Setting/Top0"), so such a key reads what the quit writes.
+    const QString normal = key.split(u'/', Qt::SkipEmptyParts).join(u'/');
     const QString section = qv::layout::settingSection();
-    return key == section || key.startsWith(section + u'/');
+    return normal == section || normal.startsWith(section + u'/');
 }
 
 QMap<QString, QString> untouchedValues(const QString &path)
