@@ -85,28 +85,33 @@ void PictureBox::reportDrag(QDropEvent *event, int state)
     const int buttons = event ? buttonsState(event->buttons()) : 0;
     const int shift = rules::shiftState(event ? event->modifiers() : QGuiApplication::keyboardModifiers());
     Q_EMIT dragOver(&effect, buttons, shift, float(std::floor(p.x())), float(std::floor(p.y())), state);
-    if (event && effect == 2) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
 }
 
+// The box follows every drag that passes over it (the poster cuts its hole
+// under the pointer), but a poster takes nothing: the enter is accepted so
+// that the moves keep coming, and each move refuses the drop. A source that
+// were told "moved" would delete what it dragged.
 void PictureBox::dragEnterEvent(QDragEnterEvent *event)
 {
     reportDrag(event, 0);
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
 }
 void PictureBox::dragMoveEvent(QDragMoveEvent *event)
 {
     reportDrag(event, 2);
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
 }
 void PictureBox::dragLeaveEvent(QDragLeaveEvent *)
 {
     reportDrag(nullptr, 1);
 }
 
-// A drop on a poster does nothing.
+// A drop on a poster does nothing; the source is told so.
 void PictureBox::dropEvent(QDropEvent *event)
 {
+    event->setDropAction(Qt::IgnoreAction);
     event->ignore();
 }
 

@@ -24,7 +24,8 @@ Q_SIGNALS:
     void mouseDown(int button, int shift, float x, float y);
     void mouseMove(int button, int shift, float x, float y);
     void keyDown(int keyCode, int shift);
-    // state: 0 enter, 1 leave, 2 over. The receiver sets *effect.
+    // state: 0 enter, 1 leave, 2 over. The receiver sets *effect; whatever it
+    // says, the box refuses the drop.
     void dragOver(int *effect, int button, int shift, float x, float y, int state);
 
 protected:

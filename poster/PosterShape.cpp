@@ -32,7 +32,8 @@ void frmPoster::Picture1_MouseMove(int, int Shift, float X, float Y)
 
 void frmPoster::Picture1_DragOver(int &Effect, int, int, float X, float Y, int)
 {
-    Effect = 2;
+    // A poster takes no drop: the source must keep what it dragged.
+    Effect = 0;
     if (X == 0.0f || Y == 0.0f)
         return;
     // Other events may run while the drag is followed; the window may close.

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void ctrlRestoresTheShape();
     void dragHole_data();
     void dragHole();
+    void dropsAreRefused_data();
+    void dropsAreRefused();
     void edgeStripGivesThinBorder();
 
 private:
@@ -358,13 +362,55 @@ void PosterTest::dragHole()
     const WindowState before = env.services.state(poster);
     int effect = 0;
     poster->Picture1_DragOver(effect, 1, 0, float(pointer.x()), float(pointer.y()), 2);
-    QCOMPARE(effect, 2);
+    QCOMPARE(effect, 0); // nothing would be done with a drop
     const WindowState after = env.services.state(poster);
     if (shape.isEmpty()) {
         QCOMPARE(after.regionChanges, before.regionChanges);
     } else {
         QCOMPARE(after.region, shape);
     }
+}
+
+void PosterTest::dropsAreRefused_data()
+{
+    QTest::addColumn<bool>("file"); // else text
+    QTest::addColumn<int>("offered");
+    QTest::newRow("text, copy or move") << false << int(Qt::CopyAction | Qt::MoveAction);
+    QTest::newRow("text, move only") << false << int(Qt::MoveAction);
+    QTest::newRow("file, copy, move or link")
+        << true << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+// A drag over a poster cuts the hole under the pointer, but the poster takes
+// no drop: a source told that its data was moved would delete it.
+void PosterTest::dropsAreRefused()
+{
+    QFETCH(bool, file);
+    QFETCH(int, offered);
+    TestEnv env;
+    frmPoster *poster = single(env);
+    QMimeData data;
+    if (file)
+        data.setUrls({QUrl::fromLocalFile(env.writePicture(QStringLiteral("dragged.jpg"), QSize(20, 10)))});
+    else
+        data.setText(QStringLiteral("selected words"));
+    const auto actions = Qt::DropActions(offered);
+    PictureBox &box = poster->picture1();
+
+    QDragEnterEvent enter(QPoint(40, 30), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+    QDragMoveEvent move(QPoint(60, 50), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    move.acceptProposedAction(); // as the enter left it
+    QApplication::sendEvent(&box, &move);
+    QVERIFY(!move.isAccepted());
+    QCOMPARE(move.dropAction(), Qt::IgnoreAction);
+    QVERIFY(!env.services.state(poster).region.contains(QPoint(60, 50)));
+
+    QDropEvent drop(QPointF(60, 50), actions, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+    QVERIFY(poster->PictureFileName.isEmpty());
 }
 
 void PosterTest::edgeStripGivesThinBorder()
