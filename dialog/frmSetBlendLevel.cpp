@@ -7,6 +7,7 @@
 #include "poster/frmPoster.h"
 #include "resources/UiText.h"
 #include "winsvc/Twips.h"
+#include "winsvc/WindowServices.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +31,17 @@ QRect toPixels(const TwipsRect &r, const TwipsPerPixel &tpp)
 {
     return {twipsToPixels(r.left, tpp.x), twipsToPixels(r.top, tpp.y), twipsToPixels(r.width, tpp.x),
             twipsToPixels(r.height, tpp.y)};
+}
+
+// A control's box grown to the width its caption needs, moved left only as
+// far as it must to end at rightLimit.
+QRect fitCaption(QRect box, int needed, int rightLimit)
+{
+    if (needed > box.width())
+        box.setWidth(needed);
+    if (box.right() >= rightLimit)
+        box.moveRight(rightLimit - 1);
+    return box;
 }
 
 QString percentText(int value)
@@ -87,11 +99,6 @@ frmSetBlendLevel::frmSetBlendLevel(mBase &base)
     ChkRealTimeBlend = new QCheckBox(text::realTimeBlend(), this);
     ChkRealTimeBlend->setObjectName(QStringLiteral("ChkRealTimeBlend"));
     ChkRealTimeBlend->setGeometry(toPixels({2355, 1050, 4020, 330}, tpp));
-    // The caption can be wider than the designed box (DejaVu Sans with IPA
-    // Gothic at 9 pt needs 284 pixels, not 268): the box grows to the right to
-    // fit it, at the same left and top, and the end "(R)" is no longer cut off.
-    if (const int fit = ChkRealTimeBlend->sizeHint().width(); fit > ChkRealTimeBlend->width())
-        ChkRealTimeBlend->resize(fit, ChkRealTimeBlend->height());
 
     cmdCancel = new QPushButton(text::cancelButton(), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
@@ -106,6 +113,16 @@ frmSetBlendLevel::frmSetBlendLevel(mBase &base)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+
+    // The designed boxes were measured in another font: with the Japanese
+    // font this program ships, the check box's caption alone needs 284 pixels
+    // where 268 were drawn, and grown in place it would end 6 pixels past
+    // the client area. Every caption gets the width it needs, kept inside
+    // the client area by the margin the preview keeps on the left.
+    const int rightLimit = width() - Picture2->x();
+    for (QWidget *captioned :
+         std::initializer_list<QWidget *>{Label1, lblBlend, ChkRealTimeBlend, cmdCancel, cmdOK})
+        captioned->setGeometry(fitCaption(captioned->geometry(), captioned->sizeHint().width(), rightLimit));
 
     setTabOrder(SliderBlend, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
@@ -127,8 +144,7 @@ frmPoster *frmSetBlendLevel::targetPoster() const
 void frmSetBlendLevel::Show()
 {
     if (m_loaded && Target == m_loadedTarget) {
-        raise();
-        activateWindow();
+        bringToFront();
         return;
     }
     const bool wasOpen = m_loaded;
@@ -137,7 +153,16 @@ void frmSetBlendLevel::Show()
     Form_Load();
     // A fresh window comes up in front by itself.
     if (wasOpen)
-        raise();
+        bringToFront();
+    else
+        activateWindow();
+}
+
+void frmSetBlendLevel::bringToFront()
+{
+    // The window manager may have given the dialog a minimise button: an
+    // open dialog the user asks for again is shown, not left an icon.
+    m_base.services().bringToFront(this);
     activateWindow();
 }
 

@@ -59,6 +59,8 @@ private:
     void DrawPreview(quint8 alpha);
     // Closes the dialog without the close box's restore.
     void closeByCode();
+    // Restores the dialog if it was minimised, raises and activates it.
+    void bringToFront();
     // Lets the window system choose the position again at the next showing.
     void forgetPosition();
 

@@ -20,11 +20,11 @@ title='透明度の設定 - Quillmere Veilpane'
 
 # --- helpers of this script ----------------------------------------------------
 
-# open_dialog: Ctrl+right click on the poster, S in its menu; waits for the
+# open_dialog [X Y]: Ctrl+right click on the poster (at 150,150), S in its menu; waits for the
 # dialog, makes it the active window and sets DLG (its id), DX, DY (its client
 # area's top left corner).
 open_dialog() {
-  qv_open_menu 150 150
+  qv_open_menu "${1:-150}" "${2:-150}"
   qv_menu_key s
   xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "no window named '$title' after S in the poster's menu"
   DLG=$(qv_client_named "$title" "$QV_PID")
@@ -52,6 +52,27 @@ dark_in_indicator() {
     convert png:- -colorspace gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 ticked() { local n; n=$(dark_in_indicator) && ((n >= 5)); }
+
+# caption_end SCALE: in a screenshot, the right end (exclusive, in the client
+# area's pixels) of the dark text in the check box's row, 157,70 to the
+# client area's right edge, 22 logical pixels high.
+caption_end() {
+  local k=$1 dw
+  read -r _ _ dw _ <<<"$(xs_geometry "$DLG")"
+  import -silent -window root -crop "$((dw - 140 * k))x$((22 * k))+$((DX + 140 * k))+$((DY + 70 * k))" png:- |
+    convert png:- +repage -colorspace gray -threshold 50% -negate -trim -format '%[fx:page.x+w]' info: |
+    awk -v o=$((140 * k)) '{ print $1 + o }'
+}
+
+# caption_whole SCALE: the caption ends before the client area's last column
+# (a clipped caption runs into the edge).
+caption_whole() {
+  local k=$1 dw end
+  read -r _ _ dw _ <<<"$(xs_geometry "$DLG")"
+  end=$(caption_end "$k")
+  echo "check box caption at scale $k ends at x=$end of $dw"
+  ((end <= dw - 2 * k))
+}
 
 # --- 1. The dialog opens from the poster's menu --------------------------------
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=235" "ZPosition0=2"
@@ -91,6 +112,17 @@ xs_check 'label_is_not "$label92"' "the percent label changed from 92 %"
 # --- 3. What the dialog shows --------------------------------------------------
 xs_shot "$art/dialog-85.png"
 echo "screenshot: $art/dialog-85.png (dialog client area at $DX,$DY)"
+xs_check 'caption_whole 1' "the check box's caption is cut at the client area's edge at scale 1"
+
+# --- 3a. Minimised, the dialog comes back when its command is chosen again -----
+xdotool windowminimize "$DLG"
+xs_wait 10 qv_state_has "$DLG" _NET_WM_STATE_HIDDEN || xs_fail "the dialog did not minimise"
+qv_open_menu 250 220
+qv_menu_key s
+xs_wait 10 qv_state_lacks "$DLG" _NET_WM_STATE_HIDDEN ||
+  xs_fail "choosing the command again left the dialog minimised ($(xs_prop "$DLG" _NET_WM_STATE | tr '\n' ' '))"
+xs_wait 10 qv_active_is "$DLG" || xs_fail "the restored dialog is not the active window"
+xs_check 'qv_opacity_is "$poster" "$(qv_opacity 217)"' "restoring the dialog kept the slider's opacity"
 
 # --- 4. Esc gives the poster back the opacity it had ---------------------------
 xdotool key Escape
@@ -116,4 +148,15 @@ xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 237)" ||
 echo "OK: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (237: $(qv_opacity 237))"
 qv_quit
 xs_check_eq "$(qv_read Setting BlendFunction0)" "237" "the store keeps the opacity OK gave"
+
+# --- 6. At scale 2 every caption is whole too ----------------------------------
+QT_SCALE_FACTOR=2 qv_start 1
+open_dialog 300 300
+read -r _ _ dw dh <<<"$(xs_geometry "$DLG")"
+xs_check_eq "$dw x $dh" "870 x 276" "the dialog at scale 2"
+xs_shot "$art/dialog-scale2.png"
+xs_check 'caption_whole 2' "the check box's caption is cut at the client area's edge at scale 2"
+xdotool key Escape
+xs_wait 10 qv_no_client_named "$title" || xs_fail "Esc did not close the dialog at scale 2"
+qv_quit
 echo "PASS: dialog"

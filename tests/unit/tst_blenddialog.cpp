@@ -155,6 +155,9 @@ private Q_SLOTS:
     void settingOnAnotherPosterReloads_data();
     void settingOnAnotherPosterReloads();
     void settingOnTheSamePosterOnlyRaises();
+    void settingAgainRestoresAMinimisedDialog_data();
+    void settingAgainRestoresAMinimisedDialog();
+    void captionsFitTheirControls();
     void targetClosedWhileOpen_data();
     void targetClosedWhileOpen();
 };
@@ -627,6 +630,59 @@ void TestBlendDialog::settingOnTheSamePosterOnlyRaises()
     // The opacity of the opening is kept: cancel still goes back to it.
     c.cancel->click();
     QCOMPARE(int(poster->Alpha()), 128);
+}
+
+void TestBlendDialog::settingAgainRestoresAMinimisedDialog_data()
+{
+    QTest::addColumn<qint16>("second"); // the poster chosen with the dialog minimised
+    QTest::newRow("the same poster") << qint16(0);
+    QTest::newRow("another poster") << qint16(1);
+}
+
+// The window manager may give the dialog a minimise button; choosing the
+// command again must show the dialog, not leave it an icon.
+void TestBlendDialog::settingAgainRestoresAMinimisedDialog()
+{
+    QFETCH(qint16, second);
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2")});
+    env.start();
+    Controls c = openFrom(env, 0);
+    c.dialog->showMinimized();
+    QVERIFY(c.dialog->isMinimized());
+    c = openFrom(env, second);
+    QVERIFY(c.dialog->isVisible());
+    QVERIFY(!c.dialog->isMinimized());
+}
+
+// Every caption is drawn whole at the dialog's fixed size: each control is at
+// least as wide as its text needs and lies inside the client area.
+void TestBlendDialog::captionsFitTheirControls()
+{
+    TestEnv env;
+    env.start();
+    const Controls c = openFrom(env, 0);
+    const QRect client = c.dialog->rect();
+    const QList<QWidget *> captioned{c.dialog->findChild<QLabel *>(QStringLiteral("Label1")), c.percent,
+                                     c.realTime, c.ok, c.cancel};
+    for (QWidget *w : captioned) {
+        QVERIFY(w);
+        QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(QStringLiteral("%1 needs %2 pixels, has %3")
+                                                                     .arg(w->objectName())
+                                                                     .arg(w->sizeHint().width())
+                                                                     .arg(w->width())));
+        QVERIFY2(client.contains(w->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4 x %5 leaves the %6 x %7 client area")
+                                .arg(w->objectName())
+                                .arg(w->x())
+                                .arg(w->y())
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(client.width())
+                                .arg(client.height())));
+    }
+    // The check box stays clear of the preview on its left.
+    QVERIFY(c.realTime->geometry().left() > c.preview->geometry().right());
 }
 
 void TestBlendDialog::targetClosedWhileOpen_data()
