@@ -50,7 +50,7 @@ struct LogicalLine {
     qsizetype end = 0;
     qsizetype equals = -1;   // the first '=' outside quotes
     bool openQuote = false;  // a quote runs to the end of the file
-    bool openEscape = false; // a backslash is the file's last byte
+    bool openEscape = false; // the file ends in a backslash or an escaped line break
 };
 
 bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
@@ -85,6 +85,10 @@ bool nextLine(QByteArrayView data, qsizetype &pos, LogicalLine &line)
                     if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
                         ++i;
                 }
+                // An escaped line break as the file's end continues the
+                // line onto whatever would follow.
+                if (i == size && isLineBreak(next))
+                    openEscape = true;
             }
         } else if (c == '"') {
             inQuotes = !inQuotes;
@@ -449,12 +453,13 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     // take in every line added after it: close it. What the file says does
     // not change: a closing quote adds nothing to a value, and a header or
     // a line without "=" so taken in has no keys after it.
-    // A backslash as the file's last byte would join the next line to its
-    // own: give it a space to escape, which it drops.
+    // A backslash at the file's end would join the next line to its own.
     if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty()) {
         Segment &last = m_segments.back();
+        // An escaped line break gets an empty line to end on, a lone
+        // backslash a space to escape; both are dropped from the value.
         if (last.openEscape)
-            last.line += ' ';
+            last.line += isLineBreak(last.line.back()) ? '\n' : ' ';
         if (last.openQuote)
             last.line += '"';
         last.openEscape = last.openQuote = false;
