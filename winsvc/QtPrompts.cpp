@@ -1,6 +1,8 @@
 #include "winsvc/Prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -17,6 +19,20 @@ void giveFocusBack(QWidget *parent)
 {
     if (parent && parent->isVisible())
         parent->window()->activateWindow();
+}
+
+// Qt's dialog reads typed text with quotes in it as a list of quoted names
+// (quote"d.jpg gives d.jpg), even where only one file can be chosen. This
+// dialog takes one name: with a quote in it, the typed text is that name.
+std::optional<QString> typedName(const QFileDialog &dialog)
+{
+    const auto *edit = dialog.findChild<const QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(QLatin1Char('"')))
+        return std::nullopt;
+    QString name = edit->text();
+    if (name.startsWith(QLatin1String("~/")))
+        name = QDir::homePath() + name.mid(1);
+    return QDir::cleanPath(dialog.directory().absoluteFilePath(name));
 }
 } // namespace
 
@@ -47,7 +63,11 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
         dialog.selectNameFilter(filters.at(request.selectedFilter));
     const int result = dialog.exec();
     giveFocusBack(parent);
-    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    if (std::optional<QString> typed = typedName(dialog))
+        return typed;
+    if (dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

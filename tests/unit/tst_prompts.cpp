@@ -1,0 +1,96 @@
+// Qt's own modal loops as the program drives them: the open-file dialog
+// returns what the user typed.
+#include "winsvc/Prompts.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace qv;
+
+class PromptsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void typedNameOpensThatFile_data();
+    void typedNameOpensThatFile();
+};
+
+void PromptsTest::typedNameOpensThatFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("absolute"); // typed with its folder
+    QTest::newRow("plain") << QStringLiteral("plain.jpg") << true << false;
+    QTest::newRow("a quote inside") << QStringLiteral("quote\"d.jpg") << true << false;
+    QTest::newRow("a quote inside, with its folder") << QStringLiteral("quote\"d.jpg") << true << true;
+    QTest::newRow("quoted whole") << QStringLiteral("\"whole\".jpg") << true << false;
+    QTest::newRow("two quotes, no such file") << QStringLiteral("a\" \"b.jpg") << false << false;
+    QTest::newRow("spaces and a comma") << QStringLiteral("my poster, 2.jpg") << true << false;
+}
+
+void PromptsTest::typedNameOpensThatFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(bool, absolute);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    // Decoys: the names a list-of-names reading of the typed text gives.
+    for (const QString &decoy : {QStringLiteral("d.jpg"), QStringLiteral("whole"), QStringLiteral("b.jpg")}) {
+        QFile f(dir.filePath(decoy));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    if (exists) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("x") == 1);
+    }
+
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // A check that fails below must not leave the dialog open.
+        const auto closeAnyway = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        dialog->setDirectory(dir.path());
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        // Typed as the user types: into the focused field, key by key.
+        const QString text = absolute ? path : name;
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus(Qt::OtherFocusReason);
+        QVERIFY(edit->hasFocus());
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QCOMPARE(edit->text(), text);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QPushButton *open = buttons->button(QDialogButtonBox::Open);
+        QVERIFY(open && open->isEnabled());
+        open->click();
+        typed = true;
+    });
+    QtPrompts prompts;
+    OpenFileRequest request;
+    request.title = QStringLiteral("open");
+    request.filters = {{QStringLiteral("all"), {QStringLiteral("*")}}};
+    const std::optional<QString> chosen = prompts.openFile(nullptr, request);
+    QVERIFY(typed);
+    QVERIFY(chosen);
+    QCOMPARE(*chosen, path);
+}
+
+QTEST_MAIN(PromptsTest)
+#include "tst_prompts.moc"
