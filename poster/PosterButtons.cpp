@@ -75,7 +75,12 @@ void frmPoster::Picture1_MouseDown(int Button, int Shift, float, float)
             ->setText(text::posterNumberCaption() + QString::number(MyPosterNunber));
         // The chosen command may close this window: nothing here touches it
         // after the menu has closed.
-        m_services.whenActive(this, [this, at = QCursor::pos()] { m_prompts.popup(m_menu->root(), at); });
+        // The recent list is shared by every window: the items show it as it
+        // is when the menu opens.
+        m_services.whenActive(this, [this, at = QCursor::pos()] {
+            refillRecentItems();
+            m_prompts.popup(m_menu->root(), at);
+        });
         break;
     }
     default:

@@ -14,6 +14,7 @@ void frmPoster::refillRecentItems()
     for (int i = 1; i <= layout::RecentPlaces; ++i) {
         const QString path = m_store.read(layout::recentSection(), layout::recentKey(i), QString());
         QAction *item = m_menu->recent(i);
+        item->setData(path);
         if (!path.isEmpty()) {
             item->setVisible(true);
             item->setText(QLatin1Char('&') + QString::number(i) + QLatin1Char(' ') + path);
@@ -26,6 +27,8 @@ void frmPoster::refillRecentItems()
 void frmPoster::SetRecentFile(const QString &FileName)
 {
     const QString section = layout::recentSection();
+    // Another window may have changed the list since this one's menu opened.
+    refillRecentItems();
     if (m_menu->recent(layout::RecentPlaces)->isVisible()) {
         // Full: shift every entry down one place, the new one goes first and
         // the fifth falls out.
@@ -52,13 +55,14 @@ void frmPoster::mnuRecent_Click(int Index)
     QAction *item = m_menu->recent(Index);
     if (!item)
         return;
-    PictureFileName = item->text().mid(3);
+    PictureFileName = item->data().toString();
     OpenPicture();
 }
 
 void frmPoster::mnuRecentDel_Click()
 {
     const QString section = layout::recentSection();
+    refillRecentItems();
     for (int i = 1; i <= layout::RecentPlaces; ++i) {
         if (m_store.read(section, layout::recentKey(i), QString()).isEmpty())
             break;

@@ -54,6 +54,19 @@ QStringList shownItems(frmPoster *poster)
     return items;
 }
 
+// The captions a window's menu shows when the user opens it (Ctrl+right click).
+QStringList shownMenuItems(TestEnv &env, frmPoster *poster)
+{
+    QStringList shown;
+    env.prompts.onPopup = [&](QMenu &) { shown = shownItems(poster); };
+    const int before = env.prompts.popups;
+    poster->Picture1_MouseDown(2, 2, 5, 5);
+    env.prompts.onPopup = nullptr;
+    if (env.prompts.popups != before + 1)
+        return {QStringLiteral("no menu")};
+    return shown;
+}
+
 // The items a window shows right after it refilled them from these keys.
 QStringList itemsFor(const QStringList &stored)
 {
@@ -74,6 +87,7 @@ private Q_SLOTS:
     void record_data();
     void record();
     void staleItemsOfAnotherWindow();
+    void clearedByAnotherWindow();
     void clear_data();
     void clear();
     void choose_data();
@@ -119,6 +133,8 @@ void RecentTest::record()
     QCOMPARE(shownItems(poster), itemsFor(after));
 }
 
+// Every window shares one list: each fills its items from the store when its
+// menu opens, and records and clears on the list as it stands.
 void RecentTest::staleItemsOfAnotherWindow()
 {
     const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"),
@@ -132,16 +148,35 @@ void RecentTest::staleItemsOfAnotherWindow()
     first->SetRecentFile(d);
     first->SetRecentFile(e);
     QCOMPARE(storedRecent(env), (QStringList{a, b, c, d, e, Absent}));
-    // The second window still shows the three items it was loaded with.
-    QCOMPARE(shownItems(second), itemsFor({a, b, c}));
+    QCOMPARE(shownMenuItems(env, second), itemsFor({a, b, c, d, e}));
 
-    // Its item 4 is hidden, so its next file goes into key 4.
+    // The list is full: the second window's file goes first, and d and e stay.
     second->SetRecentFile(f);
-    const QStringList after{a, b, c, f, e, Absent};
+    const QStringList after{f, a, b, c, d, Absent};
     QCOMPARE(storedRecent(env), after);
-    QCOMPARE(shownItems(second), itemsFor(after));
-    // Only the window that recorded the file refills its items.
-    QCOMPARE(shownItems(first), itemsFor({a, b, c, d, e}));
+    QCOMPARE(shownMenuItems(env, first), itemsFor(after));
+}
+
+void RecentTest::clearedByAnotherWindow()
+{
+    const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"),
+                  c = QStringLiteral("/p/c.jpg");
+    TestEnv env;
+    env.seed(QStringList{QStringLiteral("Setting/PosterCount=2")} + recentPairs({a, b}));
+    mBase &base = env.start();
+    frmPoster *first = base.openPoster(0);
+    frmPoster *second = base.openPoster(1);
+    QCOMPARE(shownMenuItems(env, second), itemsFor({a, b}));
+    first->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    // The second window's menu shows the empty list; its next file is the first.
+    QCOMPARE(shownMenuItems(env, second), itemsFor({}));
+    second->SetRecentFile(c);
+    QCOMPARE(storedRecent(env), (QStringList{c, Absent, Absent, Absent, Absent, Absent}));
+    // And its clear command clears it.
+    QCOMPARE(shownMenuItems(env, second), itemsFor({c}));
+    second->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    QCOMPARE(storedRecent(env), (QStringList{Absent, Absent, Absent, Absent, Absent, Absent}));
+    QCOMPARE(shownMenuItems(env, first), itemsFor({}));
 }
 
 void RecentTest::clear_data()
@@ -197,6 +232,8 @@ void RecentTest::choose()
     const QSize builtIn = poster->picture1().picture().size();
     QCOMPARE(poster->menu().recent(2)->text(), QStringLiteral("&2 ") + path);
 
+    QCOMPARE(poster->menu().recent(2)->data().toString(), path);
+
     poster->menu().recent(2)->trigger();
     QCOMPARE(poster->PictureFileName, path);
     QCOMPARE(poster->picture1().picture().size(), pictureSize.isEmpty() ? builtIn : pictureSize);
@@ -213,7 +250,7 @@ void RecentTest::openCommandRecords_data()
     QTest::addColumn<bool>("recorded");
     QTest::addColumn<QString>("message"); // empty: none
     QTest::newRow("picture") << QStringLiteral("picture") << true << QString();
-    QTest::newRow("not a picture") << QStringLiteral("text") << true << text::openFailed();
+    QTest::newRow("not a picture") << QStringLiteral("text") << false << text::openFailed();
     QTest::newRow("missing file") << QStringLiteral("missing") << false << text::chosenFileMissing();
     QTest::newRow("dialog cancelled") << QStringLiteral("cancel") << false << QString();
 }
