@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QWidget>
 
@@ -72,9 +73,25 @@ constexpr MenuRow Tree[] = {
 class AccessKeyMenu : public QMenu
 {
 public:
-    using QMenu::QMenu;
+    AccessKeyMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
+    {
+        // A separator that comes first stays: the recent submenu without
+        // files still shows the line above its clear command.
+        setSeparatorsCollapsible(false);
+    }
 
 protected:
+    // Only the left button chooses an item; Qt's menu takes a release of any
+    // button as a choice.
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            event->accept();
+            return;
+        }
+        QMenu::mouseReleaseEvent(event);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if (QAction *next = nextSharingKey(*event)) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void sharedAccessKey_data();
     void sharedAccessKey();
     void singleAccessKeyChooses();
+    void onlyTheLeftButtonChooses_data();
+    void onlyTheLeftButtonChooses();
+    void emptyRecentMenuShowsItsSeparator();
 
     void pictureButtonGate_data();
     void pictureButtonGate();
@@ -352,6 +356,55 @@ void MenuTest::pictureButtonGate()
     if (moves)
         QCOMPARE(e.services.moves.first(), poster);
     QCOMPARE(e.env.prompts.popups, popups);
+}
+
+void MenuTest::onlyTheLeftButtonChooses_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("chooses");
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+}
+
+// A click on an item chooses it with the left button only; the other
+// buttons leave the menu open.
+void MenuTest::onlyTheLeftButtonChooses()
+{
+    QFETCH(int, button);
+    QFETCH(bool, chooses);
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QMenu &menu = poster->menu().root();
+    QSignalSpy chosen(&poster->menu(), &PosterMenu::chosen);
+    menu.popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QAction *about = poster->menu().item(QStringLiteral("mnuAboutVersion"));
+    QMenu *sub = poster->menu().item(QStringLiteral("mnuAbout"))->menu();
+    sub->popup(QPoint(200, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(sub));
+    QTest::mouseClick(sub, Qt::MouseButton(button), {}, sub->actionGeometry(about).center());
+    QCOMPARE(chosen.size(), chooses ? 1 : 0);
+    QCOMPARE(sub->isVisible(), !chooses);
+    menu.close();
+}
+
+// With no recent file the submenu still shows its separator above the
+// clear command: Qt would otherwise drop a separator that comes first.
+void MenuTest::emptyRecentMenuShowsItsSeparator()
+{
+    MenuEnv e;
+    frmPoster *poster = e.start().openPoster(0);
+    QMenu *recent = poster->menu().item(QStringLiteral("mnuRecentFiles"))->menu();
+    QAction *separator = poster->menu().item(QStringLiteral("mnuSep8"));
+    for (int i = 1; i <= PosterMenu::RecentItems; ++i)
+        QVERIFY(!poster->menu().recent(i)->isVisible());
+    recent->popup(QPoint(10, 10));
+    QVERIFY(QTest::qWaitForWindowExposed(recent));
+    QVERIFY(!recent->actionGeometry(separator).isEmpty());
+    QVERIFY(recent->actionGeometry(separator).bottom() <
+            recent->actionGeometry(poster->menu().item(QStringLiteral("mnuRecentDel"))).top());
+    recent->close();
 }
 
 void MenuTest::pictureButtonsFromRealEvents_data()
