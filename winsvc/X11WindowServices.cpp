@@ -228,7 +228,11 @@ void X11WindowServices::applyStacking(QWidget *window, const WindowState &state)
         // Leave one layer before entering the other.
         request(above, m_x->above);
         request(below, m_x->below);
-        if (below) {
+        // Leaving the bottom layer for the ordinary one, a window manager
+        // (openbox) puts the window at the top of its new layer: it goes back
+        // to the bottom of that layer, below the windows it was below.
+        const bool leavesBottom = !below && !above && atoms.contains(m_x->below);
+        if (below || leavesBottom) {
             // The bottom of the stacking order, not just the bottom layer.
             const uint32_t mode = XCB_STACK_MODE_BELOW;
             xcb_configure_window(m_x->conn, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);

@@ -148,11 +148,16 @@ xs_check 'qv_state_has "$win" _NET_WM_STATE_BELOW' "desktop: still below after t
 xs_check 'viewable "$win"' "desktop: the poster is mapped"
 echo "desktop: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')stacking=$(xs_stacking | tr '\n' ' ')"
 
-# Free: neither state.
+# Free: neither state, and still below the ordinary window it was below on
+# the desktop.
+wmctrl -i -r "$other" -b remove,below
+xs_wait 10 qv_state_lacks "$other" _NET_WM_STATE_BELOW || xs_fail "the other window did not leave the bottom layer"
+xs_wait 10 above_of "$other" "$win" || xs_fail "the ordinary window is not above the desktop poster"
 qv_open_menu 180 120
 qv_menu_key p 2
 qv_menu_key n
 xs_wait 10 qv_state_free "$win" || xs_fail "free: _NET_WM_STATE is $(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')"
+xs_check 'above_of "$other" "$win"' "free: the poster rose above the window it was below ($(xs_stacking | tr '\n' ' '))"
 xs_check 'viewable "$win"' "free: the poster is mapped"
 echo "free: _NET_WM_STATE=$(xs_prop "$win" _NET_WM_STATE | tr '\n' ' ')"
 
