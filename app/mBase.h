@@ -1,5 +1,7 @@
 #pragma once
 
+#include "poster/PictureLoader.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -72,6 +74,10 @@ public:
     qv::WindowServices &services() const { return m_services; }
     qv::SettingsStore &store() const { return m_store; }
     qv::Prompts &prompts() const { return m_prompts; }
+    // How large a picture the posters open: this machine's limits, unless
+    // tests set others.
+    const qv::PictureLimits &pictureLimits() const { return m_pictureLimits; }
+    void setPictureLimits(const qv::PictureLimits &limits) { m_pictureLimits = limits; }
 
     // The table and its counters.
     std::array<QPointer<frmPoster>, TableSize> Posters{};
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<frmSetBlendLevel> m_blendDialog;
     std::vector<QPointer<frmPoster>> m_closedAtQuit;
     std::function<void(int)> m_endProgram;
+    qv::PictureLimits m_pictureLimits = qv::PictureLimits::forThisMachine();
     int m_creating = 0;
     bool m_quitPending = false;
     QuitBy m_pendingQuitBy = QuitBy::User;

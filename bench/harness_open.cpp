@@ -5,7 +5,7 @@
 //   harness_open PICTURE [REPEATS]
 //
 // Prints, each as "name median= min= max= n=":
-//   read_all     reading the whole file into memory (the loader's completeness check)
+//   read_all     reading the whole file into memory
 //   qt_decode    QImageReader::read alone (Qt's JPEG reader)
 //   load         qv::loadPicture (check + decode + format)
 //   open         frmPoster::OpenPicture (load, size the window, shape)
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         }
         {
             const double t0 = bench::nowMs();
-            const QImage image = qv::loadPicture(path);
+            const QImage image = qv::loadPicture(path, set.base->pictureLimits()).image;
             load.push_back(bench::nowMs() - t0);
             if (image.isNull())
                 return 1;

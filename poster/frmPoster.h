@@ -108,6 +108,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // OpenPicture's work; true when the picture opened.
+    bool showPictureFile();
     void dispatch(const QString &item, int index);
     void applyPlacementCommand(const QString &item, quint8 zpos);
     void refillRecentItems();

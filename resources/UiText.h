@@ -30,6 +30,11 @@ inline QString openFailed()
 {
     return QStringLiteral("ファイルが見つからないか、無効なファイルです");
 }
+// A picture that needs more memory than the loader allows for one picture.
+inline QString pictureTooLarge()
+{
+    return QStringLiteral("画像が大きすぎて開けません");
+}
 inline QString chosenFileMissing()
 {
     return QStringLiteral("ファイルが見つからないか無効なファイルです");

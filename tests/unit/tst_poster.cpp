@@ -108,7 +108,7 @@ void PosterTest::openCommand_data()
                                   << false;
     QTest::newRow("folder") << QStringLiteral("folder") << text::chosenFileMissing() << QSize(320, 240)
                             << false;
-    QTest::newRow("not a picture") << QStringLiteral("text") << text::openFailed() << QSize(320, 240) << true;
+    QTest::newRow("not a picture") << QStringLiteral("text") << text::openFailed() << QSize(320, 240) << false;
     QTest::newRow("50 x 40 JPEG") << QStringLiteral("jpeg") << QString() << QSize(51, 41) << true;
 }
 
@@ -226,9 +226,10 @@ void PosterTest::formatIsDecidedByContent()
     const QString bmpNamedJpg = env.writePicture(QStringLiteral("really-a-bitmap.jpg"), QSize(33, 22), "BMP");
     const QString jpgNamedBmp = env.writePicture(QStringLiteral("really-a-jpeg.bmp"), QSize(44, 11), "JPG");
     const QString png = env.writePicture(QStringLiteral("picture.png"), QSize(10, 12), "PNG");
-    QCOMPARE(loadPicture(bmpNamedJpg).size(), QSize(33, 22));
-    QCOMPARE(loadPicture(jpgNamedBmp).size(), QSize(44, 11));
-    QCOMPARE(loadPicture(png).size(), QSize(10, 12));
+    const PictureLimits limits = PictureLimits::forThisMachine();
+    QCOMPARE(loadPicture(bmpNamedJpg, limits).image.size(), QSize(33, 22));
+    QCOMPARE(loadPicture(jpgNamedBmp, limits).image.size(), QSize(44, 11));
+    QCOMPARE(loadPicture(png, limits).image.size(), QSize(10, 12));
     QVERIFY(!fileLength(env.dir.path()));
     QCOMPARE(fileLength(png).value_or(0) > 0, true);
 }

@@ -1,0 +1,668 @@
+// Pictures as users have them: big photos, photos with data after their end
+// (a phone's motion photo), files that end early in every format the loader
+// reads, a huge sparse file, and pictures beyond a window or the memory limit.
+#include "TestEnv.h"
+
+#include "poster/PictureLoader.h"
+#include "poster/frmPoster.h"
+#include "resources/UiText.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace qv;
+
+namespace
+{
+
+const QString Recent = QStringLiteral("Recent");
+
+// A picture whose coded data looks like a photo's: gradients with noise.
+QImage photo(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = qRgb((x * 3 + int(seed >> 28)) & 255, (y * 2) & 255, ((x ^ y) + int(seed >> 27)) & 255);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        qFatal("cannot write a %s picture: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// Where the JPEG's segment with this marker starts (at its FF), walking the
+// segments from the start; -1 when the first scan comes before it.
+qsizetype jpegSegment(const QByteArray &jpeg, uchar marker)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        if (uchar(jpeg[at + 1]) == marker)
+            return at;
+        if (uchar(jpeg[at + 1]) == 0xDA)
+            break;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return -1;
+}
+
+// A JPEG of one colour and any size, made in moments: Qt's coding of an 8 x 8
+// picture (one MCU) for every MCU, each after a restart marker, so that each
+// is coded alike.
+QByteArray uniformJpeg(QSize size)
+{
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(QColor(40, 90, 200));
+    const QByteArray one = encoded(tile, "JPG");
+    const qsizetype scan = jpegSegment(one, 0xDA);
+    const qsizetype coded = scan + 2 + (uchar(one[scan + 2]) << 8 | uchar(one[scan + 3]));
+    const QByteArray mcu = one.mid(coded, one.size() - 2 - coded);
+    QByteArray head = one.left(scan);
+    const qsizetype frame = jpegSegment(head, 0xC0);
+    head[frame + 5] = char(size.height() >> 8);
+    head[frame + 6] = char(size.height() & 0xFF);
+    head[frame + 7] = char(size.width() >> 8);
+    head[frame + 8] = char(size.width() & 0xFF);
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < uchar(head[frame + 9]); ++c) {
+        hMax = std::max(hMax, uchar(head[frame + 11 + 3 * c]) >> 4);
+        vMax = std::max(vMax, uchar(head[frame + 11 + 3 * c]) & 15);
+    }
+    const qint64 mcus =
+        qint64((size.width() + 8 * hMax - 1) / (8 * hMax)) * ((size.height() + 8 * vMax - 1) / (8 * vMax));
+    QByteArray out = head + QByteArray("\xFF\xDD\x00\x04\x00\x01", 6) + one.mid(scan, coded - scan);
+    out.reserve(out.size() + mcus * (mcu.size() + 2) + 2);
+    for (qint64 i = 0; i < mcus; ++i) {
+        if (i > 0)
+            out.append(char(0xFF)).append(char(0xD0 + (i - 1) % 8));
+        out.append(mcu);
+    }
+    return out.append("\xFF\xD9", 2);
+}
+
+void appendLittleEndian(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A bitmap with an 8-bit run-length coded picture: rows of runs of 200
+// pixels, each row ended, then the end of the bitmap. Qt writes none.
+QByteArray rle8Bitmap(int width, int height)
+{
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 200) {
+            data.append(char(std::min(200, width - x)));
+            data.append(char((x / 200 + y) % 4));
+        }
+        data.append("\0\0", 2);
+    }
+    data.append("\0\1", 2);
+    QByteArray out("BM");
+    const int offset = 14 + 40 + 4 * 4;
+    appendLittleEndian(out, quint32(offset + data.size()), 4);
+    appendLittleEndian(out, 0, 4);
+    appendLittleEndian(out, offset, 4);
+    for (quint32 field : {40u, quint32(width), quint32(height)})
+        appendLittleEndian(out, field, 4);
+    appendLittleEndian(out, 1, 2);                                         // planes
+    appendLittleEndian(out, 8, 2);                                         // bits
+    for (quint32 field : {1u, quint32(data.size()), 2835u, 2835u, 4u, 0u}) // RLE8, ..., 4 colours
+        appendLittleEndian(out, field, 4);
+    for (QRgb colour : {0xff0000u, 0x00ff00u, 0x0000ffu, 0xffffffu})
+        appendLittleEndian(out, colour, 4);
+    return out + data;
+}
+
+// A GIF of 256 colours, coded with a clear code every 250 pixels so every
+// code is 9 bits wide. Qt writes none.
+QByteArray gifPicture(QSize size)
+{
+    QByteArray out("GIF89a");
+    appendLittleEndian(out, quint32(size.width()), 2);
+    appendLittleEndian(out, quint32(size.height()), 2);
+    out.append("\xF7\0\0", 3); // a global table of 256 colours
+    for (int i = 0; i < 256; ++i)
+        out.append(char(i)).append(char(255 - i)).append(char(i * 7));
+    out.append(char(0x2C));
+    appendLittleEndian(out, 0, 4);
+    appendLittleEndian(out, quint32(size.width()), 2);
+    appendLittleEndian(out, quint32(size.height()), 2);
+    out.append("\0\x08", 2); // no local table; 8-bit codes
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        count += 9;
+        while (count >= 8) {
+            codes.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int sinceClear = 250;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (sinceClear == 250) {
+                put(256);
+                sinceClear = 0;
+            }
+            put(quint32((x * 5 + y * 3) & 255));
+            ++sinceClear;
+        }
+    }
+    put(257);
+    if (count > 0)
+        codes.append(char(bits & 0xFF));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append("\0;", 2);
+    return out;
+}
+
+// A BMP header of any size with no pixels after it: enough to be refused by size.
+QByteArray bitmapHeader(int width, int height)
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray bytes = encoded(small, "BMP");
+    const qint32 w = width, h = height;
+    bytes.replace(18, 4, reinterpret_cast<const char *>(&w), 4);
+    bytes.replace(22, 4, reinterpret_cast<const char *>(&h), 4);
+    return bytes;
+}
+
+// One whole file of each format the loader reads, and the way it finds one
+// that ends early: its own walk (Incomplete) or the format's reader.
+struct Sample {
+    const char *name;
+    QByteArray bytes;
+    QSize size;
+    bool walked;
+    int trailer = 0; // bytes after the last of the pixels
+};
+
+QList<Sample> samples()
+{
+    const QImage picture = photo(QSize(160, 120));
+    const QImage icon = photo(QSize(64, 64));
+    return {
+        {"JPEG", encoded(picture, "JPG"), picture.size(), true},
+        {"progressive JPEG", encoded(picture, "JPG", true), picture.size(), true},
+        {"24-bit BMP", encoded(picture, "BMP"), picture.size(), true},
+        {"8-bit BMP", encoded(picture.convertToFormat(QImage::Format_Indexed8), "BMP"), picture.size(), true},
+        {"1-bit BMP", encoded(picture.convertToFormat(QImage::Format_Mono), "BMP"), picture.size(), true},
+        // The end-of-bitmap code.
+        {"RLE8 BMP", rle8Bitmap(450, 30), QSize(450, 30), true, 2},
+        {"PNG", encoded(picture, "PNG"), picture.size(), true},
+        // The trailer, the end of the data blocks, and a byte of the end code.
+        {"GIF", gifPicture(QSize(90, 70)), QSize(90, 70), true, 3},
+        {"TIFF", encoded(picture, "TIFF"), picture.size(), false},
+        {"WebP", encoded(picture, "WEBP"), picture.size(), false},
+        {"ICO", encoded(icon, "ICO"), icon.size(), false},
+        {"CUR", encoded(icon, "CUR"), icon.size(), false},
+        {"ICNS", encoded(icon, "ICNS"), icon.size(), false},
+        {"PPM", encoded(picture, "PPM"), picture.size(), false},
+        {"PGM", encoded(picture, "PGM"), picture.size(), false},
+        {"PBM", encoded(picture, "PBM"), picture.size(), false},
+        {"XPM", encoded(photo(QSize(40, 30)), "XPM"), QSize(40, 30), false},
+        {"WBMP", encoded(picture, "WBMP"), picture.size(), false},
+    };
+}
+
+QByteArray randomBytes(qsizetype count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+// An MP4 as a phone appends it to a motion photo: boxes, with marker-like
+// pairs inside.
+QByteArray fakeMp4()
+{
+    QByteArray mp4("\0\0\0\x18"
+                   "ftypmp42\0\0\0\0mp42isom",
+                   24);
+    QByteArray mdat = randomBytes(3000, 7);
+    mdat.append("\xFF\xD9\xFF\xDA\x00\x0C\xFF\xD8\xFF\xE0", 10);
+    mp4.append(char(0));
+    mp4.append(char(0));
+    mp4.append(char((mdat.size() + 8) >> 8));
+    mp4.append(char((mdat.size() + 8) & 0xFF));
+    mp4.append("mdat");
+    return mp4 + mdat;
+}
+
+// Lets the stderr of the process be read back.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// A poster showing a 60 x 30 picture at pixel (100, 50), whose file is the
+// first in the recent list.
+struct ShownPoster {
+    TestEnv env;
+    frmPoster *poster = nullptr;
+    QString before;
+
+    ShownPoster()
+    {
+        env.seed({QStringLiteral("Setting/Left0=1500"), QStringLiteral("Setting/Top0=750")});
+        poster = env.start().openPoster(0);
+        before = env.writePicture(QStringLiteral("before.jpg"), QSize(60, 30));
+        env.prompts.nextFile = before;
+        poster->mnuOpen_Click();
+    }
+    // Chooses the file with the open command.
+    void open(const QString &path)
+    {
+        env.prompts.nextFile = path;
+        env.prompts.messages.clear();
+        poster->mnuOpen_Click();
+    }
+    QString recent(int key) const { return env.reopenStore()->read(Recent, QString::number(key)); }
+};
+
+} // namespace
+
+class PicturesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void bigPhotos_data();
+    void bigPhotos();
+    void dataAfterTheEnd_data();
+    void dataAfterTheEnd();
+    void wholeFiles_data();
+    void wholeFiles();
+    void endsEarly_data();
+    void endsEarly();
+    void hugeSparseFile_data();
+    void hugeSparseFile();
+    void refusedPictureKeepsThePoster_data();
+    void refusedPictureKeepsThePoster();
+    void largestWindowOpens();
+    void tooLargeSaysSo();
+    void memoryLimitOfThisMachine();
+};
+
+// Photos beyond Qt's own 128 MB limit open through the open command, in a
+// window sized to them, and enter the recent list.
+void PicturesTest::bigPhotos_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("8000 x 6000") << QSize(8000, 6000);
+    QTest::newRow("9248 x 6936, a 64 MP phone") << QSize(9248, 6936);
+    QTest::newRow("12000 x 9000") << QSize(12000, 9000);
+}
+
+void PicturesTest::bigPhotos()
+{
+    QFETCH(QSize, size);
+    ShownPoster shown;
+    const QString path = shown.env.writeFile(QStringLiteral("big.jpg"), uniformJpeg(size));
+    shown.open(path);
+    QCOMPARE(shown.env.prompts.messages.size(), 0);
+    QCOMPARE(shown.poster->picture1().picture().size(), size);
+    // The last MCU holds the colour as well.
+    const QColor corner = shown.poster->picture1().picture().pixelColor(size.width() - 1, size.height() - 1);
+    QVERIFY2(qAbs(corner.red() - 40) + qAbs(corner.green() - 90) + qAbs(corner.blue() - 200) <= 8,
+             qPrintable(corner.name()));
+    QCOMPARE(shown.poster->size(), size + QSize(1, 1));
+    QCOMPARE(shown.poster->pos(), QPoint(100, 50));
+    QCOMPARE(shown.recent(2), path);
+}
+
+// A JPEG ends at its end-of-image marker, whatever follows it; so do the
+// other formats at their own ends.
+void PicturesTest::dataAfterTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QSize>("size");
+    const QImage image = photo(QSize(120, 80));
+    const QByteArray jpeg = encoded(image, "JPG");
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::addRow("JPEG + random bytes %u", seed)
+            << jpeg << randomBytes(5000 + seed * 777, seed) << image.size();
+    QTest::newRow("JPEG + an MP4 (motion photo)") << jpeg << fakeMp4() << image.size();
+    QTest::newRow("JPEG + bytes ending in FF DA")
+        << jpeg << QByteArray("\xFF\xD9\x12\x34\xFF\xDA", 6) << image.size();
+    QTest::newRow("JPEG + bytes ending in FF D9")
+        << jpeg << QByteArray("\xFF\xDA\x00\x08\x01\x02\xFF\x00\xFF\xD9", 10) << image.size();
+    QTest::newRow("JPEG + many FF D9 and FF DA pairs")
+        << jpeg << QByteArray("\xFF\xDA\xFF\xD9\xFF\xDA\xFF\xD9\xFF\xDA", 10).repeated(300) << image.size();
+    QTest::newRow("JPEG + another JPEG") << jpeg << encoded(photo(QSize(30, 20)), "JPG") << image.size();
+    QTest::newRow("JPEG + a cut JPEG") << jpeg << jpeg.left(jpeg.size() / 2) << image.size();
+    QTest::newRow("progressive JPEG + an MP4") << encoded(image, "JPG", true) << fakeMp4() << image.size();
+    QTest::newRow("PNG + an MP4") << encoded(image, "PNG") << fakeMp4() << image.size();
+    QTest::newRow("GIF + random bytes") << gifPicture(QSize(50, 40)) << randomBytes(999, 3) << QSize(50, 40);
+    QTest::newRow("BMP + random bytes") << encoded(image, "BMP") << randomBytes(999, 4) << image.size();
+}
+
+void PicturesTest::dataAfterTheEnd()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QByteArray, after);
+    QFETCH(QSize, size);
+    ShownPoster shown;
+    const QString path = shown.env.writeFile(QStringLiteral("motion.jpg"), picture + after);
+    shown.open(path);
+    QCOMPARE(shown.env.prompts.messages.size(), 0);
+    QCOMPARE(shown.poster->picture1().picture().size(), size);
+    QCOMPARE(shown.recent(2), path);
+    // The same pixels as the picture alone.
+    const QString alone = shown.env.writeFile(QStringLiteral("alone.jpg"), picture);
+    QCOMPARE(loadPicture(path, PictureLimits::forThisMachine()).image,
+             loadPicture(alone, PictureLimits::forThisMachine()).image);
+}
+
+void PicturesTest::wholeFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    for (const Sample &sample : samples())
+        QTest::newRow(sample.name) << sample.bytes << sample.size;
+}
+
+// Every format the loader reads opens whole.
+void PicturesTest::wholeFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    TestEnv env;
+    const LoadedPicture loaded =
+        loadPicture(env.writeFile(QStringLiteral("whole"), bytes), PictureLimits::forThisMachine());
+    QCOMPARE(int(loaded.refusal), int(PictureRefusal::None));
+    QCOMPARE(loaded.image.size(), size);
+}
+
+void PicturesTest::endsEarly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("refusal");
+    for (const Sample &sample : samples()) {
+        const int refusal = int(sample.walked ? PictureRefusal::Incomplete : PictureRefusal::Unreadable);
+        const qsizetype size = sample.bytes.size();
+        for (int percent : {10, 50, 90})
+            QTest::addRow("%s cut to %d %%", sample.name, percent)
+                << sample.bytes.left(size * percent / 100) << refusal;
+        if (!sample.walked)
+            continue; // their readers let a few last bytes go, such as an XPM's closing "};"
+        QTest::addRow("%s without its last byte of pixels", sample.name)
+            << sample.bytes.left(size - sample.trailer - 1) << refusal;
+        if (sample.trailer)
+            QTest::addRow("%s without what follows its pixels", sample.name)
+                << sample.bytes.left(size - sample.trailer) << int(PictureRefusal::None);
+    }
+    QTest::newRow("PNG without its end chunk's last byte")
+        << encoded(photo(QSize(20, 10)), "PNG").chopped(1) << int(PictureRefusal::Incomplete);
+    QTest::newRow("JPEG without the last byte of its end marker")
+        << encoded(photo(QSize(20, 10)), "JPG").chopped(1) << int(PictureRefusal::Incomplete);
+    // A cut photo whose EXIF thumbnail (a whole JPEG with its own end) is
+    // still there: the thumbnail's end is not the photo's.
+    const QByteArray thumbnail = encoded(photo(QSize(16, 16)), "JPG");
+    const QByteArray jpeg = encoded(photo(QSize(200, 150)), "JPG");
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((thumbnail.size() + 8) >> 8));
+    app1.append(char((thumbnail.size() + 8) & 0xFF));
+    app1.append("Exif\0\0", 6);
+    const QByteArray withThumbnail = jpeg.left(2) + app1 + thumbnail + jpeg.mid(2);
+    QTest::newRow("JPEG with a thumbnail, whole") << withThumbnail << int(PictureRefusal::None);
+    QTest::newRow("JPEG with a thumbnail, cut after it")
+        << withThumbnail.left(withThumbnail.size() - 200) << int(PictureRefusal::Incomplete);
+    // The X bitmap reader shows a cut file with the rest blank: not read at all.
+    const QByteArray xbm = encoded(photo(QSize(40, 30)), "XBM");
+    QTest::newRow("XBM, whole") << xbm << int(PictureRefusal::Unreadable);
+    QTest::newRow("XBM cut") << xbm.left(xbm.size() / 2) << int(PictureRefusal::Unreadable);
+}
+
+// A file whose data ends early is refused in every format, by the loader's
+// walk where the format's reader would show it.
+void PicturesTest::endsEarly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, refusal);
+    TestEnv env;
+    const LoadedPicture loaded =
+        loadPicture(env.writeFile(QStringLiteral("cut"), bytes), PictureLimits::forThisMachine());
+    QCOMPARE(int(loaded.refusal), refusal);
+    QCOMPARE(loaded.image.isNull(), refusal != int(PictureRefusal::None));
+}
+
+void PicturesTest::hugeSparseFile_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("refusal");
+    const QByteArray jpeg = encoded(photo(QSize(640, 480)), "JPG");
+    const int incomplete = int(PictureRefusal::Incomplete);
+    QTest::newRow("JPEG header, then nothing") << jpeg.left(200) << incomplete;
+    QTest::newRow("half a JPEG, then nothing") << jpeg.left(jpeg.size() / 2) << incomplete;
+    // A JPEG of 30000 x 30000 pixels cut in its coded data: the scan may run
+    // long, but not over 20 GB.
+    QByteArray wide = jpeg.left(jpeg.size() / 2);
+    const qsizetype frame = jpegSegment(wide, 0xC0);
+    QVERIFY(frame > 0);
+    wide[frame + 5] = char(30000 >> 8);
+    wide[frame + 6] = char(30000 & 0xFF);
+    wide[frame + 7] = char(30000 >> 8);
+    wide[frame + 8] = char(30000 & 0xFF);
+    QTest::newRow("half a 30000 x 30000 JPEG, then nothing") << wide << incomplete;
+    QTest::newRow("a whole JPEG, then nothing") << jpeg << int(PictureRefusal::None);
+    QTest::newRow("PNG header, then nothing") << encoded(photo(QSize(64, 64)), "PNG").left(100) << incomplete;
+    // Zeros end a GIF's data blocks before its codes give all the pixels.
+    QTest::newRow("GIF header, then nothing") << gifPicture(QSize(64, 64)).left(900) << incomplete;
+}
+
+// A sparse 20 GB file is decided at once, and a picture that ends early in
+// it is refused.
+void PicturesTest::hugeSparseFile()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, refusal);
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("huge.jpg"), start);
+    {
+        QFile file(path);
+        if (!file.resize(20LL * 1024 * 1024 * 1024))
+            QSKIP("this file system holds no sparse 20 GB file");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const LoadedPicture loaded = loadPicture(path, PictureLimits::forThisMachine());
+    const qint64 ms = timer.elapsed();
+    QCOMPARE(int(loaded.refusal), refusal);
+    QVERIFY2(ms < 2000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
+}
+
+void PicturesTest::refusedPictureKeepsThePoster_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("memoryLimit"); // 0: this machine's
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stderrHas"); // empty: nothing on stderr
+    const QImage image = photo(QSize(300, 200));
+    const QByteArray jpeg = encoded(image, "JPG");
+    const QByteArray bmp = encoded(image, "BMP");
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray gif = gifPicture(QSize(100, 80));
+    const QString failed = text::openFailed();
+    QTest::newRow("JPEG cut in half") << jpeg.left(jpeg.size() / 2) << qint64(0) << failed << QString();
+    QTest::newRow("BMP without its last byte")
+        << bmp.left(bmp.size() - 1) << qint64(0) << failed << QString();
+    QTest::newRow("BMP cut in half") << bmp.left(bmp.size() / 2) << qint64(0) << failed << QString();
+    QTest::newRow("PNG cut") << png.left(png.size() - 20) << qint64(0) << failed << QString();
+    QTest::newRow("GIF cut") << gif.left(gif.size() - 20) << qint64(0) << failed << QString();
+    QTest::newRow("plain text") << QByteArray("plain text, not a picture\n") << qint64(0) << failed
+                                << QString();
+    QTest::newRow("40000 x 20 BMP, wider than a window")
+        << encoded(photo(QSize(40000, 20)), "BMP") << qint64(0) << failed
+        << QStringLiteral("40000 x 20 pixels");
+    QTest::newRow("20 x 40000 BMP, taller than a window")
+        << encoded(photo(QSize(20, 40000)), "BMP") << qint64(0) << failed
+        << QStringLiteral("20 x 40000 pixels");
+    QTest::newRow("32768 x 2 BMP") << encoded(photo(QSize(32768, 2)), "BMP") << qint64(0) << failed
+                                   << QStringLiteral("32768 x 2 pixels");
+    QTest::newRow("a header of 60000 x 60000, then little")
+        << bitmapHeader(60000, 60000) << qint64(0) << failed << QString();
+    QTest::newRow("beyond the memory limit") << jpeg << qint64(200 * 1024) << text::pictureTooLarge()
+                                             << QStringLiteral("too large to open: 300 x 200 pixels");
+}
+
+// A refused picture: its message, the poster keeps its picture, size and
+// place, the name stays in PictureFileName, and the recent list does not
+// take it.
+void PicturesTest::refusedPictureKeepsThePoster()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, memoryLimit);
+    QFETCH(QString, message);
+    QFETCH(QString, stderrHas);
+    ShownPoster shown;
+    QCOMPARE(shown.poster->size(), QSize(61, 31));
+    QCOMPARE(shown.recent(1), shown.before);
+    if (memoryLimit)
+        shown.env.base->setPictureLimits(PictureLimits{memoryLimit});
+    const QString path = shown.env.writeFile(QStringLiteral("refused.jpg"), bytes);
+
+    StderrCapture capture;
+    shown.open(path);
+    const QString said = capture.text();
+
+    QCOMPARE(shown.env.prompts.messages.size(), 1);
+    QCOMPARE(shown.env.prompts.messages[0].text, message);
+    QCOMPARE(shown.env.prompts.messages[0].title, text::appTitle());
+    if (stderrHas.isEmpty()) {
+        QCOMPARE(said, QString());
+    } else {
+        QVERIFY2(said.startsWith(QStringLiteral("quillmere-veilpane: ") + path), qPrintable(said));
+        QVERIFY2(said.contains(stderrHas), qPrintable(said));
+    }
+    QCOMPARE(shown.poster->PictureFileName, path);
+    QCOMPARE(shown.poster->picture1().picture().size(), QSize(60, 30));
+    QCOMPARE(shown.poster->size(), QSize(61, 31));
+    QCOMPARE(shown.poster->pos(), QPoint(100, 50));
+    QCOMPARE(shown.env.services.state(shown.poster).region, QRegion(0, 0, 61, 31));
+    QCOMPARE(shown.recent(1), shown.before);
+    QCOMPARE(shown.recent(2), QString());
+    QVERIFY(!shown.poster->menu().recent(2)->isVisible());
+
+    // Through a recent item or the store the same message shows, once.
+    shown.env.prompts.messages.clear();
+    shown.poster->OpenPicture();
+    QCOMPARE(shown.env.prompts.messages.size(), 1);
+    QCOMPARE(shown.env.prompts.messages[0].text, message);
+    QCOMPARE(shown.poster->size(), QSize(61, 31));
+}
+
+// The widest picture a window can show opens; the window is held to the
+// window system's largest.
+void PicturesTest::largestWindowOpens()
+{
+    ShownPoster shown;
+    const QString path =
+        shown.env.writeFile(QStringLiteral("wide.bmp"), encoded(photo(QSize(32767, 2)), "BMP"));
+    shown.open(path);
+    QCOMPARE(shown.env.prompts.messages.size(), 0);
+    QCOMPARE(shown.poster->picture1().picture().size(), QSize(32767, 2));
+    QCOMPARE(shown.poster->size(), QSize(MaxWindowCoordinate, 3));
+    QCOMPARE(shown.recent(2), path);
+}
+
+// Beyond the memory limit the loader says how much the picture needs, before
+// anything is decoded.
+void PicturesTest::tooLargeSaysSo()
+{
+    TestEnv env;
+    const QString path = env.writePicture(QStringLiteral("photo.jpg"), QSize(400, 300));
+    const PictureLimits limits{400 * 300 * 4 - 1};
+    const LoadedPicture loaded = loadPicture(path, limits);
+    QCOMPARE(int(loaded.refusal), int(PictureRefusal::TooLarge));
+    QVERIFY(loaded.image.isNull());
+    QCOMPARE(loaded.size, QSize(400, 300));
+    QCOMPARE(loaded.bytesNeeded, qint64(400 * 300 * 4));
+    QCOMPARE(loaded.message(), text::pictureTooLarge());
+    QCOMPARE(loaded.detail(path),
+             path + QStringLiteral(": the picture is too large to open: 400 x 300 pixels "
+                                   "need 1 MB, more than the 0 MB one picture may take on "
+                                   "this machine"));
+    // One byte more and it opens.
+    QVERIFY(loadPicture(path, PictureLimits{400 * 300 * 4}).opened());
+    // A grey picture is decoded in one byte a pixel, then copied into four.
+    const QString grey =
+        env.writeFile(QStringLiteral("grey.png"),
+                      encoded(photo(QSize(400, 300)).convertToFormat(QImage::Format_Grayscale8), "PNG"));
+    QCOMPARE(loadPicture(grey, limits).bytesNeeded, qint64(400 * 300 * 5));
+}
+
+// A quarter of the physical memory: far beyond Qt's 128 MB on any machine
+// that can hold a 64 MP photo and its window.
+void PicturesTest::memoryLimitOfThisMachine()
+{
+    const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    QVERIFY(memory > 0);
+    const PictureLimits limits = PictureLimits::forThisMachine();
+    QCOMPARE(limits.memoryBytes, memory / 4);
+    QCOMPARE(limits.maxSide, MaxWindowCoordinate);
+    if (memory >= 2LL * 1024 * 1024 * 1024)
+        QVERIFY(limits.memoryBytes > 9248LL * 6936 * 4);
+}
+
+QTEST_MAIN(PicturesTest)
+#include "tst_pictures.moc"
