@@ -456,10 +456,13 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     // A backslash at the file's end would join the next line to its own.
     if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty()) {
         Segment &last = m_segments.back();
-        // An escaped line break gets an empty line to end on, a lone
-        // backslash a space to escape; both are dropped from the value.
-        if (last.openEscape)
-            last.line += isLineBreak(last.line.back()) ? '\n' : ' ';
+        // A lone backslash gets a space to escape, and an escaped line break
+        // outside quotes an empty line to end on; the value drops both. (In
+        // quotes the closing quote below ends the line.)
+        if (last.openEscape && !isLineBreak(last.line.back()))
+            last.line += ' ';
+        else if (last.openEscape && !last.openQuote)
+            last.line += '\n';
         if (last.openQuote)
             last.line += '"';
         last.openEscape = last.openQuote = false;

@@ -183,6 +183,12 @@ void StoreTest::editsTouchOnlyTheirLines_data()
     QTest::newRow("an escaped line break at the end")
         << QByteArray("[Other]\nk=v\\\n")
         << QByteArray("[Other]\nk=v\\\n\n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("an escaped line break in an unclosed quote")
+        << QByteArray("[Other]\nk=\"v\\\n")
+        << QByteArray("[Other]\nk=\"v\\\n\"\n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("a backslash at the end of an unclosed quote")
+        << QByteArray("[Other]\nk=\"v\\")
+        << QByteArray("[Other]\nk=\"v\\ \"\n[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("a removed line's unclosed quote") << QByteArray("[Setting]\nPosterCount=2\nTop1=\"x\n")
                                                      << QByteArray("[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("a changed key keeps its place")
