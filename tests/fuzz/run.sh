@@ -13,7 +13,8 @@ set -euo pipefail
 target=${1:?store or picture}
 seconds=${2:-60}
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build="${BUILD_DIR:-$top/build}/fuzz"
+# Absolute, as the fuzzer runs from inside it.
+build="$(realpath -m "${BUILD_DIR:-$top/build}")/fuzz"
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_E2E=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
