@@ -295,19 +295,25 @@ bool gifCodesCoverImage(ByteWalker &in, int minimumCodeSize, qint64 pixels)
 
 constexpr quint32 BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitFields = 3, BmpAlphaBitFields = 6;
 
-// Run-length codes (pairs of bytes) until the end of the bitmap or its last row.
-bool skipRunLengthRows(ByteWalker &in, qint64 rows, bool fourBits)
+// Run-length codes (pairs of bytes) until the end of the bitmap or its last
+// row. A run of one colour may go past its row's end (encoders fill the
+// padding so), but pixels given one by one may not, nor a move: the reader
+// cuts such pixels short and reads on from the middle of them.
+bool skipRunLengthRows(ByteWalker &in, qint64 width, qint64 rows, bool fourBits)
 {
-    qint64 row = 0;
+    qint64 row = 0, x = 0;
     while (row < rows) {
         quint8 pair[2];
         if (!in.bytes(pair, 2))
             return false;
-        if (pair[0] != 0)
-            continue; // a run of pair[0] pixels
+        if (pair[0] != 0) { // a run of pair[0] pixels of one colour
+            x = std::min(x + pair[0], width);
+            continue;
+        }
         switch (pair[1]) {
         case 0: // end of a row
             ++row;
+            x = 0;
             break;
         case 1: // end of the bitmap
             return true;
@@ -315,12 +321,16 @@ bool skipRunLengthRows(ByteWalker &in, qint64 rows, bool fourBits)
             quint8 delta[2];
             if (!in.bytes(delta, 2))
                 return false;
+            x += delta[0];
             row += delta[1];
+            if (x > width)
+                return false;
             break;
         }
         default: { // pair[1] pixels given one by one, padded to an even count of bytes
+            x += pair[1];
             const qint64 bytes = fourBits ? (pair[1] + 1) / 2 : pair[1];
-            if (!in.skip(bytes + (bytes & 1)))
+            if (x > width || !in.skip(bytes + (bytes & 1)))
                 return false;
         }
         }
@@ -482,7 +492,7 @@ bool isCompleteBmp(QIODevice &device)
         return rowBytes <= available / height;
     }
     if (compression == BmpRle8 || compression == BmpRle4)
-        return in.skip(pixels - in.pos()) && skipRunLengthRows(in, height, compression == BmpRle4);
+        return in.skip(pixels - in.pos()) && skipRunLengthRows(in, width, height, compression == BmpRle4);
     return false; // JPEG or PNG inside: the reader does not read them
 }
 

@@ -107,8 +107,9 @@ void appendLittleEndian(QByteArray &out, quint32 value, int bytes)
 }
 
 // A bitmap with an 8-bit run-length coded picture: rows of runs of 200
-// pixels, each row ended, then the end of the bitmap. Qt writes none.
-QByteArray rle8Bitmap(int width, int height)
+// pixels, each row ended, then the end of the bitmap; more codes at the end
+// of the first row. Qt writes none.
+QByteArray rle8Bitmap(int width, int height, const QByteArray &pastFirstRow = {})
 {
     QByteArray data;
     for (int y = 0; y < height; ++y) {
@@ -116,6 +117,8 @@ QByteArray rle8Bitmap(int width, int height)
             data.append(char(std::min(200, width - x)));
             data.append(char((x / 200 + y) % 4));
         }
+        if (y == 0)
+            data.append(pastFirstRow);
         data.append("\0\0", 2);
     }
     data.append("\0\1", 2);
@@ -467,6 +470,12 @@ void PicturesTest::endsEarly_data()
     QTest::newRow("JPEG with a thumbnail, whole") << withThumbnail << int(PictureRefusal::None);
     QTest::newRow("JPEG with a thumbnail, cut after it")
         << withThumbnail.left(withThumbnail.size() - 200) << int(PictureRefusal::Incomplete);
+    // A run of one colour may fill a row's padding, as encoders write it;
+    // pixels given one by one past the row make the reader lose its place.
+    QTest::newRow("RLE8 BMP with a run into its padding")
+        << rle8Bitmap(450, 30, QByteArray("\x03\x01", 2)) << int(PictureRefusal::None);
+    QTest::newRow("RLE8 BMP with pixels given past their row")
+        << rle8Bitmap(450, 30, QByteArray("\x00\x04\x01\x02\x03\x00", 6)) << int(PictureRefusal::Incomplete);
     // The X bitmap reader shows a cut file with the rest blank: not read at all.
     const QByteArray xbm = encoded(photo(QSize(40, 30)), "XBM");
     QTest::newRow("XBM, whole") << xbm << int(PictureRefusal::Unreadable);
