@@ -108,7 +108,8 @@ void PosterTest::openCommand_data()
                                   << false;
     QTest::newRow("folder") << QStringLiteral("folder") << text::chosenFileMissing() << QSize(320, 240)
                             << false;
-    QTest::newRow("not a picture") << QStringLiteral("text") << text::openFailed() << QSize(320, 240) << false;
+    QTest::newRow("not a picture") << QStringLiteral("text") << text::openFailed() << QSize(320, 240)
+                                   << false;
     QTest::newRow("50 x 40 JPEG") << QStringLiteral("jpeg") << QString() << QSize(51, 41) << true;
 }
 
