@@ -202,10 +202,10 @@ qint64 codedDataLimit(ByteWalker &in, int length)
     } sampling[255];
     int hMax = 1, vMax = 1;
     for (int c = 0; c < components; ++c) {
-        quint8 spec[3];
-        if (!in.bytes(spec, 3))
+        quint8 component[3];
+        if (!in.bytes(component, 3))
             return -1;
-        sampling[c] = {spec[1] >> 4, spec[1] & 15};
+        sampling[c] = {component[1] >> 4, component[1] & 15};
         if (sampling[c].h == 0 || sampling[c].v == 0)
             return -1;
         hMax = std::max(hMax, sampling[c].h);
