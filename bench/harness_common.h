@@ -54,7 +54,7 @@ struct PosterSet {
         }
         store = std::make_unique<qv::IniSettingsStore>(path);
         base = std::make_unique<mBase>(*services, *store, prompts);
-        base->setEndProgram([] {});
+        base->setEndProgram([](int) {});
     }
 };
 
