@@ -485,13 +485,13 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     m_segments.insert(at, std::move(segment));
 }
 
-bool IniDocument::removeKey(const QString &section, const QString &key)
+bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches)
 {
-    const QString full = fullKey(section, key);
     bool removed = false;
     for (Segment &s : m_segments) {
-        if (s.kind == Segment::Key && s.name == full) {
-            // What stood before the line (comments, blank lines) stays.
+        if (s.kind == Segment::Key && matches(s.name)) {
+            // The line goes, with whatever quote or escape it left open;
+            // what stood before it (comments, blank lines) stays.
             Segment kept;
             kept.lead = std::move(s.lead);
             s = std::move(kept);
@@ -501,21 +501,20 @@ bool IniDocument::removeKey(const QString &section, const QString &key)
     return removed;
 }
 
+bool IniDocument::removeKey(const QString &section, const QString &key)
+{
+    const QString full = fullKey(section, key);
+    return removeKeys([&full](const QString &name) { return name == full; });
+}
+
 bool IniDocument::removeSection(const QString &section)
 {
     const QString prefix = section + u'/';
-    bool removed = false;
     for (Segment &s : m_segments) {
-        if (s.kind == Segment::Header && s.name.startsWith(prefix)) {
+        if (s.kind == Segment::Header && s.name.startsWith(prefix))
             s.removed = true;
-        } else if (s.kind == Segment::Key && (s.name.startsWith(prefix) || s.name == section)) {
-            Segment kept;
-            kept.lead = std::move(s.lead);
-            s = std::move(kept);
-            removed = true;
-        }
     }
-    return removed;
+    return removeKeys([&](const QString &name) { return name.startsWith(prefix) || name == section; });
 }
 
 QByteArray IniDocument::escapedKey(const QString &key)

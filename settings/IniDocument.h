@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace qv
@@ -78,6 +79,8 @@ private:
     };
 
     static QString fullKey(const QString &section, const QString &key);
+    // Removes the lines of every key whose full name matches.
+    bool removeKeys(const std::function<bool(const QString &)> &matches);
     qsizetype lastIndexOf(const QString &full) const;
     // Index after which a new key of the section goes, or -1.
     qsizetype endOfSection(const QString &prefix) const;

@@ -5,6 +5,8 @@
 # temporary copies must not be left behind.
 #   kill-trial.sh PROGRAM [RUNS]
 set -euo pipefail
+# shellcheck source=tests/stress/common.sh
+source "$(dirname "$0")/common.sh"
 program=$1
 program_exe=$(readlink -f -- "$program")
 runs=${2:-200}
@@ -41,28 +43,11 @@ normalize() {
 normalize "$work/old.ini" >"$work/old.state"
 grep -v -E "^Setting/[A-Za-z]+$posters=" "$work/old.state" >"$work/new.state"
 
-# Waits (bounded) until the program catches SIGTERM, i.e. its posters are up.
-# Until the shell's child has become the program it carries the shell's own
-# handlers, so the program's name is checked first.
-wait_ready() {
-  local pid=$1 mask exe
-  for ((t = 0; t < 400; t++)); do
-    exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
-    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-    if [[ $exe == "$program_exe" && -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.025
-  done
-  return 1
-}
-
 # How long a whole quit takes here, to spread the kills over it.
 cp "$work/old.ini" "$store"
 "$program" &
 pid=$!
-wait_ready "$pid" || { echo "FAIL: the program did not start"; exit 1; }
+wait_ready "$pid" "$program_exe" || { echo "FAIL: the program did not start"; exit 1; }
 start=$(date +%s%N)
 kill -TERM "$pid"
 wait "$pid" || true
@@ -75,7 +60,7 @@ for ((run = 1; run <= runs; run++)); do
   cp "$work/old.ini" "$store"
   "$program" &
   pid=$!
-  wait_ready "$pid" || { echo "FAIL: run $run: the program did not start"; exit 1; }
+  wait_ready "$pid" "$program_exe" || { echo "FAIL: run $run: the program did not start"; exit 1; }
   delay_us=$((RANDOM * 32768 + RANDOM))
   delay_us=$((delay_us % (quit_us * 3 / 2 + 1)))
   kill -TERM "$pid"
@@ -99,7 +84,7 @@ done
 seen=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
 "$program" &
 pid=$!
-wait_ready "$pid" || { echo "FAIL: the last start failed"; exit 1; }
+wait_ready "$pid" "$program_exe" || { echo "FAIL: the last start failed"; exit 1; }
 kill -TERM "$pid"
 wait "$pid" || true
 leftovers=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)

@@ -10,6 +10,8 @@
 # private mount namespace (unshare) so that it can mount small file systems
 # without being root.
 set -euo pipefail
+# shellcheck source=tests/stress/common.sh
+source "$(dirname "$0")/common.sh"
 program=$(readlink -f -- "$1")
 fulldisk_test=$(readlink -f -- "$2")
 
@@ -67,27 +69,12 @@ write_store() {
   } >"$store"
 }
 
-# Waits (bounded) until the program catches SIGTERM: its posters are up.
-wait_ready() {
-  local pid=$1 mask exe
-  for ((t = 0; t < 400; t++)); do
-    exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
-    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-    if [[ $exe == "$program" && -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.025
-  done
-  return 1
-}
-
 # Starts the program over the current store, ends it with SIGTERM and sets
 # status, seconds (how long the end took) and err (what it printed).
 run_and_quit() {
   XDG_CONFIG_HOME="$config" "$program" 2>"$work/stderr" &
   local pid=$! start
-  if ! wait_ready "$pid"; then
+  if ! wait_ready "$pid" "$program"; then
     status=$?
     wait "$pid" 2>/dev/null || status=$?
     err=$(cat "$work/stderr")
