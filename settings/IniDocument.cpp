@@ -462,7 +462,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         if (last.openEscape && !isLineBreak(last.line.back()))
             last.line += ' ';
         else if (last.openEscape && !last.openQuote)
-            last.line += '\n';
+            last.line += last.line.back(); // the same break again: never a pair with the escaped one
         if (last.openQuote)
             last.line += '"';
         last.openEscape = last.openQuote = false;

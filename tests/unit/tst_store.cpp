@@ -183,6 +183,9 @@ void StoreTest::editsTouchOnlyTheirLines_data()
     QTest::newRow("an escaped line break at the end")
         << QByteArray("[Other]\nk=v\\\n")
         << QByteArray("[Other]\nk=v\\\n\n[Setting]\nTop0=900\nPosterCount=1\n");
+    QTest::newRow("an escaped carriage return at the end")
+        << QByteArray("[Other]\nk=v\\\r")
+        << QByteArray("[Other]\nk=v\\\r\r[Setting]\nTop0=900\nPosterCount=1\n");
     QTest::newRow("an escaped line break in an unclosed quote")
         << QByteArray("[Other]\nk=\"v\\\n")
         << QByteArray("[Other]\nk=\"v\\\n\"\n[Setting]\nTop0=900\nPosterCount=1\n");
