@@ -200,7 +200,7 @@ bool mBase::writeStore(bool closeWindows)
         if (!isClosed(i) && Posters[i])
             open.append(Posters[i].data());
     }
-    QList<QPoint> positions;
+    QList<QPointF> positions;
     passOver([&] { positions = m_services.windowPositions(open); });
     qsizetype visited = 0; // open windows so far, in the order of `open`
     qint16 n = 0;
@@ -218,7 +218,7 @@ bool mBase::writeStore(bool closeWindows)
             save(PosterKey::LastPicture, poster->PictureFileName);
             save(PosterKey::BlendFunction, QString::number(poster->Alpha()));
             const qsizetype k = visited++;
-            const QPoint at = k < positions.size() ? positions[k] : poster->geometry().topLeft();
+            const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
             save(PosterKey::Top, layout::singleToText(poster->topAt(at)));
             save(PosterKey::Left, layout::singleToText(poster->leftAt(at)));
             save(PosterKey::ZPosition, QString::number(poster->Zpos));

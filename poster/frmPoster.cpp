@@ -13,14 +13,19 @@
 #include "winsvc/mLayeredWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 using namespace qv;
 
 namespace
 {
+// The window states a poster does not keep.
+constexpr Qt::WindowStates AbnormalStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
 // Decoded once and shared by every poster that shows it.
 const QImage &builtInPicture()
 {
@@ -63,6 +68,19 @@ frmPoster::frmPoster(mBase &base)
 
     m_menu = new PosterMenu(this);
     connect(m_menu, &PosterMenu::chosen, this, &frmPoster::dispatch);
+
+    // The program's idea of the window's place follows every move the
+    // window system reports, so that a resize keeps the place the user gave.
+    m_services.followMoves(this, [this](QPointF at) { followMove(at); });
+    // Once the screens have changed (a screen gone, the windows on it left
+    // where no screen shows them), every loaded poster is kept within reach.
+    connect(
+        qGuiApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            if (m_loaded)
+                keepOnScreen(currentScreens());
+        },
+        Qt::QueuedConnection);
 
     placeWindow();
 }
@@ -113,6 +131,8 @@ void frmPoster::Form_Load()
     // 8, 9. Position.
     setTop(layout::toSingle(stored(PosterKey::Top)).value_or(10.0f));
     setLeft(layout::toSingle(stored(PosterKey::Left)).value_or(10.0f));
+    // A stored place out of the user's reach is brought onto a screen.
+    keepOnScreen(currentScreens());
     // The native window is made here, where it already has its place and
     // size: moving it later would cost a round trip to the window manager.
     m_services.prepareWindow(this);
@@ -149,13 +169,13 @@ float frmPoster::Left() const
 {
     return leftAt(m_services.windowPosition(this));
 }
-float frmPoster::topAt(const QPoint &pixel) const
+float frmPoster::topAt(const QPointF &pixel) const
 {
-    return reportedTwips(m_top, pixel.y(), m_tpp.y);
+    return reportedTwips(m_top, pixel.y(), m_tpp.y, devicePixelRatio());
 }
-float frmPoster::leftAt(const QPoint &pixel) const
+float frmPoster::leftAt(const QPointF &pixel) const
 {
-    return reportedTwips(m_left, pixel.x(), m_tpp.x);
+    return reportedTwips(m_left, pixel.x(), m_tpp.x, devicePixelRatio());
 }
 float frmPoster::Width() const
 {
@@ -164,6 +184,28 @@ float frmPoster::Width() const
 float frmPoster::Height() const
 {
     return reportedTwips(m_height, height(), m_tpp.y);
+}
+
+void frmPoster::followMove(QPointF pixel)
+{
+    m_left = leftAt(pixel);
+    m_top = topAt(pixel);
+}
+
+QRect frmPoster::placeInPixels() const
+{
+    return {QPoint(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y)), size()};
+}
+
+void frmPoster::keepOnScreen(const QList<ScreenArea> &screens)
+{
+    const QRect place = placeInPixels();
+    const QPoint to = keptOnScreen(place, screens);
+    if (to == place.topLeft())
+        return;
+    m_left = static_cast<float>(to.x() * m_tpp.x);
+    m_top = static_cast<float>(to.y() * m_tpp.y);
+    placeWindow();
 }
 
 void frmPoster::setTop(float twips)
@@ -201,6 +243,22 @@ void frmPoster::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
+    // A poster has no taskbar entry to bring it back, and keeps the size of
+    // its picture at the place the user gave it: the window manager is asked
+    // neither to iconify nor to maximise it, and one iconified, maximised or
+    // made full-screen anyway comes back (from the event loop, once Qt has
+    // taken in the new state).
+    if (event->type() == QEvent::WindowStateChange && (windowState() & AbnormalStates))
+        QTimer::singleShot(0, this, &frmPoster::restoreNormalState);
+}
+
+void frmPoster::restoreNormalState()
+{
+    if (!(windowState() & AbnormalStates) || !isVisible())
+        return;
+    // Un-maximised, the window manager puts the window back where it stood.
+    setWindowState(windowState() & ~AbnormalStates);
+    ReapplyPlacement();
 }
 
 void frmPoster::focusInEvent(QFocusEvent *event)

@@ -2,6 +2,7 @@
 
 #include "poster/PictureBox.h"
 #include "poster/PosterMenu.h"
+#include "winsvc/ScreenPlace.h"
 #include "winsvc/Twips.h"
 
 #include <QString>
@@ -49,10 +50,11 @@ public:
     // Position and size in twips, as the window reports them.
     float Top() const;
     float Left() const;
-    // Top and Left for the window standing at pixel (as the window system
-    // reports it), so that a caller can ask for many windows at once.
-    float topAt(const QPoint &pixel) const;
-    float leftAt(const QPoint &pixel) const;
+    // Top and Left for the window standing at pixel (logical pixels, as the
+    // window services report it), so that a caller can ask for many windows
+    // at once. An unmoved window reports the twips it was given.
+    float topAt(const QPointF &pixel) const;
+    float leftAt(const QPointF &pixel) const;
     float Width() const;
     float Height() const;
     void setTop(float twips);
@@ -60,6 +62,14 @@ public:
     void setWidth(float twips);
     void setHeight(float twips);
     qv::TwipsPerPixel twipsPerPixel() const { return m_tpp; }
+    // Where the program holds the window to be, in logical pixels: the place
+    // last given or the one the window system last reported.
+    QRect placeInPixels() const;
+    // A window of which less than a quarter lies on any of the screens is
+    // moved by the least distance onto the nearest one's available area
+    // (at set-up, and when a screen goes away); one that lies mostly on a
+    // screen stays exactly where it is.
+    void keepOnScreen(const QList<qv::ScreenArea> &screens);
 
     qv::PosterMenu &menu() { return *m_menu; }
     qv::PictureBox &picture1() { return *m_picture1; }
@@ -116,6 +126,11 @@ private:
     void setFullWindowShape();
     void dragToMove(QPoint pressedAt);
     void placeWindow();
+    // The window system says the window now stands at pixel (logical).
+    void followMove(QPointF pixel);
+    // Gives the window its normal state back if the window manager
+    // iconified, maximised or made it full-screen.
+    void restoreNormalState();
 
     mBase &m_base;
     qv::WindowServices &m_services;

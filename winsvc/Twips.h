@@ -3,6 +3,7 @@
 #include "winsvc/Convert.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Window positions and sizes are kept in twips, 1/1440 inch; pictures and
 // window regions are in pixels. Twips per pixel = 1440 / the screen's logical
@@ -31,10 +32,15 @@ inline int twipsToPixels(double twips, double twipsPerPixel)
 }
 
 // The twips value to report for a window edge: the value last set, as long as
-// the window still stands on the pixel it gave; otherwise the pixel's twips.
-inline float reportedTwips(float lastSet, int pixel, double twipsPerPixel)
+// the window still stands where that value puts it; otherwise the twips of the
+// place it stands at. The place is in logical pixels and may be fractional:
+// the window system reports device pixels, devicePixelRatio of them to a
+// logical pixel. Qt rounds a logical place to device pixels, so a place within
+// half a device pixel of the one the value gives is still that one.
+inline float reportedTwips(float lastSet, double pixel, double twipsPerPixel, double devicePixelRatio = 1.0)
 {
-    if (twipsToPixels(lastSet, twipsPerPixel) == pixel)
+    const double ratio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+    if (std::abs(pixel - twipsToPixels(lastSet, twipsPerPixel)) * ratio <= 0.5 + 1e-6)
         return lastSet;
     return static_cast<float>(pixel * twipsPerPixel);
 }

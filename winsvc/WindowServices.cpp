@@ -1,5 +1,6 @@
 #include "winsvc/WindowServices.h"
 
+#include <QEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -14,7 +15,10 @@ WindowState &WindowServices::track(QWidget *window)
     auto it = m_states.find(window);
     if (it == m_states.end()) {
         it = m_states.insert(window, WindowState{});
-        connect(window, &QObject::destroyed, this, [this, window] { m_states.remove(window); });
+        connect(window, &QObject::destroyed, this, [this, window] {
+            m_states.remove(window);
+            m_moveFollowers.remove(window);
+        });
     }
     return *it;
 }
@@ -72,18 +76,43 @@ void WindowServices::setBorderStyle(QWidget *window, BorderStyle style)
     applyBorder(window, s);
 }
 
-QPoint WindowServices::windowPosition(const QWidget *window) const
+QPointF WindowServices::windowPosition(const QWidget *window) const
 {
-    return window->geometry().topLeft();
+    return QPointF(window->geometry().topLeft());
 }
 
-QList<QPoint> WindowServices::windowPositions(const QList<const QWidget *> &windows) const
+QList<QPointF> WindowServices::windowPositions(const QList<const QWidget *> &windows) const
 {
-    QList<QPoint> positions;
+    QList<QPointF> positions;
     positions.reserve(windows.size());
     for (const QWidget *window : windows)
         positions.append(windowPosition(window));
     return positions;
+}
+
+void WindowServices::followMoves(QWidget *window, std::function<void(QPointF)> moved)
+{
+    track(window);
+    const bool first = !m_moveFollowers.contains(window);
+    m_moveFollowers.insert(window, std::move(moved));
+    if (first && !isReal())
+        window->installEventFilter(this);
+}
+
+void WindowServices::reportMove(const QWidget *window, QPointF logical)
+{
+    const auto it = m_moveFollowers.constFind(window);
+    if (it != m_moveFollowers.constEnd() && *it)
+        (*it)(logical);
+}
+
+bool WindowServices::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move && !isReal() && watched->isWidgetType()) {
+        const auto *window = static_cast<const QWidget *>(watched);
+        reportMove(window, windowPosition(window));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool WindowServices::startSystemMove(QWidget *, QPoint)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointF>
 #include <QRegion>
 
 #include <functional>
@@ -68,10 +69,17 @@ public:
     // Changes the frame of a shown window.
     void setBorderStyle(QWidget *window, BorderStyle style);
     // Where the window's own area stands on the screen, as the window system
-    // knows it (Qt's cached geometry can lag behind the window manager).
-    virtual QPoint windowPosition(const QWidget *window) const;
+    // knows it (Qt's cached geometry can lag behind the window manager), in
+    // Qt's logical pixels: fractional where the window system's device pixel
+    // is not a whole logical one (at a scale of 1.5, say).
+    virtual QPointF windowPosition(const QWidget *window) const;
     // The same for many windows at once (one wait for all the answers).
-    virtual QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const;
+    virtual QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const;
+    // Calls moved with the window's new place (logical pixels, as
+    // windowPosition gives it) each time the window system says the window
+    // moved: dragged by the user, placed or moved by the window manager or
+    // by the program. A later call replaces the earlier one.
+    void followMoves(QWidget *window, std::function<void(QPointF)> moved);
     // Lets the window manager move the window with the pointer until the
     // button is released. Call it from a button press; pressedAt is where the
     // button went down (screen coordinates), the spot that stays under the
@@ -95,6 +103,11 @@ public:
     virtual bool isReal() const { return false; }
 
 protected:
+    // The window system says the window now stands at logical (see followMoves).
+    void reportMove(const QWidget *window, QPointF logical);
+    // Without a real window system Qt's own moves are the window system's.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     virtual void applyOpacity(QWidget *window, const WindowState &state);
     virtual void applyStacking(QWidget *window, const WindowState &state);
     virtual void applyRegion(QWidget *window, const WindowState &state);
@@ -104,6 +117,7 @@ private:
     WindowState &track(QWidget *window);
 
     QHash<const QWidget *, WindowState> m_states;
+    QHash<const QWidget *, std::function<void(QPointF)>> m_moveFollowers;
     QString m_lastOpenedUrl;
 };
 

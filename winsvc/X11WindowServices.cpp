@@ -1,5 +1,7 @@
 #include "winsvc/X11WindowServices.h"
 
+#include "winsvc/ScreenPlace.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QDesktopServices>
 #include <QEvent>
@@ -28,6 +30,8 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
     xcb_atom_t above = 0;
     xcb_atom_t below = 0;
     xcb_atom_t motifHints = 0;
+    xcb_atom_t windowType = 0;
+    xcb_atom_t normalType = 0;
     xcb_window_t root = 0;
 
     xcb_atom_t intern(const char *name) const
@@ -93,6 +97,29 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
     // on every activation and click, and most times nothing has changed.
     QHash<xcb_window_t, QList<xcb_atom_t>> knownStates;
 
+    // The windows prepared here, with their parents as the server last said:
+    // the root until the window manager puts a frame around them.
+    QHash<xcb_window_t, QPointer<QWidget>> windows;
+    QHash<xcb_window_t, xcb_window_t> parents;
+    // Told of each move of one of them, in logical pixels.
+    std::function<void(const QWidget *, QPointF)> moved;
+
+    void configured(const xcb_configure_notify_event_t *event, bool synthetic) const
+    {
+        if (event->event != event->window)
+            return;
+        const auto it = windows.constFind(event->window);
+        if (it == windows.constEnd() || !*it || !moved)
+            return;
+        // The window manager's own event (ICCCM 4.1.5, sent after every move
+        // it makes or allows) and a real one of a window the root still
+        // holds give the place on the root; a real one of a framed window
+        // gives its place in the frame, which says nothing of a move.
+        if (!synthetic && parents.value(event->window, root) != root)
+            return;
+        moved(*it, deviceToLogical(QPointF(event->x, event->y), currentScreens()));
+    }
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
         if (type != "xcb_generic_event_t")
@@ -110,10 +137,22 @@ struct X11WindowServices::Connection : QAbstractNativeEventFilter {
             focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
                          (event->response_type & 0x7f) == XCB_FOCUS_IN);
             break;
+        case XCB_CONFIGURE_NOTIFY:
+            configured(reinterpret_cast<const xcb_configure_notify_event_t *>(event),
+                       (event->response_type & 0x80) != 0);
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            if (notify->event == notify->window && windows.contains(notify->window))
+                parents.insert(notify->window, notify->parent);
+            break;
+        }
         case XCB_DESTROY_NOTIFY: {
             const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
             knownStates.remove(gone);
             focusWaiters.remove(gone);
+            windows.remove(gone);
+            parents.remove(gone);
             break;
         }
         default:
@@ -134,8 +173,11 @@ X11WindowServices::X11WindowServices() : m_x(std::make_unique<Connection>())
         m_x->above = m_x->intern("_NET_WM_STATE_ABOVE");
         m_x->below = m_x->intern("_NET_WM_STATE_BELOW");
         m_x->motifHints = m_x->intern("_MOTIF_WM_HINTS");
+        m_x->windowType = m_x->intern("_NET_WM_WINDOW_TYPE");
+        m_x->normalType = m_x->intern("_NET_WM_WINDOW_TYPE_NORMAL");
         if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
             m_x->root = xcb_setup_roots_iterator(setup).data->root;
+        m_x->moved = [this](const QWidget *window, QPointF logical) { reportMove(window, logical); };
         qApp->installNativeEventFilter(m_x.get());
     }
 }
@@ -153,7 +195,15 @@ void X11WindowServices::prepareWindow(QWidget *window)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     m_x->knownStates.remove(id); // a new window may reuse an old one's id
+    m_x->windows.insert(id, window);
+    m_x->parents.insert(id, m_x->root); // not mapped yet: no frame
     writeUnmappedStates(id, state(window).stacking);
+    // A normal window. Qt also gives a frameless one KDE's "override" type,
+    // for which window managers (KWin, Openbox) drop all the Motif functions,
+    // moving too; the Motif decorations below already ask for no frame.
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->windowType, XCB_ATOM_ATOM, 32, 1,
+                        &m_x->normalType);
+    writeMotifHints(id, state(window).border);
     m_x->flush();
 }
 
@@ -249,25 +299,37 @@ void X11WindowServices::applyRegion(QWidget *window, const WindowState &state)
     window->setMask(state.region);
 }
 
+void X11WindowServices::writeMotifHints(quint32 id, BorderStyle border)
+{
+    // Motif hints: the functions the window manager may offer and the
+    // decorations it draws. A window without a taskbar entry must not be
+    // iconified (nothing would bring it back) nor maximised (it would lose
+    // its place): it may be moved, resized and closed. Decorations: a border
+    // without title bar or buttons, or none.
+    const quint32 functionsFlag = 1u << 0;
+    const quint32 decorationsFlag = 1u << 1;
+    const quint32 resize = 1u << 1, move = 1u << 2, close = 1u << 5;
+    const quint32 borderDecoration = 1u << 1;
+    const quint32 hints[5] = {functionsFlag | decorationsFlag, resize | move | close,
+                              border == BorderStyle::None ? 0u : borderDecoration, 0, 0};
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id), m_x->motifHints,
+                        m_x->motifHints, 32, 5, hints);
+}
+
 void X11WindowServices::applyBorder(QWidget *window, const WindowState &state)
 {
     if (!m_x->conn || !window->windowHandle())
         return;
-    // Motif hints: decorations only, a border without title bar or buttons.
-    const quint32 decorationsFlag = 1u << 1;
-    const quint32 border = 1u << 1;
-    const quint32 hints[5] = {decorationsFlag, 0, state.border == BorderStyle::None ? 0u : border, 0, 0};
-    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                        m_x->motifHints, m_x->motifHints, 32, 5, hints);
+    writeMotifHints(static_cast<xcb_window_t>(window->winId()), state.border);
     m_x->flush();
 }
 
-QPoint X11WindowServices::windowPosition(const QWidget *window) const
+QPointF X11WindowServices::windowPosition(const QWidget *window) const
 {
     return windowPositions({window}).constFirst();
 }
 
-QList<QPoint> X11WindowServices::windowPositions(const QList<const QWidget *> &windows) const
+QList<QPointF> X11WindowServices::windowPositions(const QList<const QWidget *> &windows) const
 {
     // Ask the server: after the window manager places or moves the frame,
     // Qt does not always hear of the window's new place. All questions go
@@ -283,13 +345,16 @@ QList<QPoint> X11WindowServices::windowPositions(const QList<const QWidget *> &w
                                                m_x->root, 0, 0);
         cookies.append(cookie);
     }
-    QList<QPoint> positions;
+    // The server answers in device pixels; Qt and the program count in
+    // logical ones.
+    const QList<ScreenArea> screens = ask ? currentScreens() : QList<ScreenArea>();
+    QList<QPointF> positions;
     positions.reserve(windows.size());
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        QPoint position = WindowServices::windowPosition(windows[i]);
+        QPointF position = WindowServices::windowPosition(windows[i]);
         if (cookies[i].sequence != 0) {
             if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
-                position = QPoint(reply->dst_x, reply->dst_y);
+                position = deviceToLogical(QPointF(reply->dst_x, reply->dst_y), screens);
                 std::free(reply);
             }
         }
@@ -320,7 +385,7 @@ bool X11WindowServices::startSystemMove(QWidget *window, QPoint pressedAt)
         return false;
     if (!m_x->moveResize)
         m_x->moveResize = m_x->intern("_NET_WM_MOVERESIZE");
-    const QPoint at = (QPointF(pressedAt) * window->windowHandle()->devicePixelRatio()).toPoint();
+    const QPoint at = logicalToDevice(QPointF(pressedAt), currentScreens()).toPoint();
     const auto id = static_cast<xcb_window_t>(window->winId());
     // The press gave this program the pointer: the window manager takes it.
     xcb_ungrab_pointer(m_x->conn, XCB_CURRENT_TIME);

@@ -16,8 +16,8 @@ public:
     ~X11WindowServices() override;
 
     void prepareWindow(QWidget *window) override;
-    QPoint windowPosition(const QWidget *window) const override;
-    QList<QPoint> windowPositions(const QList<const QWidget *> &windows) const override;
+    QPointF windowPosition(const QWidget *window) const override;
+    QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override;
     bool startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
@@ -33,6 +33,7 @@ protected:
 
 private:
     void writeUnmappedStates(quint32 window, Stacking stacking);
+    void writeMotifHints(quint32 window, BorderStyle border);
 
     struct Connection;
     std::unique_ptr<Connection> m_x;

@@ -29,7 +29,7 @@ store="$XDG_CONFIG_HOME/Quillmere Veilpane.ini"
   for ((i = 0; i <= posters; i++)); do
     echo "BlendFunction$i=$((100 + i % 100))"
     echo "LastPicture$i="
-    echo "Left$i=$((i * 45))"
+    echo "Left$i=$((i % 128 * 45))" # all within reach: none is moved at start-up
     echo "Top$i=$((i * 30))"
     echo "ZPosition$i=$((i % 3))"
   done

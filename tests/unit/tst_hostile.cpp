@@ -8,7 +8,9 @@
 #include "resources/UiText.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -209,9 +211,12 @@ void HostileTest::edge_data()
         double twips;
     };
     const double any = std::numeric_limits<double>::quiet_NaN();
+    // The far edge of the screen: a place no screen shows comes onto it.
+    const double farEdge = -1;
     // Beyond a 32-bit float or not a number: the default 10.
-    const Row rows[] = {{"1e39", 10},  {"-1e39", 10}, {"NaN", 10},
-                        {"3e38", any}, {"1e10", any}, {"40000", 40000}};
+    const Row rows[] = {{"1e39", 10},  {"-1e39", 10},     {"NaN", 10},
+                        {"3e38", any}, {"1e10", farEdge}, {"40000", farEdge},
+                        {"-4000", 0},  {"-1500", -1500},  {"1234.5", 1234.5}};
     for (const char *key : {"Top", "Left"}) {
         for (const Row &row : rows)
             QTest::addRow("%s %s", key, row.text)
@@ -232,6 +237,13 @@ void HostileTest::edge()
     mBase &base = startGuarded(env);
     QCOMPARE(int(base.ShownCount), 1);
     frmPoster *poster = base.openPoster(0);
+    if (twips == -1) {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        twips =
+            top ? (area.bottom() + 1 - poster->height()) * 15.0 : (area.right() + 1 - poster->width()) * 15.0;
+    }
+    // Wherever it was stored, the poster can be reached.
+    QVERIFY(screenHoldingQuarter(poster->geometry(), currentScreens()) >= 0);
     const float restored = top ? poster->Top() : poster->Left();
     QVERIFY2(std::isfinite(restored), qPrintable(QString::number(restored)));
     if (!std::isnan(twips))
