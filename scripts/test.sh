@@ -28,7 +28,12 @@ echo "== build (address and undefined-behaviour sanitizers)"
 cmake -S "$top" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
 cmake --build "$out/asan" -j"$jobs"
 echo "== tests under the sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that
+# malloc happened to place 16 bytes into a page for one with a glibc 2.19
+# header, and LeakSanitizer's tracer then dies at exit of a test that passed
+# (a layout coincidence: any binary can hit it). The blocks are malloc'd and
+# reachable, so the leak check loses nothing.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 E2E_ARTIFACTS="$out/asan/e2e-artifacts" ctest --test-dir "$out/asan" --output-on-failure -j"$jobs"
