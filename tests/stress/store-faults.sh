@@ -16,7 +16,11 @@ program=$(readlink -f -- "$1")
 fulldisk_test=$(readlink -f -- "$2")
 
 if [[ "${STORE_FAULTS_INSIDE:-}" != 1 ]]; then
-  exec env STORE_FAULTS_INSIDE=1 unshare --map-root-user --mount bash "$0" "$program" "$fulldisk_test"
+  # Root only needs a mount namespace of its own (and in a chroot may not make
+  # a user namespace); anyone else maps themselves to root in a new one.
+  as_root=(--map-root-user)
+  if [[ $(id -u) -eq 0 ]]; then as_root=(); fi
+  exec env STORE_FAULTS_INSIDE=1 unshare "${as_root[@]}" --mount --propagation private bash "$0" "$program" "$fulldisk_test"
 fi
 
 work=$(mktemp -d)
