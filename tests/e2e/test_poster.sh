@@ -215,4 +215,24 @@ xdotool keydown ctrl
 xs_wait 10 qv_shape_is "$win" "0 0 320 240" || xs_fail "Ctrl did not restore the full shape: $(xs_shape "$win" | tr '\n' ' ')"
 xdotool keyup ctrl
 qv_quit
+
+# --- The edge strip: a poster showing a picture file is a pixel wider and
+# taller than its picture; the pointer over that strip gives the window a
+# thin frame, drawn by the window manager around the poster's own area,
+# which stays where it was.
+convert -size 200x150 xc:'#2040c0' "$XS_DIR/edge.png"
+qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \
+  "LastPicture0=$XS_DIR/edge.png"
+qv_start 1
+win=${QV_WINDOWS[0]}
+xs_check_eq "$(xs_geometry "$win")" "100 100 201 151" "the picture's poster with its one-pixel strip"
+xs_check_eq "$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ')" "0 0 0 0 " "no frame before the pointer reaches the strip"
+xdotool mousemove 300 160 sleep 0.1 mousemove 300 170
+# shellcheck disable=SC2317  # called through xs_wait
+thin_frame() { [[ $(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ') == "1 1 1 1 " ]]; }
+xs_wait 10 thin_frame || xs_fail "the strip gave no thin frame: extents $(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ')"
+xs_check_eq "$(xs_geometry "$win")" "100 100 201 151" "the poster's own area stays in place inside its frame"
+xs_shot "$art/thin-frame.png"
+qv_quit
+xs_check_eq "$(qv_read Setting Left0)" "1500" "the frame does not change the saved place"
 echo "PASS: poster"
