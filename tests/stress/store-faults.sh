@@ -20,11 +20,19 @@ if [[ "${STORE_FAULTS_INSIDE:-}" != 1 ]]; then
   # a user namespace); anyone else maps themselves to root in a new one.
   as_root=(--map-root-user)
   if [[ $(id -u) -eq 0 ]]; then as_root=(); fi
-  exec env STORE_FAULTS_INSIDE=1 unshare "${as_root[@]}" --mount --propagation private bash "$0" "$program" "$fulldisk_test"
+  # Every mount private to the new namespace; in a chroot, where / may not
+  # be a mount point whose propagation can change, the work folder is made a
+  # private mount below instead, so nothing mounted there reaches outside.
+  propagation=private
+  unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
+  exec env STORE_FAULTS_INSIDE=1 unshare "${as_root[@]}" --mount --propagation "$propagation" \
+    bash "$0" "$program" "$fulldisk_test"
 fi
 
 work=$(mktemp -d)
-trap 'umount -q "$work"/* 2>/dev/null || true; rm -rf "$work"' EXIT
+mount --bind "$work" "$work"
+mount --make-private "$work"
+trap 'umount -q "$work"/* 2>/dev/null || true; umount -q "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
