@@ -12,7 +12,7 @@ packages=(
   # run: extra picture formats and a Japanese font for the menus
   qt6-image-formats-plugins fonts-ipafont-gothic
   # end-to-end tests on a private X server
-  xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux
+  xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
