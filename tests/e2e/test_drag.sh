@@ -24,6 +24,13 @@ xs_check_eq "$(xs_geometry "$poster")" "100 100 320 240" "the poster stands at 1
 # source_said LOG: the source has printed the drag's result.
 source_said() { grep -q '^action ' "$1"; }
 source_ready() { grep -q '^ready$' "$1"; }
+source_dragging() { grep -q '^dragging$' "$1"; }
+# hole_follows X Y: moves the pointer to X,Y (by way of a pixel beside it, so
+# that each try is a motion) until the poster's hole stands there.
+hole_follows() {
+  xdotool mousemove $(($1 + 1)) "$2" mousemove "$1" "$2"
+  hole_at "$1" "$2"
+}
 # hole_at X Y: the poster's shape leaves out the screen point X,Y.
 hole_at() {
   local origin shape
@@ -41,14 +48,14 @@ drag_onto_poster() {
   local pid=$XS_LAST_PID log=$XS_LAST_LOG
   xs_wait 10 source_ready "$log" || xs_fail "the drag source did not start: $(cat "$log")"
   xdotool mousemove 640 540 sleep 0.1 mousedown 1
+  xs_wait 10 source_dragging "$log" || xs_fail "the press started no $1 drag: $(cat "$log")"
   local x
   for x in 620 560 480 400 330 260; do
     xdotool mousemove "$x" 200
   done
   # The hole goes with the pointer.
-  xs_wait 10 hole_at 260 200 || xs_fail "no hole at 260,200 under a $1 drag over the poster"
-  xdotool mousemove 200 150
-  xs_wait 10 hole_at 200 150 || xs_fail "the hole did not follow a $1 drag to 200,150"
+  xs_wait 10 hole_follows 260 200 || xs_fail "no hole at 260,200 under a $1 drag over the poster"
+  xs_wait 10 hole_follows 200 150 || xs_fail "the hole did not follow a $1 drag to 200,150"
   # The last move before the release lands beside the hole, as a hand's
   # does: the source finds the poster there and drops on it.
   xdotool mousemove 300 230 mouseup 1

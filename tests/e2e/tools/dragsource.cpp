@@ -5,7 +5,8 @@
 //
 //   qv-dragsource X Y text WORDS     or     qv-dragsource X Y file PATH
 //
-// prints "ready" once the window is shown at X,Y, then "action NAME" (Ignore,
+// prints "ready" once the window is shown at X,Y, "dragging" once a press has
+// started the drag, then "action NAME" (Ignore,
 // Copy, Move or Link) when the drag ends, and exits.
 #include <QApplication>
 #include <QDrag>
@@ -51,6 +52,10 @@ protected:
             data->setText(m_payload);
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
+        // The test moves the pointer only once the drag runs: on a busy
+        // machine the press may be handled well after it was made.
+        std::printf("dragging\n");
+        std::fflush(stdout);
         // What a text editor offers for selected text: copy or move, move preferred.
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         std::printf("action %s\n", actionName(result));
