@@ -1,5 +1,6 @@
 #include "settings/IniDocument.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -366,25 +367,33 @@ QString IniDocument::fullKey(const QString &section, const QString &key)
 
 qsizetype IniDocument::lastIndexOf(const QString &full) const
 {
-    // Of several lines with one key, the last of the greatest section's
-    // wins: the order in which Qt's settings class merges them.
-    qsizetype best = -1;
-    QString bestSection;
-    QString section;
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        const Segment &s = m_segments[i];
-        if (s.kind == Segment::Header)
-            section = s.name;
-        else if (s.kind == Segment::Key && s.name == full && (best < 0 || section >= bestSection)) {
-            best = i;
-            bestSection = section;
+    if (!m_indexed) {
+        // Of several lines with one key, the last of the greatest section's
+        // wins: the order in which Qt's settings class merges them.
+        m_index.clear();
+        QHash<QString, QString> winnerSection;
+        QString section;
+        for (qsizetype i = 0; i < m_segments.size(); ++i) {
+            const Segment &s = m_segments[i];
+            if (s.kind == Segment::Header) {
+                section = s.name;
+            } else if (s.kind == Segment::Key) {
+                auto found = winnerSection.find(s.name);
+                if (found == winnerSection.end() || section >= *found) {
+                    winnerSection.insert(s.name, section);
+                    m_index.insert(s.name, i);
+                }
+            }
         }
+        m_indexed = true;
     }
-    return best;
+    return m_index.value(full, -1);
 }
 
 qsizetype IniDocument::endOfSection(const QString &prefix) const
 {
+    if (m_nextInsert.first == prefix && m_nextInsert.second >= 0)
+        return m_nextInsert.second;
     qsizetype header = -1;
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         if (m_segments[i].kind == Segment::Header && m_segments[i].name == prefix)
@@ -483,6 +492,19 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     }
     startsOwnLine(at, segment);
     m_segments.insert(at, std::move(segment));
+    // The lines after the new one moved down by one; the new key, absent
+    // until now, wins where it stands. The next key of the same section
+    // goes right after it (a quit adds a section's keys one after another).
+    const bool atEnd = at == m_segments.size() - 1;
+    if (m_indexed && !atEnd) {
+        for (qsizetype &index : m_index) {
+            if (index >= at)
+                ++index;
+        }
+    }
+    if (m_indexed)
+        m_index.insert(full, at);
+    m_nextInsert = {prefix, at + 1};
 }
 
 bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches)
@@ -496,6 +518,7 @@ bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches
             kept.lead = std::move(s.lead);
             s = std::move(kept);
             removed = true;
+            m_indexed = false; // an earlier line of the key may win now
         }
     }
     return removed;

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace qv
 {
@@ -86,6 +88,12 @@ private:
     qsizetype endOfSection(const QString &prefix) const;
 
     QList<Segment> m_segments;
+    // Each key's winning line, made when first needed after a removal.
+    mutable QHash<QString, qsizetype> m_index;
+    mutable bool m_indexed = false;
+    // Where the last key added went, plus one, with its section's prefix:
+    // the end of that section for the next key added to it.
+    std::pair<QString, qsizetype> m_nextInsert{QString(), -1};
     QByteArray m_tail; // bytes after the last line: blank lines, comments
 };
 
