@@ -97,6 +97,27 @@ qv_menu_key() {
   xs_wait 10 qv_popup_count_is "${2:-0}" || xs_fail "after key $1 in the menu, expected ${2:-0} open menus"
 }
 
+# qv_open_by_dialog X Y NAME: the open command from the menu at X,Y; types NAME
+# in the open dialog and waits until the dialog has closed. Sets QV_DIALOG.
+qv_open_by_dialog() {
+  local title="画像ファイルを開く"
+  qv_open_menu "$1" "$2"
+  qv_menu_key o
+  xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "O: no window titled $title"
+  QV_DIALOG=$(qv_client_named "$title" "$QV_PID")
+  xs_wait 10 qv_active_is "$QV_DIALOG" || xs_fail "the open dialog did not get the focus"
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  # When the file name's completion list was showing, Return only takes the
+  # completion (the dialog goes to the folder and keeps the name): a second
+  # Return opens the file, as it does for anyone typing a path.
+  if ! xs_wait 3 qv_no_client_named "$title" 2>/dev/null; then
+    echo "open dialog: Return took the completion; Return again"
+    xdotool key Return
+  fi
+  xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the open dialog"
+}
+
 # --- window properties ---------------------------------------------------------
 
 # qv_state_has WIN STATE: WIN's _NET_WM_STATE lists STATE.

@@ -50,22 +50,8 @@ pushd "$XS_DIR/pictures" >/dev/null
 qv_start 1
 popd >/dev/null
 win=${QV_WINDOWS[0]}
-title="画像ファイルを開く"
-qv_open_menu 200 200
-qv_menu_key o
-xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "O: no window titled $title"
-dialog=$(qv_client_named "$title" "$QV_PID")
-xs_wait 10 qv_active_is "$dialog" || xs_fail "the open dialog did not get the focus"
-xdotool type --delay 20 "$(basename "$picture")"
-xdotool key Return
-# When the file name's completion list was showing, Return only takes the
-# completion (the dialog goes to the folder and keeps the name): a second
-# Return opens the file, as it does for anyone typing a path.
-if ! xs_wait 3 qv_no_client_named "$title" 2>/dev/null; then
-  echo "open dialog: Return took the completion; Return again"
-  xdotool key Return
-fi
-xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the open dialog"
+qv_open_by_dialog 200 200 "$(basename "$picture")"
+dialog=$QV_DIALOG
 xs_wait 10 qv_geometry_is "$win" "100 100 201 101" || xs_fail "the typed picture did not size the poster: $(xs_geometry "$win")"
 xs_wait 10 qv_active_is "$win" || xs_fail "the poster did not get the focus back when the open dialog closed"
 echo "open dialog: $dialog; the poster is now $(xs_geometry "$win")"

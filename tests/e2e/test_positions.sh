@@ -188,18 +188,7 @@ for then in open recent placement dialog; do
   check_place "$win" "400 300 320 240" "the drag"
   case $then in
     open)
-      title="画像ファイルを開く"
-      qv_open_menu 450 350
-      qv_menu_key o
-      xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "O: no window titled $title"
-      dialog=$(qv_client_named "$title" "$QV_PID")
-      xs_wait 10 qv_active_is "$dialog" || xs_fail "the open dialog did not get the focus"
-      xdotool type --delay 20 "$(basename "$picture")"
-      xdotool key Return
-      if ! xs_wait 3 qv_no_client_named "$title" 2>/dev/null; then
-        xdotool key Return # Return took the name's completion
-      fi
-      xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the open dialog"
+      qv_open_by_dialog 450 350 "$(basename "$picture")"
       check_place "$win" "400 300 201 101" "drag, then the open command"
       ;;
     recent)
