@@ -1,11 +1,11 @@
 #include "Version.h"
-#include "app/QuitSignals.h"
+#include "app/PosterTable.h"
 #include "app/SingleInstance.h"
-#include "app/mBase.h"
+#include "platform/QuitSignals.h"
+#include "platform/WindowSystem.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/SettingsLayout.h"
-#include "winsvc/Prompts.h"
-#include "winsvc/WindowServices.h"
+#include "settings/StoreLayout.h"
+#include "ui/QtPrompts.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -21,13 +21,13 @@
 
 namespace
 {
-// The poster set, for the save at exit when the window system went away.
-mBase *g_base = nullptr;
+// The posters, for the save at exit when the window system went away.
+qv::PosterTable *g_posters = nullptr;
 
 void saveAtExit()
 {
-    if (g_base)
-        g_base->saveWithoutWindows();
+    if (g_posters)
+        g_posters->saveWithoutWindows();
 }
 
 // QApplication sets the C library's locale from the environment, and Qt's X11
@@ -63,11 +63,11 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useUtf8CharacterType();
-    QApplication::setApplicationName(qv::layout::application());
+    QApplication::setApplicationName(qv::store::application());
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString storePath = qv::IniSettingsStore::defaultPath(qv::layout::application());
+    const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
     // A second start over the same store brings the running program's
     // posters to the front and ends, leaving the store to that program.
     SingleInstance instance(storePath);
@@ -84,37 +84,37 @@ int main(int argc, char *argv[])
         break;
     }
 
-    auto services = qv::createWindowServices();
+    auto windowSystem = qv::createWindowSystem();
     qv::IniSettingsStore store(storePath);
     // An unreadable store starts the defaults; the quit will not write over it.
     if (!store.loadError().isEmpty())
         std::fprintf(stderr, "quillmere-veilpane: the posters could not be read: %s\n",
                      qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
-    mBase base(*services, store, prompts);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, [&base] { base.raiseAll(); });
+    qv::PosterTable posters(*windowSystem, store, prompts);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
 
     // Until every poster is in the table a signal ends the program without
     // saving, which leaves the store as the last quit wrote it.
-    base.Main();
-    if (base.ShownCount == 0)
+    posters.restoreAll();
+    if (posters.openPosterCount() == 0)
         return 0;
     // The system asks the program to end: save every poster and quit.
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, [&base] { base.closeRequestedBySystem(3); });
+    QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });
     quitSignals.install();
 #ifndef QT_NO_SESSIONMANAGER
     // The session ends or the user logs off.
     QObject::connect(&app, &QGuiApplication::commitDataRequest,
-                     [&base](QSessionManager &) { base.closeRequestedBySystem(2); });
+                     [&posters](QSessionManager &) { posters.quitBySystem(); });
 #endif
 
     // When the connection to the X server breaks, Qt ends the program with
     // exit(); the posters are then saved from the program's own state.
-    g_base = &base;
+    g_posters = &posters;
     std::atexit(saveAtExit);
     const int result = app.exec();
-    base.saveWithoutWindows();
-    g_base = nullptr;
+    posters.saveWithoutWindows();
+    g_posters = nullptr;
     return result;
 }

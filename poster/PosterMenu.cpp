@@ -22,49 +22,64 @@ enum class Kind { Command, Submenu, Separator };
 
 struct MenuRow {
     int depth;
+    MenuItem item;
+    int place; // a recent file's place, else 0
     const char *name;
-    const char *caption;
+    const char *caption; // null: the copyright notice
     Kind kind;
     bool checkable;
     bool marked;
     bool hidden;
 };
 
+constexpr auto Command = Kind::Command;
+constexpr auto Submenu = Kind::Submenu;
+constexpr auto Line = Kind::Separator;
+constexpr auto Sep = MenuItem::Separator;
+
 // The tree in display order; depth 1 is the pop-up's top level.
 constexpr MenuRow Tree[] = {
-    {1, "mnuOpen", "ファイルを開く(&O)", Kind::Command, false, false, false},
-    {1, "mnuNewPoster", "新しいポスターを開く(&A)", Kind::Command, false, false, false},
-    {1, "mnuRecentFiles", "最近開いたファイル(&R)", Kind::Submenu, false, false, false},
-    {2, "mnuRecent(1)", "1", Kind::Command, false, false, true},
-    {2, "mnuRecent(2)", "2", Kind::Command, false, false, true},
-    {2, "mnuRecent(3)", "3", Kind::Command, false, false, true},
-    {2, "mnuRecent(4)", "4", Kind::Command, false, false, true},
-    {2, "mnuRecent(5)", "5", Kind::Command, false, false, true},
-    {2, "mnuSep8", "-", Kind::Separator, false, false, false},
-    {2, "mnuRecentDel", "最近使ったファイルの削除(&D)", Kind::Command, false, false, false},
-    {1, "mnuSep1", "-", Kind::Separator, false, false, false},
-    {1, "mnuUseBlend", "半透明化を使用(&B)", Kind::Command, true, true, false},
-    {1, "mnuSettingPlace", "張り付く位置(&P)", Kind::Submenu, false, false, false},
-    {2, "mnuOnTop", "常に一番手前(&A)", Kind::Command, true, false, false},
-    {2, "mnuOnDesktop", "デスクトップ(&D)", Kind::Command, true, false, false},
-    {2, "mnuSep4", "-", Kind::Separator, false, false, false},
-    {2, "mnuOnFree", "指定なし(&N)", Kind::Command, true, true, false},
-    {1, "mnuSetting", "透明度の設定(&S)", Kind::Command, false, false, false},
-    {1, "mnuSep5", "-", Kind::Separator, false, false, false},
-    {1, "mnuAbout", "Quillmere Veilpane について(&A)", Kind::Submenu, false, false, false},
-    {2, "mnuAboutVersion", "バージョン項目", Kind::Command, false, false, false},
-    {2, "mnuSep7", "-", Kind::Separator, false, false, false},
-    {2, "mnuAboutPosterNo", "現在のポスターの番号:", Kind::Command, false, false, false},
-    {2, "mnuAboutPosterCnt", "表示されているポスターの数:", Kind::Command, false, false, false},
-    {2, "mnuSep9", "-", Kind::Separator, false, false, false},
-    {2, "mnuAboutWeb", "Quillmere のウェブサイトを開く(&W)", Kind::Command, false, false, false},
-    {2, "mnuAboutMail", "作者にメールを送る(&M)", Kind::Command, false, false, false},
-    {2, "mnuAboutCopyright", nullptr, Kind::Command, false, false, false},
-    {1, "mnuSep3", "-", Kind::Separator, false, false, false},
-    {1, "mnuClosePoster", "このポスターを閉じる(&C)", Kind::Command, false, false, false},
-    {1, "mnuSep6", "-", Kind::Separator, false, false, false},
-    {1, "mnuExit", "Quillmere Veilpane の終了(&X)", Kind::Command, false, false, false},
+    {1, MenuItem::Open, 0, "mnuOpen", "ファイルを開く(&O)", Command, false, false, false},
+    {1, MenuItem::NewPoster, 0, "mnuNewPoster", "新しいポスターを開く(&A)", Command, false, false, false},
+    {1, MenuItem::RecentFiles, 0, "mnuRecentFiles", "最近開いたファイル(&R)", Submenu, false, false, false},
+    {2, MenuItem::Recent, 1, "mnuRecent(1)", "1", Command, false, false, true},
+    {2, MenuItem::Recent, 2, "mnuRecent(2)", "2", Command, false, false, true},
+    {2, MenuItem::Recent, 3, "mnuRecent(3)", "3", Command, false, false, true},
+    {2, MenuItem::Recent, 4, "mnuRecent(4)", "4", Command, false, false, true},
+    {2, MenuItem::Recent, 5, "mnuRecent(5)", "5", Command, false, false, true},
+    {2, Sep, 0, "mnuSep8", "-", Line, false, false, false},
+    {2, MenuItem::ClearRecent, 0, "mnuRecentDel", "最近使ったファイルの削除(&D)", Command, false, false,
+     false},
+    {1, Sep, 0, "mnuSep1", "-", Line, false, false, false},
+    {1, MenuItem::Translucency, 0, "mnuUseBlend", "半透明化を使用(&B)", Command, true, true, false},
+    {1, MenuItem::Placement, 0, "mnuSettingPlace", "張り付く位置(&P)", Submenu, false, false, false},
+    {2, MenuItem::OnTop, 0, "mnuOnTop", "常に一番手前(&A)", Command, true, false, false},
+    {2, MenuItem::OnDesktop, 0, "mnuOnDesktop", "デスクトップ(&D)", Command, true, false, false},
+    {2, Sep, 0, "mnuSep4", "-", Line, false, false, false},
+    {2, MenuItem::Free, 0, "mnuOnFree", "指定なし(&N)", Command, true, true, false},
+    {1, MenuItem::Transparency, 0, "mnuSetting", "透明度の設定(&S)", Command, false, false, false},
+    {1, Sep, 0, "mnuSep5", "-", Line, false, false, false},
+    {1, MenuItem::About, 0, "mnuAbout", "Quillmere Veilpane について(&A)", Submenu, false, false, false},
+    {2, MenuItem::Version, 0, "mnuAboutVersion", "バージョン項目", Command, false, false, false},
+    {2, Sep, 0, "mnuSep7", "-", Line, false, false, false},
+    {2, MenuItem::PosterNumber, 0, "mnuAboutPosterNo", "現在のポスターの番号:", Command, false, false, false},
+    {2, MenuItem::PosterCount, 0, "mnuAboutPosterCnt", "表示されているポスターの数:", Command, false, false,
+     false},
+    {2, Sep, 0, "mnuSep9", "-", Line, false, false, false},
+    {2, MenuItem::Website, 0, "mnuAboutWeb", "Quillmere のウェブサイトを開く(&W)", Command, false, false,
+     false},
+    {2, MenuItem::Mail, 0, "mnuAboutMail", "作者にメールを送る(&M)", Command, false, false, false},
+    {2, MenuItem::Copyright, 0, "mnuAboutCopyright", nullptr, Command, false, false, false},
+    {1, Sep, 0, "mnuSep3", "-", Line, false, false, false},
+    {1, MenuItem::ClosePoster, 0, "mnuClosePoster", "このポスターを閉じる(&C)", Command, false, false, false},
+    {1, Sep, 0, "mnuSep6", "-", Line, false, false, false},
+    {1, MenuItem::Exit, 0, "mnuExit", "Quillmere Veilpane の終了(&X)", Command, false, false, false},
 };
+
+int actionKey(MenuItem item, int place)
+{
+    return int(item) * 8 + place;
+}
 
 // A menu in which a letter that several items use as their access key moves
 // the highlight to the next of those items and chooses none of them. Qt's own
@@ -147,15 +162,6 @@ private:
     }
 };
 
-// "mnuRecent(3)" -> 3; other names -> 0.
-int recentIndex(const QString &name)
-{
-    static const QString prefix = QStringLiteral("mnuRecent(");
-    if (!name.startsWith(prefix) || !name.endsWith(QLatin1Char(')')))
-        return 0;
-    return name.mid(prefix.size(), name.size() - prefix.size() - 1).toInt();
-}
-
 } // namespace
 
 PosterMenu::PosterMenu(QWidget *owner) : QObject(owner), m_owner(owner)
@@ -174,20 +180,17 @@ void PosterMenu::build()
     m_root->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setVisible(false);
-    m_items.insert(QStringLiteral("mnuContext"), m_root->menuAction());
-    m_order << QStringLiteral("mnuContext");
 
     // parents[d]: the menu that takes the rows of depth d.
     QMenu *parents[4] = {nullptr, m_root, nullptr, nullptr};
     for (const MenuRow &row : Tree) {
-        const QString name = QString::fromLatin1(row.name);
         QMenu *parent = parents[row.depth];
         QAction *action = nullptr;
         switch (row.kind) {
         case Kind::Submenu: {
             QMenu *sub = new AccessKeyMenu(QString::fromUtf8(row.caption), parent);
             parent->addMenu(sub);
-            sub->setObjectName(name);
+            sub->setObjectName(QLatin1String(row.name));
             parents[row.depth + 1] = sub;
             action = sub->menuAction();
             break;
@@ -199,56 +202,45 @@ void PosterMenu::build()
             const QString caption =
                 row.caption ? QString::fromUtf8(row.caption) : QString::fromUtf8(version::Copyright);
             action = parent->addAction(caption);
-            const int index = recentIndex(name);
-            connect(action, &QAction::triggered, this, [this, name, index] { Q_EMIT chosen(name, index); });
+            connect(action, &QAction::triggered, this,
+                    [this, item = row.item, place = row.place] { Q_EMIT chosen(item, place); });
             break;
         }
         }
-        action->setObjectName(name);
+        action->setObjectName(QLatin1String(row.name));
         if (row.checkable) {
             action->setCheckable(true);
             action->setChecked(row.marked);
-            m_marks.insert(name, row.marked);
+            m_marks.insert(action, row.marked);
             // Keep the shown mark the program's own: undo the toggle that
             // choosing the item makes, before its command runs.
-            connect(action, &QAction::toggled, this, [this, name, action](bool on) {
-                if (on != m_marks.value(name)) {
+            connect(action, &QAction::toggled, this, [this, action](bool on) {
+                if (on != m_marks.value(action)) {
                     const QSignalBlocker block(action);
-                    action->setChecked(m_marks.value(name));
+                    action->setChecked(m_marks.value(action));
                 }
             });
         }
         if (row.hidden)
             action->setVisible(false);
-        m_items.insert(name, action);
-        m_order << name;
+        if (row.item != MenuItem::Separator)
+            m_actions.insert(actionKey(row.item, row.place), action);
     }
 }
 
-QAction *PosterMenu::item(const QString &name) const
+QAction *PosterMenu::action(MenuItem item, int place) const
 {
-    return m_items.value(name);
+    return m_actions.value(actionKey(item, place));
 }
 
-QAction *PosterMenu::recent(int index) const
+void PosterMenu::setMarked(MenuItem item, bool marked)
 {
-    return m_items.value(QStringLiteral("mnuRecent(%1)").arg(index));
-}
-
-bool PosterMenu::isMarked(const QString &name) const
-{
-    return m_marks.value(name);
-}
-
-void PosterMenu::setMarked(const QString &name, bool marked)
-{
-    if (!m_marks.contains(name))
+    QAction *target = action(item);
+    if (!target || !m_marks.contains(target))
         return;
-    m_marks[name] = marked;
-    if (QAction *action = item(name)) {
-        const QSignalBlocker block(action);
-        action->setChecked(marked);
-    }
+    m_marks[target] = marked;
+    const QSignalBlocker block(target);
+    target->setChecked(marked);
 }
 
 } // namespace qv

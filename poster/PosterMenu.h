@@ -11,9 +11,35 @@ class QWidget;
 namespace qv
 {
 
-// One poster's context menu: the whole tree, built from one table, with each
-// item found by its name. Check marks are the menu's own state: the program
-// decides every mark, so an item that is chosen does not flip its mark itself.
+// The items of a poster's context menu that the program knows by identity.
+enum class MenuItem {
+    Open,
+    NewPoster,
+    RecentFiles, // the submenu
+    Recent,      // one of the five recent files, with its place
+    ClearRecent,
+    Translucency,
+    Placement, // the submenu
+    OnTop,
+    OnDesktop,
+    Free,
+    Transparency,
+    About, // the submenu
+    Version,
+    PosterNumber,
+    PosterCount,
+    Website,
+    Mail,
+    Copyright,
+    ClosePoster,
+    Exit,
+    Separator,
+};
+
+// One poster's context menu: the whole tree, built from one table whose
+// rows give each item its identity, object name and caption. Check marks
+// show the poster's state: choosing a checkable item does not flip its mark
+// by itself; the poster sets every mark.
 class PosterMenu : public QObject
 {
     Q_OBJECT
@@ -24,29 +50,21 @@ public:
     ~PosterMenu() override;
 
     QMenu &root() { return *m_root; }
-    // The item of that name, the submenus and separators included.
-    QAction *item(const QString &name) const;
-    // mnuRecent(index), index 1 to 5.
-    QAction *recent(int index) const;
-
-    bool isMarked(const QString &name) const;
-    void setMarked(const QString &name, bool marked);
-
-    // Every item name, in display order (depth first).
-    QStringList names() const { return m_order; }
+    // The item; place is the recent file's, 1 to 5.
+    QAction *action(MenuItem item, int place = 0) const;
+    void setMarked(MenuItem item, bool marked);
 
 Q_SIGNALS:
-    // An item with a command was chosen; index is the recent item's index or 0.
-    void chosen(const QString &name, int index);
+    // An item was chosen; place is the recent file's, or 0.
+    void chosen(qv::MenuItem item, int place);
 
 private:
     void build();
 
     QWidget *m_owner;
     QMenu *m_root = nullptr;
-    QHash<QString, QAction *> m_items;
-    QHash<QString, bool> m_marks;
-    QStringList m_order;
+    QHash<int, QAction *> m_actions; // by item and place
+    QHash<QAction *, bool> m_marks;
 };
 
 } // namespace qv

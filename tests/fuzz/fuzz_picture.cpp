@@ -4,7 +4,7 @@
 // loader's own walk found whole opens the same with other data after it.
 #include "FuzzSupport.h"
 
-#include "poster/PictureLoader.h"
+#include "picture/PictureLoader.h"
 
 #include <QImage>
 

@@ -4,12 +4,12 @@
 // its picture, and that what the quit does not write comes back unchanged.
 #include "FuzzSupport.h"
 
-#include "app/mBase.h"
-#include "poster/frmPoster.h"
+#include "app/PosterTable.h"
+#include "platform/QtWindowSystem.h"
+#include "poster/PosterWindow.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/SettingsLayout.h"
-#include "winsvc/Prompts.h"
-#include "winsvc/WindowServices.h"
+#include "settings/StoreLayout.h"
+#include "ui/QtPrompts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,13 +39,15 @@ QString readByQt(QSettings &ini, const QString &key)
 
 QStringList keysRead()
 {
-    QStringList keys{qv::layout::settingSection() + u'/' + qv::layout::posterCountKey()};
-    for (qint16 n = 0; n < 256; ++n) {
-        for (const auto &info : qv::layout::PosterKeys)
-            keys << qv::layout::settingSection() + u'/' + qv::layout::posterKey(info.key, n);
+    namespace store = qv::store;
+    QStringList keys{store::settingSection() + u'/' + QLatin1String(store::PosterCount.name)};
+    for (int n = 0; n < store::MaxPosters; ++n) {
+        for (const char *name : {store::LastPicture, store::BlendFunction.name, store::Top.name,
+                                 store::Left.name, store::ZPosition.name})
+            keys << store::settingSection() + u'/' + store::posterKey(name, n);
     }
-    for (int i = 1; i <= qv::layout::RecentPlaces + 1; ++i)
-        keys << qv::layout::recentSection() + u'/' + qv::layout::recentKey(i);
+    for (int i = 1; i <= store::RecentPlaces + 1; ++i)
+        keys << store::recentSection() + u'/' + store::recentKey(i);
     return keys;
 }
 
@@ -54,7 +56,7 @@ bool writtenByTheQuit(const QString &key)
     // Qt's class addresses a key without empty parts ("/Setting//Top0" is
     // "Setting/Top0"), so such a key reads what the quit writes.
     const QString normal = key.split(u'/', Qt::SkipEmptyParts).join(u'/');
-    const QString section = qv::layout::settingSection();
+    const QString section = qv::store::settingSection();
     return normal == section || normal.startsWith(section + u'/');
 }
 
@@ -108,26 +110,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const auto untouched = untouchedValues(path);
 
-    qv::WindowServices services;
+    qv::QtWindowSystem windowSystem;
     SilentPrompts prompts;
     int endStatus = -1;
     QList<QString> pictures;
     qint16 shown = 0;
     {
-        mBase base(services, store, prompts);
+        qv::PosterTable base(windowSystem, store, prompts);
         base.setEndProgram([&](int status) { endStatus = status; });
-        base.Main();
-        shown = base.ShownCount;
-        if (shown < 0 || shown > mBase::TableSize)
+        base.restoreAll();
+        shown = base.openPosterCount();
+        if (shown < 0 || shown > qv::PosterTable::TableSize)
             fuzz::broken("shown count out of range");
-        for (qint16 w = 0; w < base.WindowCount; ++w) {
-            if (frmPoster *poster = base.openPoster(w))
-                pictures.append(poster->PictureFileName);
+        for (qint16 w = 0; w < base.createdCount(); ++w) {
+            if (qv::PosterWindow *poster = base.openPoster(w))
+                pictures.append(poster->pictureFile());
         }
         if (pictures.size() != shown)
             fuzz::broken("the shown count is not the open posters");
         if (shown > 0)
-            base.SaveAndQuit();
+            base.quit();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (shown == 0)
@@ -139,11 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::broken("the quit did not save", store.errorString());
 
     qv::IniSettingsStore next(path);
-    const QString section = qv::layout::settingSection();
-    if (next.read(section, qv::layout::posterCountKey()) != QString::number(shown))
+    const QString section = qv::store::settingSection();
+    if (next.read(section, QLatin1String(qv::store::PosterCount.name)) != QString::number(shown))
         fuzz::broken("the saved count is not the posters shown");
     for (qint16 n = 0; n < shown; ++n) {
-        if (next.read(section, qv::layout::posterKey(qv::layout::PosterKey::LastPicture, n)) != pictures[n])
+        if (next.read(section, qv::store::posterKey(qv::store::LastPicture, n)) != pictures[n])
             fuzz::broken("a picture path did not come back", pictures[n]);
     }
     if (untouchedValues(path) != untouched)

@@ -5,7 +5,7 @@
 // change is written once there is room again.
 #include "TestEnv.h"
 
-#include "poster/frmPoster.h"
+#include "poster/PosterWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,10 +58,10 @@ void FullDiskTest::recentListWriteOnAFullDisk()
     env.store = std::make_unique<IniSettingsStore>(path);
     const QString picture = env.writePicture(QStringLiteral("chosen.jpg"), QSize(40, 30));
     env.prompts.nextFile = picture;
-    frmPoster *poster = env.start().openPoster(0);
-    poster->menu().item(QStringLiteral("mnuOpen"))->trigger();
+    PosterWindow *poster = env.start().openPoster(0);
+    menuItem(poster, QStringLiteral("mnuOpen"))->trigger();
 
-    QCOMPARE(poster->PictureFileName, picture);
+    QCOMPARE(poster->pictureFile(), picture);
     QCOMPARE(readAll(path), before);
     QCOMPARE(env.prompts.messages.size(), 1);
     QVERIFY2(env.prompts.messages[0].text.contains(path), qPrintable(env.prompts.messages[0].text));
@@ -70,7 +70,7 @@ void FullDiskTest::recentListWriteOnAFullDisk()
     QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("filler"))));
     const QString second = env.writePicture(QStringLiteral("second.jpg"), QSize(20, 10));
     env.prompts.nextFile = second;
-    poster->menu().item(QStringLiteral("mnuOpen"))->trigger();
+    menuItem(poster, QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(env.prompts.messages.size(), 1);
     IniSettingsStore next(path);
     QCOMPARE(next.read(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/tmp/one.jpg"));

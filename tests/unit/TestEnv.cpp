@@ -1,8 +1,12 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDragMoveEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
+#include <QTest>
 
 TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath()))
 {
@@ -10,7 +14,7 @@ TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath()))
 
 TestEnv::~TestEnv()
 {
-    base.reset();
+    table.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -31,15 +35,15 @@ std::unique_ptr<qv::IniSettingsStore> TestEnv::reopenStore() const
     return std::make_unique<qv::IniSettingsStore>(storePath());
 }
 
-mBase &TestEnv::start()
+qv::PosterTable &TestEnv::start(qv::WindowSystem *windowSystem)
 {
-    base = std::make_unique<mBase>(services, *store, prompts);
-    base->setEndProgram([this](int status) {
+    table = std::make_unique<qv::PosterTable>(windowSystem ? *windowSystem : windows, *store, prompts);
+    table->setEndProgram([this](int status) {
         ++ended;
         endStatus = status;
     });
-    base->Main();
-    return *base;
+    table->restoreAll();
+    return *table;
 }
 
 QString TestEnv::writePicture(const QString &name, QSize size, const char *format, QColor colour) const
@@ -58,4 +62,78 @@ QString TestEnv::writeFile(const QString &name, const QByteArray &bytes) const
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return path;
+}
+
+QAction *menuItem(qv::PosterWindow *poster, const QString &name)
+{
+    return poster->findChild<QAction *>(name);
+}
+
+bool isMarked(qv::PosterWindow *poster, const QString &name)
+{
+    const QAction *item = menuItem(poster, name);
+    return item && item->isChecked();
+}
+
+void choose(qv::PosterWindow *poster, const char *name)
+{
+    if (QAction *item = menuItem(poster, name))
+        item->trigger();
+}
+
+Qt::KeyboardModifiers modifiersFromCode(int code)
+{
+    Qt::KeyboardModifiers modifiers;
+    if (code & 1)
+        modifiers |= Qt::ShiftModifier;
+    if (code & 2)
+        modifiers |= Qt::ControlModifier;
+    if (code & 4)
+        modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+void pressOn(QWidget *target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(target->mapToGlobal(pos)), button,
+                      button, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void moveOver(QWidget *target, QPoint pos, Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(target->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(target, &move);
+}
+
+void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void dragOver(QWidget *target, QPoint pos)
+{
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    const auto actions = Qt::CopyAction | Qt::MoveAction;
+    // Qt hands the moves only to a widget that took the drag's enter.
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+}
+
+bool activate(QWidget *window)
+{
+    // Another window takes the focus first, so that the window's activation
+    // is a change.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        return false;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }

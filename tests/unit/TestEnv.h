@@ -1,10 +1,13 @@
 #pragma once
 
-#include "app/mBase.h"
+#include "RecordingWindowSystem.h"
+#include "app/PosterTable.h"
+#include "poster/PictureView.h"
+#include "poster/PosterWindow.h"
 #include "settings/IniSettingsStore.h"
-#include "winsvc/Prompts.h"
-#include "winsvc/WindowServices.h"
+#include "ui/Prompts.h"
 
+#include <QAction>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,14 +52,15 @@ public:
     }
 };
 
-// A poster set over a store in its own temporary folder, with the state-only
-// window services and scripted prompts. The end of the program is recorded.
+// The posters over a store in their own temporary folder, with the
+// recording window system and scripted prompts. The end of the program is
+// recorded.
 struct TestEnv {
     QTemporaryDir dir;
-    qv::WindowServices services;
+    RecordingWindowSystem windows;
     std::unique_ptr<qv::IniSettingsStore> store;
     ScriptedPrompts prompts;
-    std::unique_ptr<mBase> base;
+    std::unique_ptr<qv::PosterTable> table;
     int ended = 0;
     int endStatus = -1;
 
@@ -68,10 +72,35 @@ struct TestEnv {
     void seed(const QStringList &pairs);
     // A fresh store object over the same file, as the next run reads it.
     std::unique_ptr<qv::IniSettingsStore> reopenStore() const;
-    // Starts the program: Main().
-    mBase &start();
+    // Starts the program over a window system (this one's by default).
+    qv::PosterTable &start(qv::WindowSystem *windowSystem = nullptr);
     // A picture file of the given size in the temporary folder.
     QString writePicture(const QString &name, QSize size, const char *format = "JPG",
                          QColor colour = QColor(40, 90, 200)) const;
     QString writeFile(const QString &name, const QByteArray &bytes) const;
 };
+
+// A poster's menu item by its object name ("mnuOpen", "mnuRecent(2)").
+QAction *menuItem(qv::PosterWindow *poster, const QString &name);
+inline QAction *menuItem(qv::PosterWindow *poster, const char *name)
+{
+    return menuItem(poster, QLatin1String(name));
+}
+bool isMarked(qv::PosterWindow *poster, const QString &name);
+inline bool isMarked(qv::PosterWindow *poster, const char *name)
+{
+    return isMarked(poster, QLatin1String(name));
+}
+// Chooses the item as the user does from the open menu.
+void choose(qv::PosterWindow *poster, const char *name);
+
+// Input as the user gives it, sent as events to a poster's picture or to
+// its window. Test tables give modifiers as codes: 1 Shift, 2 Ctrl, 4 Alt.
+Qt::KeyboardModifiers modifiersFromCode(int code);
+void pressOn(QWidget *target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {},
+             QPoint pos = QPoint(5, 5));
+void moveOver(QWidget *target, QPoint pos, Qt::KeyboardModifiers modifiers = {});
+void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers);
+void dragOver(QWidget *target, QPoint pos);
+// Makes the window the active one, as a click or the window manager does.
+bool activate(QWidget *window);

@@ -3,12 +3,13 @@
 // the dialog's life when posters change under it.
 #include "TestEnv.h"
 
-#include "dialog/BlendLevel.h"
-#include "dialog/BlendPicture.h"
-#include "dialog/frmSetBlendLevel.h"
-#include "poster/frmPoster.h"
+#include "core/Opacity.h"
+#include "core/Twips.h"
+#include "platform/Screens.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
-#include "winsvc/Twips.h"
+#include "ui/PreviewPicture.h"
+#include "ui/TransparencyDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using namespace qv;
 
 namespace
 {
@@ -58,19 +61,19 @@ double blendError(const QImage &picture, int alpha)
 
 // The dialog's controls, found as the user sees them.
 struct Controls {
-    frmSetBlendLevel *dialog = nullptr;
+    TransparencyDialog *dialog = nullptr;
     QSlider *slider = nullptr;
     QLabel *percent = nullptr;
     QCheckBox *realTime = nullptr;
     QPushButton *ok = nullptr;
     QPushButton *cancel = nullptr;
-    qv::BlendPicture *preview = nullptr;
-    qv::BlendPicture *source = nullptr;
+    qv::PreviewPicture *preview = nullptr;
+    qv::PreviewPicture *source = nullptr;
 
     QImage previewPicture() const { return preview->picture(); }
 };
 
-Controls controlsOf(frmSetBlendLevel &dialog)
+Controls controlsOf(TransparencyDialog &dialog)
 {
     Controls c;
     c.dialog = &dialog;
@@ -79,16 +82,16 @@ Controls controlsOf(frmSetBlendLevel &dialog)
     c.realTime = dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"));
     c.ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
     c.cancel = dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
-    c.preview = dialog.findChild<qv::BlendPicture *>(QStringLiteral("Picture2"));
-    c.source = dialog.findChild<qv::BlendPicture *>(QStringLiteral("Picture1"));
+    c.preview = dialog.findChild<qv::PreviewPicture *>(QStringLiteral("Picture2"));
+    c.source = dialog.findChild<qv::PreviewPicture *>(QStringLiteral("Picture1"));
     return c;
 }
 
 // Chooses the transparency command on poster w, as the user does.
 Controls openFrom(TestEnv &env, qint16 w)
 {
-    env.base->openPoster(w)->mnuSetting_Click();
-    return controlsOf(env.base->BlendDialog());
+    env.table->openPoster(w)->runCommand(MenuItem::Transparency);
+    return controlsOf(env.table->transparencyDialog());
 }
 
 QString percentText(int value)
@@ -126,6 +129,8 @@ class TestBlendDialog : public QObject
 private Q_SLOTS:
     void initTestCase();
 
+    void blendIsRoundedExactly_data();
+    void blendIsRoundedExactly();
     void percentFromAlpha_data();
     void percentFromAlpha();
     void alphaFromPercent_data();
@@ -176,6 +181,45 @@ void TestBlendDialog::initTestCase()
 
 // --- Conversions -------------------------------------------------------------
 
+void TestBlendDialog::blendIsRoundedExactly_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("dest");
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("blended");
+    // source * alpha/255 + dest * (255 - alpha)/255, to the nearest.
+    QTest::newRow("156.9 rounds up") << 200 << 0 << 200 << 157;
+    QTest::newRow("0.502 rounds up") << 1 << 0 << 128 << 1;
+    QTest::newRow("16.08 rounds down") << 10 << 20 << 100 << 16;
+    QTest::newRow("opaque is the source") << 77 << 200 << 255 << 77;
+    QTest::newRow("transparent is the desktop") << 77 << 200 << 0 << 200;
+    QTest::newRow("254.004 rounds down") << 0 << 255 << 1 << 254;
+}
+
+void TestBlendDialog::blendIsRoundedExactly()
+{
+    QFETCH(int, source);
+    QFETCH(int, dest);
+    QFETCH(int, alpha);
+    QFETCH(int, blended);
+    QImage desktop(3, 2, QImage::Format_RGB32);
+    desktop.fill(qRgb(dest, dest, 255 - dest));
+    QImage window(2, 2, QImage::Format_RGB32);
+    window.fill(qRgb(source, source, 255 - source));
+    // The window's top left pixel over the desktop's middle column.
+    qv::blendConstant(desktop, QPoint(1, 1), window, QRect(0, 0, 1, 1), quint8(alpha));
+    const QRgb got = desktop.pixel(1, 1);
+    QCOMPARE(qRed(got), blended);
+    QCOMPARE(qGreen(got), blended);
+    // The blue channel runs the other way: 255 - source over 255 - dest.
+    const double exactBlue = (255 - source) * alpha / 255.0 + (255 - dest) * (255 - alpha) / 255.0;
+    QCOMPARE(qBlue(got), int(std::lround(exactBlue)));
+    // Nothing outside the one pixel changed.
+    QCOMPARE(desktop.pixel(0, 1), qRgb(dest, dest, 255 - dest));
+    QCOMPARE(desktop.pixel(1, 0), qRgb(dest, dest, 255 - dest));
+    QCOMPARE(desktop.pixel(2, 1), qRgb(dest, dest, 255 - dest));
+}
+
 void TestBlendDialog::percentFromAlpha_data()
 {
     QTest::addColumn<int>("alpha");
@@ -225,7 +269,7 @@ void TestBlendDialog::window()
     TestEnv env;
     env.start();
     const Controls c = openFrom(env, 0);
-    frmSetBlendLevel *d = c.dialog;
+    TransparencyDialog *d = c.dialog;
 
     QCOMPARE(d->windowTitle(), qv::text::blendDialogTitle());
     QVERIFY(!d->parentWidget());
@@ -284,16 +328,16 @@ void TestBlendDialog::opening()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(alpha)});
     env.start();
-    QCOMPARE(int(env.base->openPoster(0)->Alpha()), alpha);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), alpha);
 
     const Controls c = openFrom(env, 0);
     QVERIFY(c.dialog->isVisible());
-    QCOMPARE(c.dialog->Target, qint16(0));
+    QCOMPARE(c.dialog->targetWindow(), 0);
     QCOMPARE(c.slider->value(), percent);
     QCOMPARE(c.percent->text(), percentText(percent));
     QVERIFY(!c.realTime->isChecked());
     QCOMPARE(c.dialog->focusWidget(), c.slider);
-    QCOMPARE(int(env.base->openPoster(0)->Alpha()), alpha);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), alpha);
 
     // The first preview uses the poster's own opacity, not the slider's.
     const QImage shown = c.previewPicture();
@@ -332,7 +376,7 @@ void TestBlendDialog::reopeningLoadsAgain()
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub); // 45 %: 115
     c.ok->click();
     QVERIFY(!c.dialog->isVisible());
-    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 115);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), 115);
 
     c = openFrom(env, 0);
     QVERIFY(c.dialog->isVisible());
@@ -344,7 +388,7 @@ void TestBlendDialog::reopeningLoadsAgain()
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderToMinimum);
     c.cancel->click();
-    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 115);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), 115);
 }
 
 // --- The slider ------------------------------------------------------------------
@@ -375,15 +419,15 @@ void TestBlendDialog::realTime()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const Controls c = openFrom(env, 0);
     c.realTime->setChecked(realTime);
 
     c.slider->triggerAction(action);
     QCOMPARE(c.slider->value(), percent);
     QCOMPARE(c.percent->text(), percentText(percent));
-    QCOMPARE(int(poster->Alpha()), posterAlpha);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), posterAlpha);
+    QCOMPARE(int(poster->opacity()), posterAlpha);
+    QCOMPARE(int(env.windows.state(poster).opacity), posterAlpha);
     QVERIFY(blendError(c.previewPicture(), qv::alphaFromPercent(percent)) <= 1.0);
     QVERIFY(c.dialog->isVisible());
 }
@@ -393,14 +437,14 @@ void TestBlendDialog::valuesSetByTheProgramAreNoScroll()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     const QImage before = c.previewPicture();
 
     c.slider->setValue(20);
     QCOMPARE(c.percent->text(), percentText(50));
-    QCOMPARE(int(poster->Alpha()), 128);
+    QCOMPARE(int(poster->opacity()), 128);
     QCOMPARE(c.previewPicture(), before);
 }
 
@@ -431,7 +475,7 @@ void TestBlendDialog::previewFollowsTheSlider()
     const int alpha = qv::alphaFromPercent(percent);
     const double error = blendError(c.previewPicture(), alpha);
     QVERIFY2(error <= 1.0, qPrintable(QString::number(error)));
-    QCOMPARE(int(env.base->openPoster(0)->Alpha()), 128);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), 128);
 }
 
 // --- OK and cancel ---------------------------------------------------------------
@@ -452,17 +496,17 @@ void TestBlendDialog::okSetsAlphaAndMark()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const Controls c = openFrom(env, 0);
 
     c.slider->triggerAction(action);
-    QCOMPARE(int(poster->Alpha()), 128); // real time is off
+    QCOMPARE(int(poster->opacity()), 128); // real time is off
     c.ok->click();
-    QCOMPARE(int(poster->Alpha()), alpha);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), alpha);
-    QVERIFY(poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QCOMPARE(int(poster->opacity()), alpha);
+    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
+    QVERIFY(isMarked(poster, QStringLiteral("mnuUseBlend")));
     QVERIFY(!c.dialog->isVisible());
-    QVERIFY(!c.dialog->isLoaded());
+    QCOMPARE(c.dialog->targetWindow(), -1);
 }
 
 void TestBlendDialog::okOnPosterWithTranslucencyOff()
@@ -470,11 +514,11 @@ void TestBlendDialog::okOnPosterWithTranslucencyOff()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const QString item = QStringLiteral("mnuUseBlend");
-    poster->mnuUseBlend_Click();
-    QVERIFY(!poster->menu().isMarked(item));
-    QVERIFY(!env.services.state(poster).layered());
+    poster->toggleTranslucency();
+    QVERIFY(!isMarked(poster, item));
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
 
     const Controls c = openFrom(env, 0);
     QCOMPARE(c.slider->value(), 100);
@@ -482,15 +526,14 @@ void TestBlendDialog::okOnPosterWithTranslucencyOff()
     c.ok->click();
     // OK sets the mark only; the window stays opaque until translucency is
     // switched on again, and then shows the chosen opacity.
-    QVERIFY(poster->menu().isMarked(item));
-    QVERIFY(!env.services.state(poster).layered());
-    QCOMPARE(int(poster->Alpha()), 127);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 255);
+    QVERIFY(isMarked(poster, item));
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
+    QCOMPARE(int(poster->opacity()), 127);
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
 
-    poster->mnuUseBlend_Click();
-    poster->mnuUseBlend_Click();
-    QVERIFY(env.services.state(poster).layered());
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 127);
+    poster->toggleTranslucency();
+    poster->toggleTranslucency();
+    QCOMPARE(int(env.windows.state(poster).opacity), 127);
 }
 
 void TestBlendDialog::dismissRestores_data()
@@ -507,22 +550,22 @@ void TestBlendDialog::dismissRestores()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(int(poster->Alpha()), 102);
+    QCOMPARE(int(poster->opacity()), 102);
 
     dismiss(c, how);
-    QCOMPARE(int(poster->Alpha()), 128);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 128);
+    QCOMPARE(int(poster->opacity()), 128);
+    QCOMPARE(int(env.windows.state(poster).opacity), 128);
     QVERIFY(!c.dialog->isVisible());
-    QVERIFY(!c.dialog->isLoaded());
+    QCOMPARE(c.dialog->targetWindow(), -1);
     // Closing again from outside finds nothing to restore.
-    poster->setAlpha(200);
+    poster->setOpacity(200);
     c.dialog->close();
-    QCOMPARE(int(poster->Alpha()), 200);
+    QCOMPARE(int(poster->opacity()), 200);
 }
 
 void TestBlendDialog::enterPressesOnlyTheFocusedButton_data()
@@ -545,7 +588,7 @@ void TestBlendDialog::enterPressesOnlyTheFocusedButton()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     const Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
@@ -555,7 +598,7 @@ void TestBlendDialog::enterPressesOnlyTheFocusedButton()
 
     QTest::keyClick(focused, Qt::Key_Return);
     QCOMPARE(c.dialog->isVisible(), stillOpen);
-    QCOMPARE(int(poster->Alpha()), alpha);
+    QCOMPARE(int(poster->opacity()), alpha);
     QVERIFY(!c.ok->isDefault() && !c.cancel->isDefault());
 }
 
@@ -577,21 +620,21 @@ void TestBlendDialog::settingOnAnotherPosterReloads()
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
               QStringLiteral("Setting/BlendFunction1=200")});
     env.start();
-    frmPoster *first = env.base->openPoster(0);
-    frmPoster *second = env.base->openPoster(1);
+    PosterWindow *first = env.table->openPoster(0);
+    PosterWindow *second = env.table->openPoster(1);
     QVERIFY(first && second);
 
     Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(int(first->Alpha()), 102);
+    QCOMPARE(int(first->opacity()), 102);
 
     c = openFrom(env, 1);
     // The first poster gets its opacity back; the dialog now serves the second.
-    QCOMPARE(int(first->Alpha()), 128);
+    QCOMPARE(int(first->opacity()), 128);
     QVERIFY(c.dialog->isVisible());
-    QCOMPARE(c.dialog->Target, qint16(1));
+    QCOMPARE(c.dialog->targetWindow(), 1);
     QCOMPARE(c.slider->value(), 78);
     QCOMPARE(c.percent->text(), percentText(78));
     QVERIFY(!c.realTime->isChecked());
@@ -599,14 +642,14 @@ void TestBlendDialog::settingOnAnotherPosterReloads()
 
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepAdd); // 83 %: 211.65
-    QCOMPARE(int(second->Alpha()), 212);
-    QCOMPARE(int(first->Alpha()), 128);
+    QCOMPARE(int(second->opacity()), 212);
+    QCOMPARE(int(first->opacity()), 128);
     if (ok)
         c.ok->click();
     else
         c.cancel->click();
-    QCOMPARE(int(second->Alpha()), secondAlpha);
-    QCOMPARE(int(first->Alpha()), 128);
+    QCOMPARE(int(second->opacity()), secondAlpha);
+    QCOMPARE(int(first->opacity()), 128);
     QVERIFY(!c.dialog->isVisible());
 }
 
@@ -615,21 +658,21 @@ void TestBlendDialog::settingOnTheSamePosterOnlyRaises()
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
-    frmPoster *poster = env.base->openPoster(0);
+    PosterWindow *poster = env.table->openPoster(0);
     Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(int(poster->Alpha()), 115);
+    QCOMPARE(int(poster->opacity()), 115);
 
     c = openFrom(env, 0);
     QVERIFY(c.dialog->isVisible());
     QVERIFY(c.realTime->isChecked());
     QCOMPARE(c.slider->value(), 45);
     QCOMPARE(c.percent->text(), percentText(45));
-    QCOMPARE(int(poster->Alpha()), 115);
+    QCOMPARE(int(poster->opacity()), 115);
     // The opacity of the opening is kept: cancel still goes back to it.
     c.cancel->click();
-    QCOMPARE(int(poster->Alpha()), 128);
+    QCOMPARE(int(poster->opacity()), 128);
 }
 
 void TestBlendDialog::settingAgainRestoresAMinimisedDialog_data()
@@ -701,25 +744,25 @@ void TestBlendDialog::targetClosedWhileOpen()
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
               QStringLiteral("Setting/BlendFunction1=200")});
     env.start();
-    QPointer<frmPoster> first = env.base->openPoster(0);
-    frmPoster *second = env.base->openPoster(1);
+    QPointer<PosterWindow> first = env.table->openPoster(0);
+    PosterWindow *second = env.table->openPoster(1);
     const QString item = QStringLiteral("mnuUseBlend");
-    second->menu().setMarked(item, false);
+    second->menu().setMarked(MenuItem::Translucency, false);
 
     const Controls c = openFrom(env, 0);
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(int(first->Alpha()), 115);
+    QCOMPARE(int(first->opacity()), 115);
 
-    env.base->ClosePoster(0);
-    QVERIFY(!env.base->openPoster(0));
-    QVERIFY(env.base->openPoster(1) == second);
+    env.table->closePoster(0);
+    QVERIFY(!env.table->openPoster(0));
+    QVERIFY(env.table->openPoster(1) == second);
     // While the closed window still exists, the dialog leaves it alone.
     QVERIFY(first);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     QCOMPARE(c.percent->text(), percentText(40));
     QVERIFY(blendError(c.previewPicture(), 102) <= 1.0);
-    QCOMPARE(int(first->Alpha()), 115);
+    QCOMPARE(int(first->opacity()), 115);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
@@ -731,8 +774,8 @@ void TestBlendDialog::targetClosedWhileOpen()
     else
         dismiss(c, Dismiss(how));
     QVERIFY(!c.dialog->isVisible());
-    QCOMPARE(int(second->Alpha()), 200);
-    QVERIFY(!second->menu().isMarked(item));
+    QCOMPARE(int(second->opacity()), 200);
+    QVERIFY(!isMarked(second, item));
 }
 
 QTEST_MAIN(TestBlendDialog)

@@ -1,7 +1,9 @@
 // Closing single posters with renumbering, and saving everything at quit.
 #include "TestEnv.h"
 
-#include "poster/frmPoster.h"
+#include <QPointer>
+
+#include "poster/PosterWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +40,16 @@ QStringList settingKeys(const QString &path)
     QStringList keys = ini.childKeys();
     keys.sort();
     return keys;
+}
+// The closed window numbers, each followed by a comma ("0,3,").
+QString closedWindows(const PosterTable &table)
+{
+    QString list;
+    for (int w = 0; w < table.createdCount(); ++w) {
+        if (table.isClosed(w))
+            list += QString::number(w) + QLatin1Char(',');
+    }
+    return list;
 }
 } // namespace
 
@@ -82,19 +94,19 @@ void ClosingTest::renumbering()
     QFETCH(QString, closedList);
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=%1").arg(posters)});
-    mBase &base = env.start();
+    PosterTable &base = env.start();
     for (int w : closes)
-        base.openPoster(qint16(w))->mnuClosePoster_Click();
+        base.openPoster(qint16(w))->runCommand(MenuItem::ClosePoster);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(base.ClosedList, closedList);
-    QCOMPARE(int(base.ShownCount), posters - int(closes.size()));
-    QCOMPARE(int(base.WindowCount), posters);
+    QCOMPARE(closedWindows(base), closedList);
+    QCOMPARE(int(base.openPosterCount()), posters - int(closes.size()));
+    QCOMPARE(int(base.createdCount()), posters);
     for (int w = 0; w < posters; ++w) {
-        frmPoster *poster = base.openPoster(qint16(w));
+        PosterWindow *poster = base.openPoster(qint16(w));
         QCOMPARE(poster != nullptr, numbers[w] >= 0);
         QCOMPARE(base.isClosed(qint16(w)), numbers[w] < 0);
         if (poster)
-            QCOMPARE(int(poster->MyPosterNunber), numbers[w]);
+            QCOMPARE(int(poster->posterNumber()), numbers[w]);
     }
     QCOMPARE(env.ended, 0);
 }
@@ -105,16 +117,17 @@ void ClosingTest::quitWritesOpenPostersByPosterNumber()
     env.seed({QStringLiteral("Setting/PosterCount=6"), QStringLiteral("Setting/Left2=150"),
               QStringLiteral("Setting/Left3=300"), QStringLiteral("Setting/Left5=450"),
               QStringLiteral("Setting/BlendFunction5=99")});
-    mBase &base = env.start();
+    PosterTable &base = env.start();
     for (int w : {0, 1, 4})
-        base.ClosePoster(qint16(w));
-    frmPoster *last = base.openPoster(5);
-    last->PictureFileName = QStringLiteral("/pics/five.jpg");
-    last->mnuOnTop_Click();
+        base.closePoster(qint16(w));
+    PosterWindow *last = base.openPoster(5);
+    last->openPicture(QStringLiteral("/pics/five.jpg"));
+    env.prompts.messages.clear();
+    last->setPlacement(Placement::OnTop);
     last->move(200, 100); // the user dragged it
-    base.openPoster(3)->mnuUseBlend_Click();
-    base.openPoster(2)->mnuOnDesktop_Click();
-    base.SaveAndQuit();
+    base.openPoster(3)->toggleTranslucency();
+    base.openPoster(2)->setPlacement(Placement::OnDesktop);
+    base.quit();
     QCOMPARE(env.ended, 1);
 
     const auto store = env.reopenStore();
@@ -130,18 +143,17 @@ void ClosingTest::quitWritesOpenPostersByPosterNumber()
     QCOMPARE(read("ZPosition2"), QStringLiteral("0"));
     QCOMPARE(read("LastPicture2"), QStringLiteral("/pics/five.jpg"));
     QCOMPARE(settingKeys(env.storePath()).size(), 16);
-    QVERIFY(!base.Posters[5]);
 }
 
 void ClosingTest::closedListComparesWholeEntries()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=12")});
-    mBase &base = env.start();
-    base.ClosePoster(11);
+    PosterTable &base = env.start();
+    base.closePoster(11);
     QVERIFY(!base.isClosed(1));
     QVERIFY(base.isClosed(11));
-    base.SaveAndQuit();
+    base.quit();
     const auto store = env.reopenStore();
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("11"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("ZPosition1")), QStringLiteral("2"));
@@ -154,10 +166,10 @@ void ClosingTest::closingTheLastPosterQuits()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2")});
-    mBase &base = env.start();
-    base.ClosePoster(0);
+    PosterTable &base = env.start();
+    base.closePoster(0);
     QCOMPARE(env.ended, 0);
-    base.openPoster(1)->mnuClosePoster_Click();
+    base.openPoster(1)->runCommand(MenuItem::ClosePoster);
     QCOMPARE(env.ended, 1);
     const auto store = env.reopenStore();
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("1"));
@@ -172,7 +184,7 @@ void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
     for (int i = 0; i < 5; ++i)
         seed << QStringLiteral("Setting/Top%1=%2").arg(i).arg(i * 15);
     env.seed(seed);
-    env.start().SaveAndQuit();
+    env.start().quit();
     QCOMPARE(settingKeys(env.storePath()),
              (QStringList{QStringLiteral("BlendFunction0"), QStringLiteral("LastPicture0"),
                           QStringLiteral("Left0"), QStringLiteral("PosterCount"), QStringLiteral("Top0"),
@@ -187,7 +199,7 @@ void ClosingTest::quitPassesOverAFailingSave()
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left1=600")});
     env.store = std::make_unique<FailingStore>(env.storePath(), QStringLiteral("Top0"));
-    env.start().SaveAndQuit();
+    env.start().quit();
     QCOMPARE(env.ended, 1);
     const auto store = env.reopenStore();
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Top0"), QStringLiteral("none")),
@@ -201,14 +213,16 @@ void ClosingTest::windowManagerCloseIsTheCloseCommand()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3")});
-    mBase &base = env.start();
-    QVERIFY(base.openPoster(0)->close()); // as the window manager's close button does
-    QCOMPARE(base.ClosedList, QStringLiteral("0,"));
-    QCOMPARE(int(base.ShownCount), 2);
-    QCOMPARE(int(base.openPoster(2)->MyPosterNunber), 1);
-    QVERIFY(base.openPoster(1)->close());
+    PosterTable &base = env.start();
+    QPointer<PosterWindow> first = base.openPoster(0);
+    first->close(); // as the window manager's close button does
+    QVERIFY(!first->isVisible());
+    QCOMPARE(closedWindows(base), QStringLiteral("0,"));
+    QCOMPARE(int(base.openPosterCount()), 2);
+    QCOMPARE(int(base.openPoster(2)->posterNumber()), 1);
+    base.openPoster(1)->close();
     QCOMPARE(env.ended, 0);
-    QVERIFY(base.openPoster(2)->close()); // the last one: a quit
+    base.openPoster(2)->close(); // the last one: a quit
     QCOMPARE(env.ended, 1);
     QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
              QStringLiteral("1"));
@@ -218,13 +232,13 @@ void ClosingTest::quitFromInsideACloseRequest()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3")});
-    mBase &base = env.start();
-    base.closeRequestedBySystem(3);
+    PosterTable &base = env.start();
+    base.quitBySystem();
     QCOMPARE(env.ended, 1);
     QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
              QStringLiteral("3"));
     // A second request in the same run writes nothing more.
-    base.closeRequestedBySystem(2);
+    base.quitBySystem();
     QCOMPARE(env.ended, 1);
 }
 
@@ -235,16 +249,16 @@ void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/BlendFunction1=2"),
               QStringLiteral("Setting/Left2=900")});
-    env.base = std::make_unique<mBase>(env.services, *env.store, env.prompts);
-    mBase &base = *env.base;
+    env.table = std::make_unique<PosterTable>(env.windows, *env.store, env.prompts);
+    PosterTable &base = *env.table;
     base.setEndProgram([&env](int) { ++env.ended; });
     bool quitAsked = false;
     env.prompts.onMessage = [&] {
         quitAsked = true;
-        base.openPoster(0)->mnuExit_Click();
+        base.openPoster(0)->runCommand(MenuItem::Exit);
         QCOMPARE(env.ended, 0);
     };
-    base.Main();
+    base.restoreAll();
     QVERIFY(quitAsked);
     QCOMPARE(env.ended, 1);
     const auto store = env.reopenStore();
@@ -272,11 +286,11 @@ void ClosingTest::failedSaveIsSaid()
     QFETCH(bool, byUser);
     TestEnv env;
     makeStoreUnwritable(env);
-    mBase &base = env.start();
+    PosterTable &base = env.start();
     if (byUser)
-        base.openPoster(0)->mnuExit_Click();
+        base.openPoster(0)->runCommand(MenuItem::Exit);
     else
-        base.closeRequestedBySystem(3);
+        base.quitBySystem();
     QCOMPARE(env.ended, 1);
     QCOMPARE(env.endStatus, 1);
     // Only the user's own quit waits for a click; the message names the file.
@@ -291,13 +305,13 @@ void ClosingTest::systemQuitDoesNotWaitForTheFailureMessage()
 {
     TestEnv env;
     makeStoreUnwritable(env);
-    mBase &base = env.start();
+    PosterTable &base = env.start();
     int endedWhileShown = -1;
     env.prompts.onMessage = [&] {
-        base.closeRequestedBySystem(3);
+        base.quitBySystem();
         endedWhileShown = env.ended;
     };
-    base.openPoster(0)->mnuExit_Click();
+    base.openPoster(0)->runCommand(MenuItem::Exit);
     QCOMPARE(endedWhileShown, 1);
 }
 

@@ -3,8 +3,9 @@
 // hang, show what the store's rules say, and be replaced by a sound value at
 // the next quit.
 #include "TestEnv.h"
+#include "platform/Screens.h"
 
-#include "poster/frmPoster.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QFile>
@@ -67,7 +68,7 @@ private:
 };
 
 // Starts the program over the seeded store, bounded in time.
-mBase &startGuarded(TestEnv &env)
+PosterTable &startGuarded(TestEnv &env)
 {
     HangGuard guard("the start");
     return env.start();
@@ -143,13 +144,13 @@ void HostileTest::posterCount()
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=") + count, QStringLiteral("Setting/Left0=600")});
     const QByteArray before = fileBytes(env.storePath());
-    mBase &base = startGuarded(env);
-    QCOMPARE(int(base.ShownCount), posters);
-    QCOMPARE(int(base.WindowCount), posters);
+    PosterTable &base = startGuarded(env);
+    QCOMPARE(int(base.openPosterCount()), posters);
+    QCOMPARE(int(base.createdCount()), posters);
     for (int w = 0; w < posters; ++w) {
-        frmPoster *poster = base.openPoster(qint16(w));
+        PosterWindow *poster = base.openPoster(qint16(w));
         QVERIFY(poster);
-        QCOMPARE(int(poster->MyPosterNunber), w);
+        QCOMPARE(int(poster->posterNumber()), w);
         QVERIFY(poster->isVisible());
     }
     QVERIFY(env.prompts.messages.isEmpty());
@@ -158,8 +159,8 @@ void HostileTest::posterCount()
         QCOMPARE(fileBytes(env.storePath()), before);
         return;
     }
-    QCOMPARE(base.openPoster(0)->Left(), 600.0f);
-    base.SaveAndQuit();
+    QCOMPARE(base.openPoster(0)->leftTwips(), 600.0f);
+    base.quit();
     QCOMPARE(env.ended, 1);
     QCOMPARE(env.endStatus, 0);
     QCOMPARE(stored(env, QStringLiteral("PosterCount")), QString::number(posters));
@@ -189,13 +190,13 @@ void HostileTest::alpha()
     QFETCH(int, alpha);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=") + text});
-    mBase &base = startGuarded(env);
-    QCOMPARE(int(base.ShownCount), 1);
-    frmPoster *poster = base.openPoster(0);
-    QCOMPARE(int(poster->Alpha()), alpha);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), alpha);
+    PosterTable &base = startGuarded(env);
+    QCOMPARE(int(base.openPosterCount()), 1);
+    PosterWindow *poster = base.openPoster(0);
+    QCOMPARE(int(poster->opacity()), alpha);
+    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
     QVERIFY(env.prompts.messages.isEmpty());
-    base.SaveAndQuit();
+    base.quit();
     QCOMPARE(stored(env, QStringLiteral("BlendFunction0")), QString::number(alpha));
 }
 
@@ -234,9 +235,9 @@ void HostileTest::edge()
     TestEnv env;
     env.seed({QStringLiteral("Setting/") + key + QStringLiteral("0=") + text,
               QStringLiteral("Setting/") + other + QStringLiteral("=750")});
-    mBase &base = startGuarded(env);
-    QCOMPARE(int(base.ShownCount), 1);
-    frmPoster *poster = base.openPoster(0);
+    PosterTable &base = startGuarded(env);
+    QCOMPARE(int(base.openPosterCount()), 1);
+    PosterWindow *poster = base.openPoster(0);
     if (twips == -1) {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         twips =
@@ -244,12 +245,12 @@ void HostileTest::edge()
     }
     // Wherever it was stored, the poster can be reached.
     QVERIFY(screenHoldingQuarter(poster->geometry(), currentScreens()) >= 0);
-    const float restored = top ? poster->Top() : poster->Left();
+    const float restored = top ? poster->topTwips() : poster->leftTwips();
     QVERIFY2(std::isfinite(restored), qPrintable(QString::number(restored)));
     if (!std::isnan(twips))
         QCOMPARE(double(restored), twips);
-    QCOMPARE(top ? poster->Left() : poster->Top(), 750.0f);
-    base.SaveAndQuit();
+    QCOMPARE(top ? poster->leftTwips() : poster->topTwips(), 750.0f);
+    base.quit();
     QCOMPARE(env.endStatus, 0);
     const QString saved = stored(env, key + QLatin1Char('0'));
     QVERIFY2(isSingleText(saved), qPrintable(saved));
@@ -275,15 +276,15 @@ void HostileTest::placement()
     QFETCH(QString, text);
     TestEnv env;
     env.seed({QStringLiteral("Setting/ZPosition0=") + text});
-    mBase &base = startGuarded(env);
-    frmPoster *poster = base.openPoster(0);
+    PosterTable &base = startGuarded(env);
+    PosterWindow *poster = base.openPoster(0);
     QVERIFY(poster);
-    QCOMPARE(int(poster->Zpos), 2);
-    QVERIFY(poster->menu().isMarked(QStringLiteral("mnuOnFree")));
-    QVERIFY(!poster->menu().isMarked(QStringLiteral("mnuOnTop")));
-    QVERIFY(!poster->menu().isMarked(QStringLiteral("mnuOnDesktop")));
-    QCOMPARE(int(env.services.state(poster).stacking), int(Stacking::NotTopmost));
-    base.SaveAndQuit();
+    QCOMPARE(int(int(poster->placement())), 2);
+    QVERIFY(isMarked(poster, QStringLiteral("mnuOnFree")));
+    QVERIFY(!isMarked(poster, QStringLiteral("mnuOnTop")));
+    QVERIFY(!isMarked(poster, QStringLiteral("mnuOnDesktop")));
+    QCOMPARE(int(env.windows.state(poster).stacking), int(Stacking::Normal));
+    base.quit();
     QCOMPARE(stored(env, QStringLiteral("ZPosition0")), QStringLiteral("2"));
 }
 
@@ -329,11 +330,11 @@ void HostileTest::picturePath()
     }
     env.seed({QStringLiteral("Setting/LastPicture0=") + path});
     QCOMPARE(env.store->read(Setting, QStringLiteral("LastPicture0")), path);
-    mBase &base = startGuarded(env);
-    QCOMPARE(int(base.ShownCount), 1);
-    frmPoster *poster = base.openPoster(0);
+    PosterTable &base = startGuarded(env);
+    QCOMPARE(int(base.openPosterCount()), 1);
+    PosterWindow *poster = base.openPoster(0);
     QVERIFY(poster->isVisible());
-    QCOMPARE(poster->PictureFileName, path);
+    QCOMPARE(poster->pictureFile(), path);
     if (picture.isEmpty()) {
         // The built-in picture, with at most the message that it did not open.
         QCOMPARE(poster->size(), QSize(320, 240));
@@ -341,12 +342,12 @@ void HostileTest::picturePath()
         if (!env.prompts.messages.isEmpty())
             QCOMPARE(env.prompts.messages[0].text, text::openFailed());
     } else {
-        QCOMPARE(poster->picture1().picture().size(), picture);
+        QCOMPARE(poster->pictureView().picture().size(), picture);
         QVERIFY(env.prompts.messages.isEmpty());
     }
     {
         HangGuard guard("the quit");
-        base.SaveAndQuit();
+        base.quit();
     }
     QCOMPARE(env.endStatus, 0);
     QCOMPARE(stored(env, QStringLiteral("PosterCount")), QStringLiteral("1"));

@@ -3,8 +3,8 @@
 #include "TestEnv.h"
 
 #include "Version.h"
-#include "dialog/frmSetBlendLevel.h"
-#include "poster/frmPoster.h"
+#include "poster/PosterWindow.h"
+#include "ui/TransparencyDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,39 +19,31 @@ using namespace qv;
 namespace
 {
 
-// State-only services that also record every drag-to-move they were asked for.
-class MoveRecordingServices : public WindowServices
-{
-public:
-    QList<QWidget *> moves;
-    QList<QPoint> movesFrom;
-    bool startSystemMove(QWidget *window, QPoint pressedAt) override
-    {
-        moves.append(window);
-        movesFrom.append(pressedAt);
-        return WindowServices::startSystemMove(window, pressedAt);
-    }
-};
-
-// A poster set over these services. The services are declared first so that
-// they outlive the posters.
+// A poster set started with the given number of posters.
 struct MenuEnv {
-    MoveRecordingServices services;
     TestEnv env;
 
-    mBase &start(int posters = 1)
+    PosterTable &start(int posters = 1)
     {
         env.seed({QStringLiteral("Setting/PosterCount=%1").arg(posters)});
-        env.base = std::make_unique<mBase>(services, *env.store, env.prompts);
-        env.base->setEndProgram([this](int) { ++env.ended; });
-        env.base->Main();
-        return *env.base;
+        return env.start();
     }
 };
 
-QString caption(frmPoster *poster, const char *item)
+// A button code of the tables: 1 left, 2 right, 4 middle; 3 is the left
+// button going down with the right one held.
+Qt::MouseButton buttonFromCode(int code)
 {
-    return poster->menu().item(QLatin1String(item))->text();
+    if (code & 1)
+        return Qt::LeftButton;
+    if (code & 2)
+        return Qt::RightButton;
+    return Qt::MiddleButton;
+}
+
+QString caption(PosterWindow *poster, const char *item)
+{
+    return menuItem(poster, QLatin1String(item))->text();
 }
 
 // The menu's parent in the tree: the submenu (or the pop-up) holding it.
@@ -174,7 +166,7 @@ void MenuTest::tree()
     // A menu as it is made, before any window code has written a caption.
     QWidget owner;
     PosterMenu menu(&owner);
-    QAction *action = menu.item(name);
+    QAction *action = owner.findChild<QAction *>(name);
     QVERIFY(action);
     QCOMPARE(action->objectName(), name);
     QCOMPARE(parentName(action), parent);
@@ -193,7 +185,6 @@ void MenuTest::tree()
         QCOMPARE(action->text(), caption);
     QCOMPARE(action->isCheckable(), checkable);
     QCOMPARE(action->isChecked(), marked);
-    QCOMPARE(menu.isMarked(name), marked);
     QCOMPARE(action->isVisible(), !hidden);
     // Qt reports a hidden item as disabled; once shown it must be enabled.
     action->setVisible(true);
@@ -204,20 +195,19 @@ void MenuTest::tree()
 void MenuTest::choosingBlendSwitchesOnce()
 {
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    QAction *blend = poster->menu().item(QStringLiteral("mnuUseBlend"));
+    PosterWindow *poster = e.start().openPoster(0);
+    QAction *blend = menuItem(poster, QStringLiteral("mnuUseBlend"));
 
     blend->trigger();
-    QVERIFY(!poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QVERIFY(!isMarked(poster, QStringLiteral("mnuUseBlend")));
     QVERIFY(!blend->isChecked());
-    QVERIFY(!e.services.state(poster).layered());
-    QCOMPARE(int(poster->Alpha()), 255);
+    QCOMPARE(int(e.env.windows.state(poster).opacity), 255);
+    QCOMPARE(int(poster->opacity()), 255);
 
     blend->trigger();
-    QVERIFY(poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
+    QVERIFY(isMarked(poster, QStringLiteral("mnuUseBlend")));
     QVERIFY(blend->isChecked());
-    QVERIFY(e.services.state(poster).layered());
-    QCOMPARE(int(e.services.state(poster).shownAlpha()), 235);
+    QCOMPARE(int(e.env.windows.state(poster).opacity), 235);
 }
 
 void MenuTest::choosingPlacementMarksOnlyIt_data()
@@ -234,14 +224,14 @@ void MenuTest::choosingPlacementMarksOnlyIt()
     QFETCH(QString, item);
     QFETCH(int, zpos);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    poster->menu().item(item)->trigger();
+    PosterWindow *poster = e.start().openPoster(0);
+    menuItem(poster, item)->trigger();
     for (const char *other : {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"}) {
         const QString name = QLatin1String(other);
-        QCOMPARE(poster->menu().isMarked(name), name == item);
-        QCOMPARE(poster->menu().item(name)->isChecked(), name == item);
+        QCOMPARE(isMarked(poster, name), name == item);
+        QCOMPARE(menuItem(poster, name)->isChecked(), name == item);
     }
-    QCOMPARE(int(poster->Zpos), zpos);
+    QCOMPARE(int(int(poster->placement())), zpos);
 }
 
 void MenuTest::sharedAccessKey_data()
@@ -264,14 +254,14 @@ void MenuTest::sharedAccessKey()
     QFETCH(QString, start);
     QFETCH(QStringList, highlights);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
+    PosterWindow *poster = e.start().openPoster(0);
     QMenu &menu = poster->menu().root();
     int chosen = 0;
     connect(&poster->menu(), &PosterMenu::chosen, &menu, [&chosen] { ++chosen; });
     menu.popup(QPoint(0, 0));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     if (!start.isEmpty())
-        menu.setActiveAction(poster->menu().item(start));
+        menu.setActiveAction(menuItem(poster, start));
 
     QMenu *about = menu.findChild<QMenu *>(QStringLiteral("mnuAbout"));
     for (const QString &expected : highlights) {
@@ -285,7 +275,7 @@ void MenuTest::sharedAccessKey()
     }
     QCOMPARE(chosen, 0);
     QVERIFY(menu.isVisible());
-    QCOMPARE(int(e.env.base->WindowCount), 1);
+    QCOMPARE(int(e.env.table->createdCount()), 1);
     menu.close();
 }
 
@@ -293,7 +283,7 @@ void MenuTest::singleAccessKeyChooses()
 {
     // A letter no other item shares still chooses its item at once.
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
+    PosterWindow *poster = e.start().openPoster(0);
     QMenu &menu = poster->menu().root();
     menu.popup(QPoint(0, 0));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -345,16 +335,16 @@ void MenuTest::pictureButtonGate()
     QFETCH(int, moves);
     QFETCH(int, popups);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
+    PosterWindow *poster = e.start().openPoster(0);
     if (!translucent)
-        poster->mnuUseBlend_Click();
-    QCOMPARE(poster->menu().isMarked(QStringLiteral("mnuUseBlend")), translucent);
-    e.services.moves.clear();
+        poster->toggleTranslucency();
+    QCOMPARE(isMarked(poster, QStringLiteral("mnuUseBlend")), translucent);
+    e.env.windows.moves.clear();
 
-    poster->Picture1_MouseDown(button, shift, 10, 10);
-    QCOMPARE(e.services.moves.size(), moves);
+    pressOn(&poster->pictureView(), buttonFromCode(button), modifiersFromCode(shift), QPoint(10, 10));
+    QCOMPARE(e.env.windows.moves.size(), moves);
     if (moves)
-        QCOMPARE(e.services.moves.first(), poster);
+        QCOMPARE(e.env.windows.moves.first(), poster);
     QCOMPARE(e.env.prompts.popups, popups);
 }
 
@@ -374,13 +364,13 @@ void MenuTest::onlyTheLeftButtonChooses()
     QFETCH(int, button);
     QFETCH(bool, chooses);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
+    PosterWindow *poster = e.start().openPoster(0);
     QMenu &menu = poster->menu().root();
     QSignalSpy chosen(&poster->menu(), &PosterMenu::chosen);
     menu.popup(QPoint(10, 10));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    QAction *about = poster->menu().item(QStringLiteral("mnuAboutVersion"));
-    QMenu *sub = poster->menu().item(QStringLiteral("mnuAbout"))->menu();
+    QAction *about = menuItem(poster, QStringLiteral("mnuAboutVersion"));
+    QMenu *sub = menuItem(poster, QStringLiteral("mnuAbout"))->menu();
     sub->popup(QPoint(200, 10));
     QVERIFY(QTest::qWaitForWindowExposed(sub));
     QTest::mouseClick(sub, Qt::MouseButton(button), {}, sub->actionGeometry(about).center());
@@ -394,16 +384,16 @@ void MenuTest::onlyTheLeftButtonChooses()
 void MenuTest::emptyRecentMenuShowsItsSeparator()
 {
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    QMenu *recent = poster->menu().item(QStringLiteral("mnuRecentFiles"))->menu();
-    QAction *separator = poster->menu().item(QStringLiteral("mnuSep8"));
+    PosterWindow *poster = e.start().openPoster(0);
+    QMenu *recent = menuItem(poster, QStringLiteral("mnuRecentFiles"))->menu();
+    QAction *separator = menuItem(poster, QStringLiteral("mnuSep8"));
     for (int i = 1; i <= PosterMenu::RecentItems; ++i)
-        QVERIFY(!poster->menu().recent(i)->isVisible());
+        QVERIFY(!menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(i))->isVisible());
     recent->popup(QPoint(10, 10));
     QVERIFY(QTest::qWaitForWindowExposed(recent));
     QVERIFY(!recent->actionGeometry(separator).isEmpty());
     QVERIFY(recent->actionGeometry(separator).bottom() <
-            recent->actionGeometry(poster->menu().item(QStringLiteral("mnuRecentDel"))).top());
+            recent->actionGeometry(menuItem(poster, QStringLiteral("mnuRecentDel"))).top());
     recent->close();
 }
 
@@ -432,9 +422,9 @@ void MenuTest::pictureButtonsFromRealEvents()
     QFETCH(int, moves);
     QFETCH(int, popups);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    e.services.moves.clear();
-    e.services.movesFrom.clear();
+    PosterWindow *poster = e.start().openPoster(0);
+    e.env.windows.moves.clear();
+    e.env.windows.movesFrom.clear();
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(modifiers);
     const QPointF at(12, 8);
@@ -445,15 +435,15 @@ void MenuTest::pictureButtonsFromRealEvents()
         sequence += {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
     for (const QEvent::Type type : sequence) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
-        QMouseEvent event(type, at, poster->picture1().mapToGlobal(at), b, held, m);
-        QApplication::sendEvent(&poster->picture1(), &event);
+        QMouseEvent event(type, at, poster->pictureView().mapToGlobal(at), b, held, m);
+        QApplication::sendEvent(&poster->pictureView(), &event);
     }
-    QCOMPARE(e.services.moves.size(), moves);
+    QCOMPARE(e.env.windows.moves.size(), moves);
     QCOMPARE(e.env.prompts.popups, popups);
     // A move starts from the spot the button went down on, wherever the
     // pointer is by then.
-    for (const QPoint from : e.services.movesFrom)
-        QCOMPARE(from, poster->picture1().mapToGlobal(at).toPoint());
+    for (const QPoint from : e.env.windows.movesFrom)
+        QCOMPARE(from, poster->pictureView().mapToGlobal(at).toPoint());
 }
 
 void MenuTest::formMouseDown_data()
@@ -478,12 +468,12 @@ void MenuTest::formMouseDown()
     QFETCH(bool, translucent);
     QFETCH(int, moves);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
+    PosterWindow *poster = e.start().openPoster(0);
     if (!translucent)
-        poster->mnuUseBlend_Click();
-    e.services.moves.clear();
-    poster->Form_MouseDown(button, shift, 0, 0);
-    QCOMPARE(e.services.moves.size(), moves);
+        poster->toggleTranslucency();
+    e.env.windows.moves.clear();
+    pressOn(poster, buttonFromCode(button), modifiersFromCode(shift), QPoint(0, 0));
+    QCOMPARE(e.env.windows.moves.size(), moves);
     QCOMPARE(e.env.prompts.popups, 0);
 }
 
@@ -509,10 +499,10 @@ void MenuTest::counterCaptions()
     QFETCH(QString, count);
     QFETCH(QString, number);
     MenuEnv e;
-    mBase &base = e.start(posters);
+    PosterTable &base = e.start(posters);
     for (int w : closed)
-        base.ClosePoster(qint16(w));
-    frmPoster *poster = base.openPoster(qint16(window));
+        base.closePoster(qint16(w));
+    PosterWindow *poster = base.openPoster(qint16(window));
     QVERIFY(poster);
     // The captions must be written before the menu shows.
     QString shownCount, shownNumber;
@@ -520,7 +510,7 @@ void MenuTest::counterCaptions()
         shownCount = caption(poster, "mnuAboutPosterCnt");
         shownNumber = caption(poster, "mnuAboutPosterNo");
     };
-    poster->Picture1_MouseDown(2, 2, 5, 5);
+    pressOn(&poster->pictureView(), Qt::RightButton, Qt::ControlModifier);
     QCOMPARE(e.env.prompts.popups, 1);
     QCOMPARE(shownCount, QStringLiteral("表示されているのポスターの数: ") + count);
     QCOMPARE(shownNumber, QStringLiteral("現在のポスターの番号: ") + number);
@@ -529,11 +519,11 @@ void MenuTest::counterCaptions()
 void MenuTest::versionCaptionOnEveryActivation()
 {
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    QAction *version = poster->menu().item(QStringLiteral("mnuAboutVersion"));
+    PosterWindow *poster = e.start().openPoster(0);
+    QAction *version = menuItem(poster, QStringLiteral("mnuAboutVersion"));
     for (int activation = 0; activation < 2; ++activation) {
         version->setText(QStringLiteral("stale"));
-        poster->Form_Activate();
+        QVERIFY(activate(poster));
         QCOMPARE(version->text(), QStringLiteral("Quillmere Veilpane Version 1.3 Revision 6"));
     }
 }
@@ -552,18 +542,18 @@ void MenuTest::aboutAddresses()
     QFETCH(QString, item);
     QFETCH(QUrl, url);
     MenuEnv e;
-    frmPoster *poster = e.start().openPoster(0);
-    poster->menu().item(item)->trigger();
-    QCOMPARE(e.services.lastOpenedUrl(), url);
+    PosterWindow *poster = e.start().openPoster(0);
+    menuItem(poster, item)->trigger();
+    QCOMPARE(e.env.windows.lastOpenedUrl, url);
 }
 
 void MenuTest::settingShowsDialogForThisPoster()
 {
     MenuEnv e;
-    mBase &base = e.start(3);
-    base.openPoster(2)->menu().item(QStringLiteral("mnuSetting"))->trigger();
-    frmSetBlendLevel &dialog = base.BlendDialog();
-    QCOMPARE(int(dialog.Target), 2);
+    PosterTable &base = e.start(3);
+    menuItem(base.openPoster(2), "mnuSetting")->trigger();
+    TransparencyDialog &dialog = base.transparencyDialog();
+    QCOMPARE(dialog.targetWindow(), 2);
     QVERIFY(dialog.isVisible());
 }
 

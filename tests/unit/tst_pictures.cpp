@@ -3,8 +3,8 @@
 // reads, a huge sparse file, and pictures beyond a window or the memory limit.
 #include "TestEnv.h"
 
-#include "poster/PictureLoader.h"
-#include "poster/frmPoster.h"
+#include "picture/PictureLoader.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QBuffer>
@@ -301,7 +301,7 @@ private:
 // first in the recent list.
 struct ShownPoster {
     TestEnv env;
-    frmPoster *poster = nullptr;
+    PosterWindow *poster = nullptr;
     QString before;
 
     ShownPoster()
@@ -310,14 +310,14 @@ struct ShownPoster {
         poster = env.start().openPoster(0);
         before = env.writePicture(QStringLiteral("before.jpg"), QSize(60, 30));
         env.prompts.nextFile = before;
-        poster->mnuOpen_Click();
+        poster->runCommand(MenuItem::Open);
     }
     // Chooses the file with the open command.
     void open(const QString &path)
     {
         env.prompts.nextFile = path;
         env.prompts.messages.clear();
-        poster->mnuOpen_Click();
+        poster->runCommand(MenuItem::Open);
     }
     QString recent(int key) const { return env.reopenStore()->read(Recent, QString::number(key)); }
 };
@@ -362,9 +362,10 @@ void PicturesTest::bigPhotos()
     const QString path = shown.env.writeFile(QStringLiteral("big.jpg"), uniformJpeg(size));
     shown.open(path);
     QCOMPARE(shown.env.prompts.messages.size(), 0);
-    QCOMPARE(shown.poster->picture1().picture().size(), size);
+    QCOMPARE(shown.poster->pictureView().picture().size(), size);
     // The last MCU holds the colour as well.
-    const QColor corner = shown.poster->picture1().picture().pixelColor(size.width() - 1, size.height() - 1);
+    const QColor corner =
+        shown.poster->pictureView().picture().pixelColor(size.width() - 1, size.height() - 1);
     QVERIFY2(qAbs(corner.red() - 40) + qAbs(corner.green() - 90) + qAbs(corner.blue() - 200) <= 8,
              qPrintable(corner.name()));
     QCOMPARE(shown.poster->size(), size + QSize(1, 1));
@@ -408,7 +409,7 @@ void PicturesTest::dataAfterTheEnd()
     const QString path = shown.env.writeFile(QStringLiteral("motion.jpg"), picture + after);
     shown.open(path);
     QCOMPARE(shown.env.prompts.messages.size(), 0);
-    QCOMPARE(shown.poster->picture1().picture().size(), size);
+    QCOMPARE(shown.poster->pictureView().picture().size(), size);
     QCOMPARE(shown.recent(2), path);
     // The same pixels as the picture alone.
     const QString alone = shown.env.writeFile(QStringLiteral("alone.jpg"), picture);
@@ -587,7 +588,7 @@ void PicturesTest::refusedPictureKeepsThePoster()
     QCOMPARE(shown.poster->size(), QSize(61, 31));
     QCOMPARE(shown.recent(1), shown.before);
     if (memoryLimit)
-        shown.env.base->setPictureLimits(PictureLimits{memoryLimit});
+        shown.env.table->setPictureLimits(PictureLimits{memoryLimit});
     const QString path = shown.env.writeFile(QStringLiteral("refused.jpg"), bytes);
 
     StderrCapture capture;
@@ -603,18 +604,18 @@ void PicturesTest::refusedPictureKeepsThePoster()
         QVERIFY2(said.startsWith(QStringLiteral("quillmere-veilpane: ") + path), qPrintable(said));
         QVERIFY2(said.contains(stderrHas), qPrintable(said));
     }
-    QCOMPARE(shown.poster->PictureFileName, path);
-    QCOMPARE(shown.poster->picture1().picture().size(), QSize(60, 30));
+    QCOMPARE(shown.poster->pictureFile(), path);
+    QCOMPARE(shown.poster->pictureView().picture().size(), QSize(60, 30));
     QCOMPARE(shown.poster->size(), QSize(61, 31));
     QCOMPARE(shown.poster->pos(), QPoint(100, 50));
-    QCOMPARE(shown.env.services.state(shown.poster).region, QRegion(0, 0, 61, 31));
+    QCOMPARE(shown.env.windows.state(shown.poster).shape, QRegion(0, 0, 61, 31));
     QCOMPARE(shown.recent(1), shown.before);
     QCOMPARE(shown.recent(2), QString());
-    QVERIFY(!shown.poster->menu().recent(2)->isVisible());
+    QVERIFY(!menuItem(shown.poster, QStringLiteral("mnuRecent(%1)").arg(2))->isVisible());
 
     // Through a recent item or the store the same message shows, once.
     shown.env.prompts.messages.clear();
-    shown.poster->OpenPicture();
+    shown.poster->openPicture(shown.poster->pictureFile());
     QCOMPARE(shown.env.prompts.messages.size(), 1);
     QCOMPARE(shown.env.prompts.messages[0].text, message);
     QCOMPARE(shown.poster->size(), QSize(61, 31));
@@ -629,7 +630,7 @@ void PicturesTest::largestWindowOpens()
         shown.env.writeFile(QStringLiteral("wide.bmp"), encoded(photo(QSize(32767, 2)), "BMP"));
     shown.open(path);
     QCOMPARE(shown.env.prompts.messages.size(), 0);
-    QCOMPARE(shown.poster->picture1().picture().size(), QSize(32767, 2));
+    QCOMPARE(shown.poster->pictureView().picture().size(), QSize(32767, 2));
     QCOMPARE(shown.poster->size(), QSize(MaxWindowCoordinate, 3));
     QCOMPARE(shown.recent(2), path);
 }

@@ -3,11 +3,14 @@
 // the program keeps it through moves, resizes and the quit. The same binary
 // runs at QT_SCALE_FACTOR 1, 1.25, 1.5 and 2 (see CMakeLists.txt).
 #include "TestEnv.h"
+#include "platform/Screens.h"
 
-#include "dialog/frmSetBlendLevel.h"
-#include "poster/frmPoster.h"
-#include "winsvc/ScreenPlace.h"
-#include "winsvc/Twips.h"
+#include <QPushButton>
+
+#include "core/Twips.h"
+#include "platform/Screens.h"
+#include "poster/PosterWindow.h"
+#include "ui/TransparencyDialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,7 +34,7 @@ ScreenArea screen(QRect geometry, double ratio = 1.0, QRect available = QRect())
 // pixels (Qt's logical place times the scale, rounded), which the services
 // turn into logical ones; and the window manager can move a window to a
 // device pixel that is no whole logical one.
-class DeviceServices : public WindowServices
+class DeviceServices : public RecordingWindowSystem
 {
 public:
     QPointF windowPosition(const QWidget *window) const override
@@ -319,25 +322,25 @@ void PositionsTest::dragThenOpen()
     QFETCH(bool, recentItem);
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=3000"), QStringLiteral("Setting/Top0=3000")});
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     QCOMPARE(poster->pos(), QPoint(200, 200));
     const QString picture = env.writePicture(QStringLiteral("wide.jpg"), QSize(150, 60));
     if (recentItem) {
-        poster->SetRecentFile(picture);
+        poster->addRecentFile(picture);
         QCOMPARE(env.reopenStore()->read(QStringLiteral("Recent"), QStringLiteral("1")), picture);
     }
     poster->move(400, 300); // the user's drag, as the window system reports it
     if (recentItem) {
-        poster->mnuRecent_Click(1);
+        poster->runCommand(MenuItem::Recent, 1);
     } else {
         env.prompts.nextFile = picture;
-        poster->mnuOpen_Click();
+        poster->runCommand(MenuItem::Open);
     }
-    QCOMPARE(poster->PictureFileName, picture);
+    QCOMPARE(poster->pictureFile(), picture);
     QCOMPARE(poster->geometry(), QRect(400, 300, 151, 61));
-    QCOMPARE(poster->Left(), 6000.0f);
-    QCOMPARE(poster->Top(), 4500.0f);
-    env.base->SaveAndQuit();
+    QCOMPARE(poster->leftTwips(), 6000.0f);
+    QCOMPARE(poster->topTwips(), 4500.0f);
+    env.table->quit();
     QCOMPARE(stored(env, QStringLiteral("Left0")), QStringLiteral("6000"));
     QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("4500"));
 }
@@ -346,19 +349,18 @@ void PositionsTest::dragThenPlacement()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=1507"), QStringLiteral("Setting/Top0=1493")});
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     poster->move(400, 300);
-    poster->mnuOnTop_Click();
+    poster->setPlacement(Placement::OnTop);
     QCOMPARE(poster->pos(), QPoint(400, 300));
-    poster->mnuOnDesktop_Click();
+    poster->setPlacement(Placement::OnDesktop);
     QCOMPARE(poster->pos(), QPoint(400, 300));
-    poster->mnuOnFree_Click();
+    poster->setPlacement(Placement::Free);
     QCOMPARE(poster->pos(), QPoint(400, 300));
     // A later resize keeps the corner too.
-    poster->PictureFileName = env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70));
-    poster->OpenPicture();
+    poster->openPicture(env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70)));
     QCOMPARE(poster->geometry(), QRect(400, 300, 91, 71));
-    env.base->SaveAndQuit();
+    env.table->quit();
     QCOMPARE(stored(env, QStringLiteral("Left0")), QStringLiteral("6000"));
     QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("4500"));
 }
@@ -367,18 +369,17 @@ void PositionsTest::dragThenDialogOk()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=1500"), QStringLiteral("Setting/Top0=1500")});
-    mBase &base = env.start();
-    frmPoster *poster = base.openPoster(0);
+    PosterTable &base = env.start();
+    PosterWindow *poster = base.openPoster(0);
     poster->move(400, 300);
-    poster->mnuSetting_Click();
-    frmSetBlendLevel &dialog = base.BlendDialog();
-    QVERIFY(dialog.isLoaded());
-    dialog.cmdOK_Click();
+    poster->runCommand(MenuItem::Transparency);
+    TransparencyDialog &dialog = base.transparencyDialog();
+    QCOMPARE(dialog.targetWindow(), 0);
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     QCOMPARE(poster->pos(), QPoint(400, 300));
-    poster->PictureFileName = env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70));
-    poster->OpenPicture();
+    poster->openPicture(env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70)));
     QCOMPARE(poster->geometry(), QRect(400, 300, 91, 71));
-    base.SaveAndQuit();
+    base.quit();
     QCOMPARE(stored(env, QStringLiteral("Left0")), QStringLiteral("6000"));
     QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("4500"));
 }
@@ -408,7 +409,7 @@ void PositionsTest::storedPlace()
     QFETCH(bool, moved);
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=") + left, QStringLiteral("Setting/Top0=") + top});
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     const TwipsPerPixel tpp = poster->twipsPerPixel();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect asStored(twipsToPixels(left.toDouble(), tpp.x), twipsToPixels(top.toDouble(), tpp.y),
@@ -418,7 +419,7 @@ void PositionsTest::storedPlace()
     QVERIFY(screenHoldingQuarter(poster->geometry(), currentScreens()) >= 0);
     if (moved)
         QVERIFY(area.contains(poster->geometry()));
-    env.base->SaveAndQuit();
+    env.table->quit();
     if (moved) {
         QCOMPARE(stored(env, QStringLiteral("Left0")).toDouble(), expected.x() * tpp.x);
         QCOMPARE(stored(env, QStringLiteral("Top0")).toDouble(), expected.y() * tpp.y);
@@ -432,7 +433,7 @@ void PositionsTest::screenGoesAway()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=1500"), QStringLiteral("Setting/Top0=1500")});
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     poster->move(600, 100);
     // A screen still holds a quarter of it: it stays.
     const QList<ScreenArea> wide{screen(QRect(0, 0, 700, 800))};
@@ -442,7 +443,7 @@ void PositionsTest::screenGoesAway()
     const QList<ScreenArea> narrow{screen(QRect(0, 0, 500, 800))};
     poster->keepOnScreen(narrow);
     QCOMPARE(poster->pos(), QPoint(180, 100));
-    env.base->SaveAndQuit();
+    env.table->quit();
     const TwipsPerPixel tpp = poster->twipsPerPixel();
     QCOMPARE(stored(env, QStringLiteral("Left0")).toDouble(), 180 * tpp.x);
     QCOMPARE(stored(env, QStringLiteral("Top0")).toDouble(), 100 * tpp.y);
@@ -464,17 +465,17 @@ void PositionsTest::iconifiedComesBack()
     TestEnv env;
     env.seed({QStringLiteral("Setting/ZPosition0=1"), QStringLiteral("Setting/Left0=1500"),
               QStringLiteral("Setting/Top0=750")});
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     const QRect before = poster->geometry();
-    env.services.setStacking(poster, Stacking::NotTopmost);
+    env.windows.setStacking(poster, Stacking::Normal);
     poster->setWindowState(state);
     QCOMPARE(poster->windowState(), Qt::WindowStates(state));
     QTRY_COMPARE(poster->windowState(), Qt::WindowStates(Qt::WindowNoState));
     QVERIFY(poster->isVisible());
     QTRY_COMPARE(poster->geometry(), before);
     // Its placement applied again: back on the desktop.
-    QCOMPARE(env.services.state(poster).stacking, Stacking::Bottom);
-    env.base->SaveAndQuit();
+    QCOMPARE(env.windows.state(poster).stacking, Stacking::Below);
+    env.table->quit();
     QCOMPARE(stored(env, QStringLiteral("Left0")), QStringLiteral("1500"));
     QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("750"));
 }
@@ -503,26 +504,25 @@ void PositionsTest::deviceRoundTrip()
     DeviceServices services; // outlives the program the environment holds
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=") + left, QStringLiteral("Setting/Top0=") + top});
-    env.base = std::make_unique<mBase>(services, *env.store, env.prompts);
-    env.base->setEndProgram([&env](int status) { env.endStatus = status; });
-    env.base->Main();
-    frmPoster *poster = env.base->openPoster(0);
+    env.table = std::make_unique<PosterTable>(services, *env.store, env.prompts);
+    env.table->setEndProgram([&env](int status) { env.endStatus = status; });
+    env.table->restoreAll();
+    PosterWindow *poster = env.table->openPoster(0);
     const double r = scale();
     const TwipsPerPixel tpp = poster->twipsPerPixel();
     QCOMPARE(tpp.x, 15.0); // 1440 twips per logical inch, whatever the scale
     QCOMPARE(poster->pos(), QPoint(twipsToPixels(left.toDouble(), 15), twipsToPixels(top.toDouble(), 15)));
-    QCOMPARE(poster->Left(), left.toFloat());
-    QCOMPARE(poster->Top(), top.toFloat());
+    QCOMPARE(poster->leftTwips(), left.toFloat());
+    QCOMPARE(poster->topTwips(), top.toFloat());
     if (movedToDevice) {
         services.moveByWindowManager(poster, *movedToDevice);
         // Opening a picture keeps the place the window manager gave.
-        poster->PictureFileName = env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70));
-        poster->OpenPicture();
+        poster->openPicture(env.writePicture(QStringLiteral("p.jpg"), QSize(90, 70)));
         QCOMPARE(poster->size(), QSize(91, 71));
         QVERIFY(std::abs(poster->x() * r - movedToDevice->x()) <= r / 2 + 1e-9);
         QVERIFY(std::abs(poster->y() * r - movedToDevice->y()) <= r / 2 + 1e-9);
     }
-    env.base->SaveAndQuit();
+    env.table->quit();
     QCOMPARE(env.endStatus, 0);
     if (movedToDevice) {
         QCOMPARE(stored(env, QStringLiteral("Left0")).toFloat(), float(movedToDevice->x() / r * 15));

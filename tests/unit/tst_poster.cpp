@@ -1,8 +1,8 @@
 // A poster's own behaviours: translucency, pictures, placement and shape.
 #include "TestEnv.h"
 
-#include "poster/PictureLoader.h"
-#include "poster/frmPoster.h"
+#include "picture/PictureLoader.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void edgeStripGivesThinBorder();
 
 private:
-    static frmPoster *single(TestEnv &env) { return env.start().openPoster(0); }
+    static PosterWindow *single(TestEnv &env) { return env.start().openPoster(0); }
 };
 
 // --- Translucency ----------------------------------------------------------
@@ -60,39 +60,37 @@ void PosterTest::translucencySwitch()
     QFETCH(int, alpha);
     QFETCH(int, afterOn);
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->setAlpha(quint8(alpha));
+    PosterWindow *poster = single(env);
+    poster->setOpacity(quint8(alpha));
     const QString item = QStringLiteral("mnuUseBlend");
 
-    poster->mnuUseBlend_Click();
-    QVERIFY(!poster->menu().isMarked(item));
-    QCOMPARE(int(poster->Alpha()), 255);
-    QVERIFY(!env.services.state(poster).layered());
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 255);
+    poster->toggleTranslucency();
+    QVERIFY(!isMarked(poster, item));
+    QCOMPARE(int(poster->opacity()), 255);
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
 
-    poster->mnuUseBlend_Click();
-    QVERIFY(poster->menu().isMarked(item));
-    QCOMPARE(int(poster->Alpha()), afterOn);
-    QVERIFY(env.services.state(poster).layered());
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), afterOn);
-    QVERIFY(poster->menu().item(item)->isChecked());
+    poster->toggleTranslucency();
+    QVERIFY(isMarked(poster, item));
+    QCOMPARE(int(poster->opacity()), afterOn);
+    QCOMPARE(int(env.windows.state(poster).opacity), afterOn);
+    QVERIFY(menuItem(poster, item)->isChecked());
 }
 
 void PosterTest::markedButNotLayered()
 {
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->mnuUseBlend_Click(); // off
+    PosterWindow *poster = single(env);
+    poster->toggleTranslucency(); // off
     // What the transparency dialog's OK does: mark, and a new alpha.
-    poster->menu().setMarked(QStringLiteral("mnuUseBlend"), true);
-    poster->setAlpha(127);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 255);
-    poster->mnuUseBlend_Click(); // off again, remembering 127
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 255);
-    QVERIFY(!poster->menu().isMarked(QStringLiteral("mnuUseBlend")));
-    poster->mnuUseBlend_Click(); // on, at the dialog's value
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), 127);
-    QCOMPARE(int(poster->Alpha()), 127);
+    poster->markTranslucent();
+    poster->setOpacity(127);
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
+    poster->toggleTranslucency(); // off again, remembering 127
+    QCOMPARE(int(env.windows.state(poster).opacity), 255);
+    QVERIFY(!isMarked(poster, QStringLiteral("mnuUseBlend")));
+    poster->toggleTranslucency(); // on, at the dialog's value
+    QCOMPARE(int(env.windows.state(poster).opacity), 127);
+    QCOMPARE(int(poster->opacity()), 127);
 }
 
 // --- Pictures ----------------------------------------------------------------
@@ -121,8 +119,9 @@ void PosterTest::openCommand()
     QFETCH(bool, recorded);
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=1500"), QStringLiteral("Setting/Top0=750")});
-    frmPoster *poster = single(env);
-    poster->PictureFileName = QStringLiteral("/before.jpg");
+    PosterWindow *poster = single(env);
+    poster->openPicture(QStringLiteral("/before.jpg"));
+    env.prompts.messages.clear();
     QString path;
     if (kind == QLatin1String("missing"))
         path = env.dir.filePath(QStringLiteral("typed-name.jpg"));
@@ -134,7 +133,7 @@ void PosterTest::openCommand()
         path = env.writePicture(QStringLiteral("small.jpg"), QSize(50, 40));
     env.prompts.nextFile = kind == QLatin1String("cancel") ? std::optional<QString>() : path;
 
-    poster->mnuOpen_Click();
+    poster->runCommand(MenuItem::Open);
 
     QCOMPARE(env.prompts.fileRequests.size(), 1);
     const OpenFileRequest &request = env.prompts.fileRequests[0];
@@ -145,7 +144,7 @@ void PosterTest::openCommand()
     QCOMPARE(request.filters[1].label, QStringLiteral("ビットマップファイル (*.bmp)"));
     QCOMPARE(request.selectedFilter, 0);
 
-    QCOMPARE(poster->PictureFileName, kind == QLatin1String("cancel") ? QStringLiteral("/before.jpg") : path);
+    QCOMPARE(poster->pictureFile(), kind == QLatin1String("cancel") ? QStringLiteral("/before.jpg") : path);
     QCOMPARE(env.prompts.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QCOMPARE(env.prompts.messages[0].text, message);
@@ -156,10 +155,10 @@ void PosterTest::openCommand()
     QCOMPARE(env.reopenStore()->read(QStringLiteral("Recent"), QStringLiteral("1")),
              recorded ? path : QString());
     if (kind == QLatin1String("jpeg")) {
-        QCOMPARE(poster->Width(), 760.0f);
-        QCOMPARE(poster->Height(), 610.0f);
-        QCOMPARE(poster->picture1().size(), QSize(50, 40));
-        QCOMPARE(env.services.state(poster).region, QRegion(0, 0, 51, 41));
+        QCOMPARE(poster->widthTwips(), 760.0f);
+        QCOMPARE(poster->heightTwips(), 610.0f);
+        QCOMPARE(poster->pictureView().size(), QSize(50, 40));
+        QCOMPARE(env.windows.state(poster).shape, QRegion(0, 0, 51, 41));
     }
 }
 
@@ -180,9 +179,8 @@ void PosterTest::badPictures()
 {
     QFETCH(QString, kind);
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->PictureFileName = env.writePicture(QStringLiteral("good.jpg"), QSize(60, 30));
-    poster->OpenPicture();
+    PosterWindow *poster = single(env);
+    poster->openPicture(env.writePicture(QStringLiteral("good.jpg"), QSize(60, 30)));
     QCOMPARE(poster->size(), QSize(61, 31));
 
     QString path = env.dir.filePath(QStringLiteral("bad.jpg"));
@@ -212,13 +210,12 @@ void PosterTest::badPictures()
     } else if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     }
-    poster->PictureFileName = path;
-    poster->OpenPicture();
+    poster->openPicture(path);
     QCOMPARE(env.prompts.messages.size(), 1);
     QCOMPARE(env.prompts.messages[0].text, text::openFailed());
     QCOMPARE(poster->size(), QSize(61, 31));
-    QCOMPARE(poster->picture1().size(), QSize(60, 30));
-    QCOMPARE(poster->PictureFileName, path);
+    QCOMPARE(poster->pictureView().size(), QSize(60, 30));
+    QCOMPARE(poster->pictureFile(), path);
 }
 
 void PosterTest::formatIsDecidedByContent()
@@ -252,45 +249,41 @@ void PosterTest::placementCommands()
     QFETCH(int, from);
     QFETCH(int, to);
     TestEnv env;
-    frmPoster *poster = single(env);
+    PosterWindow *poster = single(env);
     auto choose = [poster](int placement) {
         if (placement == 0)
-            poster->mnuOnTop_Click();
+            poster->setPlacement(Placement::OnTop);
         else if (placement == 1)
-            poster->mnuOnDesktop_Click();
+            poster->setPlacement(Placement::OnDesktop);
         else
-            poster->mnuOnFree_Click();
+            poster->setPlacement(Placement::Free);
     };
     const char *items[] = {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"};
-    const Stacking stacking[] = {Stacking::Topmost, Stacking::Bottom, Stacking::NotTopmost};
+    const Stacking stacking[] = {Stacking::Above, Stacking::Below, Stacking::Normal};
     choose(from);
     choose(to);
-    QCOMPARE(int(poster->Zpos), to);
+    QCOMPARE(int(int(poster->placement())), to);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(poster->menu().isMarked(QLatin1String(items[i])), i == to);
-        QCOMPARE(poster->menu().item(QLatin1String(items[i]))->isChecked(), i == to);
+        QCOMPARE(isMarked(poster, QLatin1String(items[i])), i == to);
+        QCOMPARE(menuItem(poster, QLatin1String(items[i]))->isChecked(), i == to);
     }
-    QCOMPARE(env.services.state(poster).stacking, stacking[to]);
+    QCOMPARE(env.windows.state(poster).stacking, stacking[to]);
 }
 
 void PosterTest::reapplyFollowsTheMarks()
 {
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->mnuOnDesktop_Click();
+    PosterWindow *poster = single(env);
+    poster->setPlacement(Placement::OnDesktop);
     // Something else changed the stacking; activation puts it back.
-    env.services.setStacking(poster, Stacking::NotTopmost);
-    poster->Form_Activate();
-    QCOMPARE(env.services.state(poster).stacking, Stacking::Bottom);
-    QCOMPARE(int(poster->Zpos), 1);
-    // The marks decide, not Zpos.
-    poster->Zpos = 0;
-    poster->ReapplyPlacement();
-    QCOMPARE(int(poster->Zpos), 1);
+    env.windows.setStacking(poster, Stacking::Normal);
+    QVERIFY(activate(poster));
+    QCOMPARE(env.windows.state(poster).stacking, Stacking::Below);
+    QCOMPARE(poster->placement(), Placement::OnDesktop);
     // A resize re-applies as well.
-    env.services.setStacking(poster, Stacking::Topmost);
+    env.windows.setStacking(poster, Stacking::Above);
     poster->resize(200, 100);
-    QCOMPARE(env.services.state(poster).stacking, Stacking::Bottom);
+    QCOMPARE(env.windows.state(poster).stacking, Stacking::Below);
 }
 
 // --- Shape ---------------------------------------------------------------------
@@ -320,25 +313,25 @@ void PosterTest::pointerHole()
     QFETCH(QPoint, pointer);
     QFETCH(QRegion, shape);
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->setAlpha(quint8(alpha));
+    PosterWindow *poster = single(env);
+    poster->setOpacity(quint8(alpha));
     // An earlier hole elsewhere is always replaced.
-    poster->Picture1_MouseMove(0, 0, 100, 100);
-    poster->Picture1_MouseMove(0, shift, float(pointer.x()), float(pointer.y()));
-    QCOMPARE(env.services.state(poster).region, shape);
+    moveOver(&poster->pictureView(), QPoint(100, 100));
+    moveOver(&poster->pictureView(), pointer, modifiersFromCode(shift));
+    QCOMPARE(env.windows.state(poster).shape, shape);
 }
 
 void PosterTest::ctrlRestoresTheShape()
 {
     TestEnv env;
-    frmPoster *poster = single(env);
-    poster->Picture1_MouseMove(0, 0, 30, 40);
-    const QRegion holed = env.services.state(poster).region;
+    PosterWindow *poster = single(env);
+    moveOver(&poster->pictureView(), QPoint(30, 40));
+    const QRegion holed = env.windows.state(poster).shape;
     QVERIFY(!holed.contains(QPoint(31, 41)));
-    poster->Picture1_KeyDown(Qt::Key_Control, 3); // Ctrl+Shift: nothing
-    QCOMPARE(env.services.state(poster).region, holed);
-    poster->Picture1_KeyDown(Qt::Key_Control, 2);
-    QCOMPARE(env.services.state(poster).region, QRegion(0, 0, 320, 240));
+    pressKey(&poster->pictureView(), Qt::Key_Control, Qt::ShiftModifier); // Ctrl+Shift: nothing
+    QCOMPARE(env.windows.state(poster).shape, holed);
+    pressKey(&poster->pictureView(), Qt::Key_Control, Qt::NoModifier);
+    QCOMPARE(env.windows.state(poster).shape, QRegion(0, 0, 320, 240));
 }
 
 void PosterTest::dragHole_data()
@@ -360,16 +353,14 @@ void PosterTest::dragHole()
     QFETCH(QPoint, pointer);
     QFETCH(QRegion, shape);
     TestEnv env;
-    frmPoster *poster = single(env);
-    const WindowState before = env.services.state(poster);
-    int effect = 0;
-    poster->Picture1_DragOver(effect, 1, 0, float(pointer.x()), float(pointer.y()), 2);
-    QCOMPARE(effect, 0); // nothing would be done with a drop
-    const WindowState after = env.services.state(poster);
+    PosterWindow *poster = single(env);
+    const RecordingWindowSystem::Window before = env.windows.state(poster);
+    dragOver(&poster->pictureView(), pointer);
+    const RecordingWindowSystem::Window after = env.windows.state(poster);
     if (shape.isEmpty()) {
-        QCOMPARE(after.regionChanges, before.regionChanges);
+        QCOMPARE(after.shapeChanges, before.shapeChanges);
     } else {
-        QCOMPARE(after.region, shape);
+        QCOMPARE(after.shape, shape);
     }
 }
 
@@ -390,14 +381,14 @@ void PosterTest::dropsAreRefused()
     QFETCH(bool, file);
     QFETCH(int, offered);
     TestEnv env;
-    frmPoster *poster = single(env);
+    PosterWindow *poster = single(env);
     QMimeData data;
     if (file)
         data.setUrls({QUrl::fromLocalFile(env.writePicture(QStringLiteral("dragged.jpg"), QSize(20, 10)))});
     else
         data.setText(QStringLiteral("selected words"));
     const auto actions = Qt::DropActions(offered);
-    PictureBox &box = poster->picture1();
+    PictureView &box = poster->pictureView();
 
     QDragEnterEvent enter(QPoint(40, 30), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&box, &enter);
@@ -406,22 +397,22 @@ void PosterTest::dropsAreRefused()
     QApplication::sendEvent(&box, &move);
     QVERIFY(!move.isAccepted());
     QCOMPARE(move.dropAction(), Qt::IgnoreAction);
-    QVERIFY(!env.services.state(poster).region.contains(QPoint(60, 50)));
+    QVERIFY(!env.windows.state(poster).shape.contains(QPoint(60, 50)));
 
     QDropEvent drop(QPointF(60, 50), actions, &data, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&box, &drop);
     QVERIFY(!drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
-    QVERIFY(poster->PictureFileName.isEmpty());
+    QVERIFY(poster->pictureFile().isEmpty());
 }
 
 void PosterTest::edgeStripGivesThinBorder()
 {
     TestEnv env;
-    frmPoster *poster = single(env);
-    QCOMPARE(env.services.state(poster).border, BorderStyle::None);
-    poster->Form_MouseMove(0, 0, 320, 5);
-    QCOMPARE(env.services.state(poster).border, BorderStyle::FixedSingle);
+    PosterWindow *poster = single(env);
+    QCOMPARE(env.windows.state(poster).border, BorderStyle::None);
+    moveOver(poster, QPoint(320, 5));
+    QCOMPARE(env.windows.state(poster).border, BorderStyle::ThinBorder);
 }
 
 QTEST_MAIN(PosterTest)

@@ -1,6 +1,6 @@
 // Qt's own modal loops as the program drives them: the open-file dialog
 // returns what the user typed.
-#include "winsvc/Prompts.h"
+#include "ui/QtPrompts.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

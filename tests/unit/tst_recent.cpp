@@ -2,7 +2,7 @@
 // choosing an item and clearing the list.
 #include "TestEnv.h"
 
-#include "poster/frmPoster.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QAction>
@@ -44,23 +44,23 @@ QStringList storedRecent(const TestEnv &env)
 }
 
 // The captions of a window's five items; Absent for a hidden one.
-QStringList shownItems(frmPoster *poster)
+QStringList shownItems(PosterWindow *poster)
 {
     QStringList items;
     for (int i = 1; i <= PosterMenu::RecentItems; ++i) {
-        QAction *item = poster->menu().recent(i);
+        QAction *item = menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(i));
         items << (item->isVisible() ? item->text() : Absent);
     }
     return items;
 }
 
 // The captions a window's menu shows when the user opens it (Ctrl+right click).
-QStringList shownMenuItems(TestEnv &env, frmPoster *poster)
+QStringList shownMenuItems(TestEnv &env, PosterWindow *poster)
 {
     QStringList shown;
     env.prompts.onPopup = [&](QMenu &) { shown = shownItems(poster); };
     const int before = env.prompts.popups;
-    poster->Picture1_MouseDown(2, 2, 5, 5);
+    pressOn(&poster->pictureView(), Qt::RightButton, Qt::ControlModifier);
     env.prompts.onPopup = nullptr;
     if (env.prompts.popups != before + 1)
         return {QStringLiteral("no menu")};
@@ -126,9 +126,9 @@ void RecentTest::record()
     QFETCH(QStringList, after);
     TestEnv env;
     env.seed(recentPairs(before));
-    frmPoster *poster = env.start().openPoster(0);
+    PosterWindow *poster = env.start().openPoster(0);
     for (const QString &file : added)
-        poster->SetRecentFile(file);
+        poster->addRecentFile(file);
     QCOMPARE(storedRecent(env), after);
     QCOMPARE(shownItems(poster), itemsFor(after));
 }
@@ -142,16 +142,16 @@ void RecentTest::staleItemsOfAnotherWindow()
                   e = QStringLiteral("/p/e.jpg"), f = QStringLiteral("/p/f.jpg");
     TestEnv env;
     env.seed(QStringList{QStringLiteral("Setting/PosterCount=2")} + recentPairs({a, b, c}));
-    mBase &base = env.start();
-    frmPoster *first = base.openPoster(0);
-    frmPoster *second = base.openPoster(1);
-    first->SetRecentFile(d);
-    first->SetRecentFile(e);
+    PosterTable &base = env.start();
+    PosterWindow *first = base.openPoster(0);
+    PosterWindow *second = base.openPoster(1);
+    first->addRecentFile(d);
+    first->addRecentFile(e);
     QCOMPARE(storedRecent(env), (QStringList{a, b, c, d, e, Absent}));
     QCOMPARE(shownMenuItems(env, second), itemsFor({a, b, c, d, e}));
 
     // The list is full: the second window's file goes first, and d and e stay.
-    second->SetRecentFile(f);
+    second->addRecentFile(f);
     const QStringList after{f, a, b, c, d, Absent};
     QCOMPARE(storedRecent(env), after);
     QCOMPARE(shownMenuItems(env, first), itemsFor(after));
@@ -163,18 +163,18 @@ void RecentTest::clearedByAnotherWindow()
                   c = QStringLiteral("/p/c.jpg");
     TestEnv env;
     env.seed(QStringList{QStringLiteral("Setting/PosterCount=2")} + recentPairs({a, b}));
-    mBase &base = env.start();
-    frmPoster *first = base.openPoster(0);
-    frmPoster *second = base.openPoster(1);
+    PosterTable &base = env.start();
+    PosterWindow *first = base.openPoster(0);
+    PosterWindow *second = base.openPoster(1);
     QCOMPARE(shownMenuItems(env, second), itemsFor({a, b}));
-    first->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    menuItem(first, QStringLiteral("mnuRecentDel"))->trigger();
     // The second window's menu shows the empty list; its next file is the first.
     QCOMPARE(shownMenuItems(env, second), itemsFor({}));
-    second->SetRecentFile(c);
+    second->addRecentFile(c);
     QCOMPARE(storedRecent(env), (QStringList{c, Absent, Absent, Absent, Absent, Absent}));
     // And its clear command clears it.
     QCOMPARE(shownMenuItems(env, second), itemsFor({c}));
-    second->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    menuItem(second, QStringLiteral("mnuRecentDel"))->trigger();
     QCOMPARE(storedRecent(env), (QStringList{Absent, Absent, Absent, Absent, Absent, Absent}));
     QCOMPARE(shownMenuItems(env, first), itemsFor({}));
 }
@@ -202,8 +202,8 @@ void RecentTest::clear()
     QFETCH(QStringList, items);
     TestEnv env;
     env.seed(recentPairs(before));
-    frmPoster *poster = env.start().openPoster(0);
-    poster->menu().item(QStringLiteral("mnuRecentDel"))->trigger();
+    PosterWindow *poster = env.start().openPoster(0);
+    menuItem(poster, QStringLiteral("mnuRecentDel"))->trigger();
     QCOMPARE(storedRecent(env), after);
     QCOMPARE(shownItems(poster), items);
 }
@@ -228,15 +228,15 @@ void RecentTest::choose()
                              : env.writePicture(QStringLiteral("poster & frame.jpg"), QSize(50, 40));
     const QString other = env.writePicture(QStringLiteral("other.jpg"), QSize(30, 20));
     env.seed(recentPairs({other, path}));
-    frmPoster *poster = env.start().openPoster(0);
-    const QSize builtIn = poster->picture1().picture().size();
-    QCOMPARE(poster->menu().recent(2)->text(), QStringLiteral("&2 ") + path);
+    PosterWindow *poster = env.start().openPoster(0);
+    const QSize builtIn = poster->pictureView().picture().size();
+    QCOMPARE(menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(2))->text(), QStringLiteral("&2 ") + path);
 
-    QCOMPARE(poster->menu().recent(2)->data().toString(), path);
+    QCOMPARE(menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(2))->data().toString(), path);
 
-    poster->menu().recent(2)->trigger();
-    QCOMPARE(poster->PictureFileName, path);
-    QCOMPARE(poster->picture1().picture().size(), pictureSize.isEmpty() ? builtIn : pictureSize);
+    menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(2))->trigger();
+    QCOMPARE(poster->pictureFile(), path);
+    QCOMPARE(poster->pictureView().picture().size(), pictureSize.isEmpty() ? builtIn : pictureSize);
     QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
     if (message)
         QCOMPARE(env.prompts.messages[0].text, text::openFailed());
@@ -270,8 +270,8 @@ void RecentTest::openCommandRecords()
         path = env.dir.filePath(QStringLiteral("gone.jpg"));
     if (!path.isEmpty())
         env.prompts.nextFile = path;
-    frmPoster *poster = env.start().openPoster(0);
-    poster->menu().item(QStringLiteral("mnuOpen"))->trigger();
+    PosterWindow *poster = env.start().openPoster(0);
+    menuItem(poster, QStringLiteral("mnuOpen"))->trigger();
     QCOMPARE(env.prompts.fileRequests.size(), 1);
     const QStringList stored = storedRecent(env);
     QCOMPARE(stored.first(), recorded ? path : Absent);

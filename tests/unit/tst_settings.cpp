@@ -1,6 +1,7 @@
 // The settings store and the conversions of stored values.
 #include "settings/IniSettingsStore.h"
-#include "settings/SettingsLayout.h"
+#include "settings/PosterRecord.h"
+#include "settings/StoreLayout.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 #include <optional>
 
 using namespace qv;
+
+Q_DECLARE_METATYPE(qv::PosterRecord)
 
 Q_DECLARE_METATYPE(std::optional<int>)
 
@@ -26,6 +29,10 @@ private Q_SLOTS:
     void alphaAndPlacement();
     void positions_data();
     void positions();
+    void recordRoundTrip_data();
+    void recordRoundTrip();
+    void recordFromRawFile_data();
+    void recordFromRawFile();
 };
 
 void SettingsTest::storeOperations()
@@ -87,74 +94,62 @@ void SettingsTest::valuesReadBackExactly()
 
 void SettingsTest::keyNames()
 {
-    using layout::PosterKey;
-    QCOMPARE(layout::posterKey(PosterKey::LastPicture, 0), QStringLiteral("LastPicture0"));
-    QCOMPARE(layout::posterKey(PosterKey::Top, 12), QStringLiteral("Top12"));
-    QCOMPARE(layout::posterKey(PosterKey::ZPosition, 254), QStringLiteral("ZPosition254"));
-    QCOMPARE(layout::posterKey(PosterKey::BlendFunction, 7), QStringLiteral("BlendFunction7"));
-    QCOMPARE(layout::posterDefault(PosterKey::BlendFunction), QStringLiteral("235"));
-    QCOMPARE(layout::posterDefault(PosterKey::ZPosition), QStringLiteral("2"));
+    QCOMPARE(store::posterKey(store::LastPicture, 0), QStringLiteral("LastPicture0"));
+    QCOMPARE(store::posterKey(store::Top.name, 12), QStringLiteral("Top12"));
+    QCOMPARE(store::posterKey(store::ZPosition.name, 254), QStringLiteral("ZPosition254"));
+    QCOMPARE(store::posterKey(store::BlendFunction.name, 7), QStringLiteral("BlendFunction7"));
 }
 
 void SettingsTest::posterCount_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<int>>("last");
-    QTest::newRow("3") << QStringLiteral("3") << std::optional<int>(2);
-    QTest::newRow("1") << QStringLiteral("1") << std::optional<int>(0);
-    QTest::newRow("0") << QStringLiteral("0") << std::optional<int>(-1);
-    QTest::newRow("negative") << QStringLiteral("-4") << std::optional<int>(-5);
-    QTest::newRow("1.5 rounds to even 0") << QStringLiteral("1.5") << std::optional<int>(0);
-    QTest::newRow("2.5 rounds to even 2") << QStringLiteral("2.5") << std::optional<int>(2);
-    QTest::newRow("256 fills the table") << QStringLiteral("256") << std::optional<int>(255);
-    QTest::newRow("above 256 is capped") << QStringLiteral("300") << std::optional<int>(255);
-    QTest::newRow("beyond 16 bits fills the table") << QStringLiteral("40000") << std::optional<int>(255);
-    QTest::newRow("far below zero restores none") << QStringLiteral("-40000") << std::optional<int>(-32768);
-    QTest::newRow("not a number") << QStringLiteral("three") << std::optional<int>();
-    QTest::newRow("empty") << QString() << std::optional<int>();
-    QTest::newRow("nan") << QStringLiteral("nan") << std::optional<int>();
-    QTest::newRow("infinite") << QStringLiteral("inf") << std::optional<int>();
+    QTest::addColumn<int>("count");
+    QTest::newRow("3") << QStringLiteral("3") << 3;
+    QTest::newRow("1") << QStringLiteral("1") << 1;
+    QTest::newRow("0") << QStringLiteral("0") << 0;
+    QTest::newRow("negative") << QStringLiteral("-4") << 0;
+    QTest::newRow("1.5: the last index 0.5 rounds to even 0") << QStringLiteral("1.5") << 1;
+    QTest::newRow("2.5: the last index 1.5 rounds to even 2") << QStringLiteral("2.5") << 3;
+    QTest::newRow("256 fills the table") << QStringLiteral("256") << 256;
+    QTest::newRow("above 256 is capped") << QStringLiteral("300") << 256;
+    QTest::newRow("beyond 16 bits fills the table") << QStringLiteral("40000") << 256;
+    QTest::newRow("far below zero restores none") << QStringLiteral("-40000") << 0;
+    QTest::newRow("not a number: one") << QStringLiteral("three") << 1;
+    QTest::newRow("empty: one") << QString() << 1;
+    QTest::newRow("nan: one") << QStringLiteral("nan") << 1;
+    QTest::newRow("infinite: one") << QStringLiteral("inf") << 1;
 }
 
 void SettingsTest::posterCount()
 {
     QFETCH(QString, text);
-    QFETCH(std::optional<int>, last);
-    const auto got = layout::lastPosterIndex(text);
-    QCOMPARE(got.has_value(), last.has_value());
-    if (last)
-        QCOMPARE(int(*got), *last);
+    QFETCH(int, count);
+    QCOMPARE(store::readPosterCount(text), count);
 }
 
 void SettingsTest::alphaAndPlacement_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<int>>("alpha");
-    QTest::addColumn<std::optional<int>>("byte");
-    QTest::newRow("235") << QStringLiteral("235") << std::optional<int>(235) << std::optional<int>(235);
-    QTest::newRow("0") << QStringLiteral("0") << std::optional<int>(0) << std::optional<int>(0);
-    QTest::newRow("255") << QStringLiteral("255") << std::optional<int>(255) << std::optional<int>(255);
-    QTest::newRow("256") << QStringLiteral("256") << std::optional<int>() << std::optional<int>();
-    QTest::newRow("-1") << QStringLiteral("-1") << std::optional<int>() << std::optional<int>();
-    QTest::newRow("12.5 to even") << QStringLiteral("12.5") << std::optional<int>(12)
-                                  << std::optional<int>(12);
-    QTest::newRow("text") << QStringLiteral("opaque") << std::optional<int>() << std::optional<int>();
-    QTest::newRow("huge") << QStringLiteral("1e300") << std::optional<int>() << std::optional<int>();
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("placement");
+    QTest::newRow("235") << QStringLiteral("235") << 235 << 235;
+    QTest::newRow("0") << QStringLiteral("0") << 0 << 0;
+    QTest::newRow("255") << QStringLiteral("255") << 255 << 255;
+    QTest::newRow("256: the defaults") << QStringLiteral("256") << 235 << 2;
+    QTest::newRow("-1: the defaults") << QStringLiteral("-1") << 235 << 2;
+    QTest::newRow("12.5 to even") << QStringLiteral("12.5") << 12 << 12;
+    QTest::newRow("-0.4 rounds to 0") << QStringLiteral("-0.4") << 0 << 0;
+    QTest::newRow("text: the defaults") << QStringLiteral("opaque") << 235 << 2;
+    QTest::newRow("huge: the defaults") << QStringLiteral("1e300") << 235 << 2;
 }
 
 void SettingsTest::alphaAndPlacement()
 {
     QFETCH(QString, text);
-    QFETCH(std::optional<int>, alpha);
-    QFETCH(std::optional<int>, byte);
-    const auto a = layout::toAlpha(text);
-    QCOMPARE(a.has_value(), alpha.has_value());
-    if (alpha)
-        QCOMPARE(int(*a), *alpha);
-    const auto b = layout::toByte(text);
-    QCOMPARE(b.has_value(), byte.has_value());
-    if (byte)
-        QCOMPARE(int(*b), *byte);
+    QFETCH(int, alpha);
+    QFETCH(int, placement);
+    QCOMPARE(int(store::readByte(text, store::BlendFunction)), alpha);
+    QCOMPARE(int(store::readByte(text, store::ZPosition)), placement);
 }
 
 void SettingsTest::positions_data()
@@ -173,10 +168,76 @@ void SettingsTest::positions()
 {
     QFETCH(float, value);
     QFETCH(QString, text);
-    QCOMPARE(layout::singleToText(value), text);
-    QCOMPARE(layout::toSingle(text).value_or(-1.0f), value);
-    QVERIFY(!layout::toSingle(QStringLiteral("1e39")));
-    QVERIFY(!layout::toSingle(QStringLiteral("left")));
+    QCOMPARE(store::singleToText(value), text);
+    QCOMPARE(store::readSingle(text, store::Top), value);
+    QCOMPARE(store::readSingle(QStringLiteral("1e39"), store::Top), 10.0f);
+    QCOMPARE(store::readSingle(QStringLiteral("left"), store::Left), 10.0f);
+}
+
+void SettingsTest::recordRoundTrip_data()
+{
+    QTest::addColumn<PosterRecord>("record");
+    QTest::addColumn<int>("number");
+    QTest::newRow("the defaults") << PosterRecord{} << 0;
+    QTest::newRow("a picture on top")
+        << PosterRecord{QStringLiteral("/home/u/写真/a,b \"c\".jpg"), 128, 1500.5f, -300.0f, Placement::OnTop}
+        << 3;
+    QTest::newRow("opaque on the desktop")
+        << PosterRecord{QStringLiteral("C:\\pics\\x.bmp"), 255, 0.0f, 1234567.0f, Placement::OnDesktop}
+        << 254;
+    QTest::newRow("transparent, free")
+        << PosterRecord{QStringLiteral("@x"), 0, 10.25f, 7.0f, Placement::Free} << 10;
+}
+
+// What a quit writes, the next start reads, through the file.
+void SettingsTest::recordRoundTrip()
+{
+    QFETCH(PosterRecord, record);
+    QFETCH(int, number);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("store.ini"));
+    {
+        IniSettingsStore store(path);
+        record.write(store, number);
+        QVERIFY(store.flush());
+    }
+    const IniSettingsStore again(path);
+    QCOMPARE(PosterRecord::read(again, number), record);
+    // Another number reads the defaults.
+    QCOMPARE(PosterRecord::read(again, number + 1), PosterRecord{});
+}
+
+void SettingsTest::recordFromRawFile_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<PosterRecord>("record");
+    QTest::newRow("as written")
+        << QByteArray("LastPicture0=/pics/a.jpg\nBlendFunction0=99\nTop0=750\nLeft0=1500\nZPosition0=1\n")
+        << PosterRecord{QStringLiteral("/pics/a.jpg"), 99, 750.0f, 1500.0f, Placement::OnDesktop};
+    // Written by hand or by another program: a path with a comma and no
+    // quotes reads as Qt's settings class reads it, a list, kept as its text.
+    QTest::newRow("a comma without quotes")
+        << QByteArray("LastPicture0=/pics/a,b.jpg\n")
+        << PosterRecord{QStringLiteral("/pics/a,b.jpg"), 235, 10.0f, 10.0f, Placement::Free};
+    QTest::newRow("a comma in quotes")
+        << QByteArray("LastPicture0=\"/pics/a,b.jpg\"\n") << PosterRecord{QStringLiteral("/pics/a,b.jpg")};
+    QTest::newRow("a placement that names none is free")
+        << QByteArray("ZPosition0=3\nBlendFunction0=x\nTop0=1e39\n") << PosterRecord{};
+    QTest::newRow("blanks around numbers")
+        << QByteArray("BlendFunction0= 40 \nTop0=\" 15\"\n") << PosterRecord{QString(), 40, 15.0f};
+}
+
+void SettingsTest::recordFromRawFile()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(PosterRecord, record);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("store.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Setting]\n" + lines);
+    file.close();
+    QCOMPARE(PosterRecord::read(IniSettingsStore(path), 0), record);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

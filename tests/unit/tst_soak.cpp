@@ -9,10 +9,10 @@
 //     QT_QPA_PLATFORM=offscreen QV_SOAK_COMMANDS=50000 QV_SOAK_SEED=7 ./tst_soak
 #include "TestEnv.h"
 
-#include "dialog/BlendLevel.h"
-#include "dialog/frmSetBlendLevel.h"
-#include "poster/frmPoster.h"
+#include "core/Opacity.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
+#include "ui/TransparencyDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -70,7 +70,7 @@ struct Slot {
 };
 
 const char *const Placements[] = {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"};
-const Stacking Stackings[] = {Stacking::Topmost, Stacking::Bottom, Stacking::NotTopmost};
+const Stacking Stackings[] = {Stacking::Above, Stacking::Below, Stacking::Normal};
 
 class Soak
 {
@@ -81,7 +81,7 @@ public:
                       {m_env.writePicture(QStringLiteral("b.bmp"), QSize(30, 20), "BMP"), QSize(30, 20)},
                       {m_env.writePicture(QStringLiteral("c.jpg"), QSize(64, 48)), QSize(64, 48)},
                       {m_env.dir.filePath(QStringLiteral("gone.jpg")), QSize()}};
-        m_builtInSize = m_env.start().openPoster(0)->picture1().picture().size();
+        m_builtInSize = m_env.start().openPoster(0)->pictureView().picture().size();
         m_slots.resize(1);
     }
 
@@ -90,7 +90,7 @@ public:
     int limitRefusals = 0;
     QString problem; // the first broken expectation
 
-    mBase &base() { return *m_env.base; }
+    PosterTable &base() { return *m_env.table; }
 
     // One random command; false once an expectation broke.
     bool step();
@@ -154,7 +154,6 @@ private:
     std::mt19937 m_random;
     QList<std::pair<QString, QSize>> m_pictures; // the last one is missing
     QList<Slot> m_slots;
-    QString m_closedList;
     QStringList m_expectedMessages;
     QSize m_builtInSize;
     bool m_dialogMade = false;
@@ -232,9 +231,9 @@ bool Soak::step()
 
 void Soak::newPoster(qint16 w)
 {
-    const qint16 next = base().WindowCount;
-    base().openPoster(w)->mnuNewPoster_Click();
-    if (next >= mBase::NewPosterLimit) {
+    const qint16 next = base().createdCount();
+    base().openPoster(w)->runCommand(MenuItem::NewPoster);
+    if (next >= PosterTable::NewPosterLimit) {
         ++limitRefusals;
         expectMessage(text::posterLimit());
         // The table is used up: quit and start again from what was saved.
@@ -249,9 +248,8 @@ void Soak::closePoster(qint16 w)
 {
     if (openWindows().size() < 2)
         return; // the last poster's close quits: only the final step does that
-    base().openPoster(w)->mnuClosePoster_Click();
+    base().openPoster(w)->runCommand(MenuItem::ClosePoster);
     m_slots[w].open = false;
-    m_closedList += QString::number(w) + QLatin1Char(',');
 }
 
 void Soak::openPicture(qint16 w)
@@ -269,7 +267,7 @@ void Soak::openPicture(qint16 w)
         else
             slot.shown = size;
     }
-    base().openPoster(w)->mnuOpen_Click();
+    base().openPoster(w)->runCommand(MenuItem::Open);
 }
 
 void Soak::toggleBlend(qint16 w)
@@ -284,19 +282,19 @@ void Soak::toggleBlend(qint16 w)
         slot.layered = true;
     }
     slot.marked = !slot.marked;
-    base().openPoster(w)->mnuUseBlend_Click();
+    base().openPoster(w)->toggleTranslucency();
 }
 
 void Soak::place(qint16 w)
 {
     const int zpos = pick(3);
-    frmPoster *poster = base().openPoster(w);
+    PosterWindow *poster = base().openPoster(w);
     if (zpos == 0)
-        poster->mnuOnTop_Click();
+        poster->setPlacement(Placement::OnTop);
     else if (zpos == 1)
-        poster->mnuOnDesktop_Click();
+        poster->setPlacement(Placement::OnDesktop);
     else
-        poster->mnuOnFree_Click();
+        poster->setPlacement(Placement::Free);
     m_slots[w].zpos = quint8(zpos);
 }
 
@@ -317,14 +315,14 @@ void Soak::openDialog(qint16 w)
         m_dialogOldAlpha = m_slots[w].alpha;
     }
     m_dialogMade = true;
-    base().openPoster(w)->mnuSetting_Click();
+    base().openPoster(w)->runCommand(MenuItem::Transparency);
 }
 
 void Soak::finishDialog()
 {
     if (!m_dialogOpen)
         return;
-    frmSetBlendLevel &dialog = base().BlendDialog();
+    TransparencyDialog &dialog = base().transparencyDialog();
     const bool ok = pick(2) == 0;
     if (ok) {
         const int percent = pick(101);
@@ -342,28 +340,28 @@ void Soak::finishDialog()
 
 void Soak::chooseRecent(qint16 w)
 {
-    frmPoster *poster = base().openPoster(w);
+    PosterWindow *poster = base().openPoster(w);
     QList<int> shown;
     for (int i = 1; i <= PosterMenu::RecentItems; ++i) {
-        if (poster->menu().recent(i)->isVisible())
+        if (menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(i))->isVisible())
             shown.append(i);
     }
     if (shown.isEmpty())
         return; // nothing to choose in this window's menu
     const int index = shown[pick(int(shown.size()))];
     Slot &slot = m_slots[w];
-    slot.file = poster->menu().recent(index)->text().mid(3);
+    slot.file = menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(index))->text().mid(3);
     const QSize size = sizeOf(slot.file);
     if (size.isEmpty())
         expectMessage(text::openFailed());
     else
         slot.shown = size;
-    poster->mnuRecent_Click(index);
+    poster->runCommand(MenuItem::Recent, index);
 }
 
 void Soak::clearRecent(qint16 w)
 {
-    base().openPoster(w)->mnuRecentDel_Click();
+    base().openPoster(w)->runCommand(MenuItem::ClearRecent);
 }
 
 void Soak::flush()
@@ -381,7 +379,7 @@ void Soak::flush()
 bool Soak::quitAndCheck()
 {
     const QList<qint16> open = openWindows();
-    base().openPoster(open.first())->mnuExit_Click();
+    base().openPoster(open.first())->runCommand(MenuItem::Exit);
     expect(m_env.ended == restarts + 1 && m_env.endStatus == 0,
            QStringLiteral("the quit ended %1 times with status %2").arg(m_env.ended).arg(m_env.endStatus));
     const auto store = m_env.reopenStore();
@@ -429,13 +427,12 @@ void Soak::restart()
         }
         restored.append(next);
     }
-    m_env.base.reset();
+    m_env.table.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_env.store = m_env.reopenStore();
     m_env.start();
     ++restarts;
     m_slots = restored;
-    m_closedList.clear();
     m_dialogMade = m_dialogOpen = false;
     m_dialogTarget = -1;
 }
@@ -444,58 +441,55 @@ bool Soak::checkTable()
 {
     if (!problem.isEmpty())
         return false;
-    const mBase &b = *m_env.base;
+    const PosterTable &b = *m_env.table;
     const QList<qint16> open = openWindows();
     const QString at = QStringLiteral(" (window %1)");
-    expect(b.ShownCount == open.size(),
-           QStringLiteral("ShownCount %1, open posters %2").arg(b.ShownCount).arg(open.size()));
-    expect(b.WindowCount == m_slots.size() && b.WindowCount <= mBase::NewPosterLimit,
-           QStringLiteral("WindowCount %1, windows made %2").arg(b.WindowCount).arg(m_slots.size()));
-    expect(b.ClosedList == m_closedList,
-           QStringLiteral("ClosedList \"%1\", closed \"%2\"").arg(b.ClosedList, m_closedList));
+    expect(b.openPosterCount() == open.size(),
+           QStringLiteral("openPosterCount() %1, open posters %2").arg(b.openPosterCount()).arg(open.size()));
+    expect(b.createdCount() == m_slots.size() && b.createdCount() <= PosterTable::NewPosterLimit,
+           QStringLiteral("createdCount() %1, windows made %2").arg(b.createdCount()).arg(m_slots.size()));
     if (m_dialogMade)
-        expect(m_env.base->BlendDialog().isLoaded() == m_dialogOpen,
+        expect((m_env.table->transparencyDialog().targetWindow() >= 0) == m_dialogOpen,
                QStringLiteral("the transparency dialog is %1").arg(m_dialogOpen ? "closed" : "open"));
     qint16 number = 0;
-    for (qint16 w = 0; w < mBase::TableSize; ++w) {
+    for (qint16 w = 0; w < PosterTable::TableSize; ++w) {
         if (w >= m_slots.size() || !m_slots[w].open) {
             // Closed windows are gone, and no slot beyond the last is used.
-            expect(!b.Posters[w] && !b.openPoster(w),
-                   QStringLiteral("a closed or unused slot holds a window") + at.arg(w));
+            expect(!b.openPoster(w), QStringLiteral("a closed or unused slot holds a window") + at.arg(w));
             if (w < m_slots.size())
-                expect(b.isClosed(w), QStringLiteral("not in ClosedList") + at.arg(w));
+                expect(b.isClosed(w), QStringLiteral("not closed") + at.arg(w));
             continue;
         }
         const Slot &slot = m_slots[w];
-        frmPoster *poster = b.openPoster(w);
+        PosterWindow *poster = b.openPoster(w);
         if (!expect(poster && !b.isClosed(w), QStringLiteral("an open poster is missing") + at.arg(w)))
             return false;
-        const WindowState state = m_env.services.state(poster);
-        expect(poster->MyWindowNunber == w, QStringLiteral("MyWindowNunber") + at.arg(w));
-        expect(poster->MyPosterNunber == number,
-               QStringLiteral("MyPosterNunber %1, expected %2").arg(poster->MyPosterNunber).arg(number) +
+        const RecordingWindowSystem::Window state = m_env.windows.state(poster);
+        expect(poster->windowNumber() == w, QStringLiteral("windowNumber()") + at.arg(w));
+        expect(poster->posterNumber() == number,
+               QStringLiteral("posterNumber() %1, expected %2").arg(poster->posterNumber()).arg(number) +
                    at.arg(w));
         ++number;
         expect(poster->isVisible(), QStringLiteral("hidden") + at.arg(w));
-        expect(poster->Alpha() == slot.alpha && (!state.layered() || state.layeredAlpha == slot.alpha),
-               QStringLiteral("alpha %1 (window system %2), expected %3")
-                       .arg(poster->Alpha())
-                       .arg(state.layeredAlpha)
-                       .arg(slot.alpha) +
+        expect(poster->opacity() == slot.alpha && state.opacity == (slot.layered ? slot.alpha : 255),
+               QStringLiteral("alpha %1 (shown %2), expected %3%4")
+                       .arg(poster->opacity())
+                       .arg(state.opacity)
+                       .arg(slot.alpha)
+                       .arg(slot.layered ? "" : ", shown opaque") +
                    at.arg(w));
-        expect(state.layered() == slot.layered,
-               QStringLiteral("layered %1").arg(state.layered()) + at.arg(w));
-        expect(poster->menu().isMarked(QStringLiteral("mnuUseBlend")) == slot.marked,
+        expect(isMarked(poster, QStringLiteral("mnuUseBlend")) == slot.marked,
                QStringLiteral("translucency mark") + at.arg(w));
-        expect(poster->Zpos == slot.zpos && slot.zpos <= 2 && state.stacking == Stackings[slot.zpos],
-               QStringLiteral("Zpos %1, expected %2").arg(poster->Zpos).arg(slot.zpos) + at.arg(w));
+        expect(
+            int(poster->placement()) == slot.zpos && slot.zpos <= 2 && state.stacking == Stackings[slot.zpos],
+            QStringLiteral("Zpos %1, expected %2").arg(int(poster->placement())).arg(slot.zpos) + at.arg(w));
         for (int z = 0; z < 3; ++z)
-            expect(poster->menu().isMarked(QLatin1String(Placements[z])) == (z == slot.zpos),
+            expect(isMarked(poster, QLatin1String(Placements[z])) == (z == slot.zpos),
                    QStringLiteral("placement mark %1").arg(QLatin1String(Placements[z])) + at.arg(w));
-        expect(poster->PictureFileName == slot.file,
-               QStringLiteral("PictureFileName %1, expected %2").arg(poster->PictureFileName, slot.file) +
+        expect(poster->pictureFile() == slot.file,
+               QStringLiteral("picture file %1, expected %2").arg(poster->pictureFile(), slot.file) +
                    at.arg(w));
-        const QSize shown = poster->picture1().picture().size();
+        const QSize shown = poster->pictureView().picture().size();
         expect(slot.shown.isEmpty() ? shown == m_builtInSize : shown == slot.shown,
                QStringLiteral("picture %1x%2").arg(shown.width()).arg(shown.height()) + at.arg(w));
     }

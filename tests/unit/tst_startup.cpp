@@ -1,7 +1,7 @@
 // Start-up: how many posters come back, and what each restores from the store.
 #include "TestEnv.h"
 
-#include "poster/frmPoster.h"
+#include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QAction>
@@ -49,15 +49,15 @@ void StartupTest::posterCount()
     TestEnv env;
     if (!stored.isNull())
         env.seed({QStringLiteral("Setting/PosterCount=") + stored});
-    mBase &base = env.start();
-    QCOMPARE(int(base.WindowCount), windows);
-    QCOMPARE(int(base.ShownCount), windows);
-    QVERIFY(base.ClosedList.isEmpty());
+    PosterTable &base = env.start();
+    QCOMPARE(int(base.createdCount()), windows);
+    QCOMPARE(int(base.openPosterCount()), windows);
+    QVERIFY(!base.isClosed(0));
     for (int i = 0; i < windows; ++i) {
-        frmPoster *poster = base.openPoster(qint16(i));
+        PosterWindow *poster = base.openPoster(qint16(i));
         QVERIFY(poster);
-        QCOMPARE(int(poster->MyWindowNunber), i);
-        QCOMPARE(int(poster->MyPosterNunber), i);
+        QCOMPARE(int(poster->windowNumber()), i);
+        QCOMPARE(int(poster->posterNumber()), i);
         QVERIFY(poster->isVisible());
     }
     QVERIFY(env.prompts.messages.isEmpty());
@@ -69,17 +69,17 @@ void StartupTest::keysAreReadByWindowNumber()
     env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/Left1=900"),
               QStringLiteral("Setting/Top1=-300"), QStringLiteral("Setting/BlendFunction1=128"),
               QStringLiteral("Setting/ZPosition1=0"), QStringLiteral("Setting/Left10=4500")});
-    mBase &base = env.start();
-    frmPoster *first = base.openPoster(0);
-    frmPoster *second = base.openPoster(1);
-    QCOMPARE(second->Left(), 900.0f);
-    QCOMPARE(second->Top(), -300.0f);
+    PosterTable &base = env.start();
+    PosterWindow *first = base.openPoster(0);
+    PosterWindow *second = base.openPoster(1);
+    QCOMPARE(second->leftTwips(), 900.0f);
+    QCOMPARE(second->topTwips(), -300.0f);
     QCOMPARE(second->pos(), QPoint(60, -20));
-    QCOMPARE(int(second->Alpha()), 128);
-    QCOMPARE(int(second->Zpos), 0);
+    QCOMPARE(int(second->opacity()), 128);
+    QCOMPARE(int(int(second->placement())), 0);
     // Window 0's keys are absent; Left10 is not Left1's.
-    QCOMPARE(first->Left(), 10.0f);
-    QCOMPARE(int(first->Alpha()), 235);
+    QCOMPARE(first->leftTwips(), 10.0f);
+    QCOMPARE(int(first->opacity()), 235);
 }
 
 void StartupTest::missingKeysTakeTheirDefaultsOneByOne()
@@ -88,18 +88,17 @@ void StartupTest::missingKeysTakeTheirDefaultsOneByOne()
     env.seed({QStringLiteral("Setting/PosterCount=1"), QStringLiteral("Setting/Left0=1500"),
               QStringLiteral("Setting/BlendFunction0=200"), QStringLiteral("Setting/ZPosition0=banana"),
               QStringLiteral("Setting/Top0=1e40")});
-    mBase &base = env.start();
-    frmPoster *poster = base.openPoster(0);
-    QCOMPARE(poster->Left(), 1500.0f);
-    QCOMPARE(poster->Top(), 10.0f); // does not convert: the default
+    PosterTable &base = env.start();
+    PosterWindow *poster = base.openPoster(0);
+    QCOMPARE(poster->leftTwips(), 1500.0f);
+    QCOMPARE(poster->topTwips(), 10.0f); // does not convert: the default
     QCOMPARE(poster->pos(), QPoint(100, 1));
-    QCOMPARE(int(poster->Alpha()), 200);
-    QCOMPARE(int(poster->Zpos), 2);
-    QVERIFY(poster->PictureFileName.isEmpty());
+    QCOMPARE(int(poster->opacity()), 200);
+    QCOMPARE(int(int(poster->placement())), 2);
+    QVERIFY(poster->pictureFile().isEmpty());
     QCOMPARE(poster->size(), QSize(320, 240));
-    const WindowState state = env.services.state(poster);
-    QVERIFY(state.layered());
-    QCOMPARE(int(state.shownAlpha()), 200);
+    const RecordingWindowSystem::Window state = env.windows.state(poster);
+    QCOMPARE(int(state.opacity), 200);
     QVERIFY(env.prompts.messages.isEmpty());
 }
 
@@ -121,10 +120,10 @@ void StartupTest::lowAlphaGuard()
     QFETCH(bool, message);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=") + stored});
-    mBase &base = env.start();
-    frmPoster *poster = base.openPoster(0);
-    QCOMPARE(int(poster->Alpha()), alpha);
-    QCOMPARE(int(env.services.state(poster).shownAlpha()), alpha);
+    PosterTable &base = env.start();
+    PosterWindow *poster = base.openPoster(0);
+    QCOMPARE(int(poster->opacity()), alpha);
+    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
     QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
     if (message) {
         QCOMPARE(env.prompts.messages[0].text, text::lowAlpha());
@@ -164,20 +163,20 @@ void StartupTest::storedPicture()
         path = env.writePicture(QStringLiteral("small.jpg"), QSize(50, 40));
     env.seed({QStringLiteral("Setting/LastPicture0=") + path, QStringLiteral("Setting/Left0=150"),
               QStringLiteral("Setting/ZPosition0=0"), QStringLiteral("Recent/1=/r/one.jpg")});
-    mBase &base = env.start();
-    frmPoster *poster = base.openPoster(0);
-    QCOMPARE(poster->PictureFileName, path);
+    PosterTable &base = env.start();
+    PosterWindow *poster = base.openPoster(0);
+    QCOMPARE(poster->pictureFile(), path);
     QCOMPARE(poster->size(), windowSize);
-    QCOMPARE(poster->Left(), 150.0f);
-    QCOMPARE(int(poster->Zpos), 0);
-    QVERIFY(poster->menu().recent(1)->isVisible());
+    QCOMPARE(poster->leftTwips(), 150.0f);
+    QCOMPARE(int(int(poster->placement())), 0);
+    QVERIFY(menuItem(poster, QStringLiteral("mnuRecent(%1)").arg(1))->isVisible());
     QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
     if (message)
         QCOMPARE(env.prompts.messages[0].text, text::openFailed());
     if (kind == QLatin1String("jpeg")) {
-        QCOMPARE(poster->Width(), 760.0f);
-        QCOMPARE(poster->Height(), 610.0f);
-        QCOMPARE(env.services.state(poster).region, QRegion(0, 0, 51, 41));
+        QCOMPARE(poster->widthTwips(), 760.0f);
+        QCOMPARE(poster->heightTwips(), 610.0f);
+        QCOMPARE(env.windows.state(poster).shape, QRegion(0, 0, 51, 41));
     }
 }
 
@@ -188,13 +187,13 @@ void StartupTest::storedPlacement_data()
     QTest::addColumn<QString>("marked");
     QTest::addColumn<int>("stacking");
     QTest::newRow("0 on top") << QStringLiteral("0") << 0 << QStringLiteral("mnuOnTop")
-                              << int(Stacking::Topmost);
+                              << int(Stacking::Above);
     QTest::newRow("1 desktop") << QStringLiteral("1") << 1 << QStringLiteral("mnuOnDesktop")
-                               << int(Stacking::Bottom);
+                               << int(Stacking::Below);
     QTest::newRow("2 free") << QStringLiteral("2") << 2 << QStringLiteral("mnuOnFree")
-                            << int(Stacking::NotTopmost);
+                            << int(Stacking::Normal);
     QTest::newRow("3 becomes free") << QStringLiteral("3") << 2 << QStringLiteral("mnuOnFree")
-                                    << int(Stacking::NotTopmost);
+                                    << int(Stacking::Normal);
 }
 
 void StartupTest::storedPlacement()
@@ -205,11 +204,11 @@ void StartupTest::storedPlacement()
     QFETCH(int, stacking);
     TestEnv env;
     env.seed({QStringLiteral("Setting/ZPosition0=") + stored});
-    frmPoster *poster = env.start().openPoster(0);
-    QCOMPARE(int(poster->Zpos), zpos);
+    PosterWindow *poster = env.start().openPoster(0);
+    QCOMPARE(int(int(poster->placement())), zpos);
     for (const char *item : {"mnuOnTop", "mnuOnDesktop", "mnuOnFree"})
-        QCOMPARE(poster->menu().isMarked(QLatin1String(item)), marked == QLatin1String(item));
-    QCOMPARE(int(env.services.state(poster).stacking), stacking);
+        QCOMPARE(isMarked(poster, QLatin1String(item)), marked == QLatin1String(item));
+    QCOMPARE(int(env.windows.state(poster).stacking), stacking);
 }
 
 void StartupTest::recentItems()
@@ -217,16 +216,16 @@ void StartupTest::recentItems()
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Recent/1=/pics/a.jpg"),
               QStringLiteral("Recent/3=/pics/c.jpg")});
-    mBase &base = env.start();
+    PosterTable &base = env.start();
     for (qint16 w : {0, 1}) {
         PosterMenu &menu = base.openPoster(w)->menu();
-        QVERIFY(menu.recent(1)->isVisible());
-        QCOMPARE(menu.recent(1)->text(), QStringLiteral("&1 /pics/a.jpg"));
-        QVERIFY(!menu.recent(2)->isVisible());
-        QVERIFY(menu.recent(3)->isVisible());
-        QCOMPARE(menu.recent(3)->text(), QStringLiteral("&3 /pics/c.jpg"));
-        QVERIFY(!menu.recent(4)->isVisible());
-        QVERIFY(!menu.recent(5)->isVisible());
+        QVERIFY(menu.action(MenuItem::Recent, 1)->isVisible());
+        QCOMPARE(menu.action(MenuItem::Recent, 1)->text(), QStringLiteral("&1 /pics/a.jpg"));
+        QVERIFY(!menu.action(MenuItem::Recent, 2)->isVisible());
+        QVERIFY(menu.action(MenuItem::Recent, 3)->isVisible());
+        QCOMPARE(menu.action(MenuItem::Recent, 3)->text(), QStringLiteral("&3 /pics/c.jpg"));
+        QVERIFY(!menu.action(MenuItem::Recent, 4)->isVisible());
+        QVERIFY(!menu.action(MenuItem::Recent, 5)->isVisible());
     }
 }
 
@@ -234,31 +233,31 @@ void StartupTest::newPosterNumbersAfterCloses()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=5"), QStringLiteral("Setting/Left5=3000")});
-    mBase &base = env.start();
-    base.ClosePoster(1);
-    base.ClosePoster(3);
-    base.NewPoster();
-    frmPoster *added = base.openPoster(5);
+    PosterTable &base = env.start();
+    base.closePoster(1);
+    base.closePoster(3);
+    base.newPoster();
+    PosterWindow *added = base.openPoster(5);
     QVERIFY(added);
-    QCOMPARE(int(added->MyWindowNunber), 5);
-    QCOMPARE(int(added->MyPosterNunber), 3);
+    QCOMPARE(int(added->windowNumber()), 5);
+    QCOMPARE(int(added->posterNumber()), 3);
     // Its keys are those of window number 5.
-    QCOMPARE(added->Left(), 3000.0f);
-    QCOMPARE(int(base.WindowCount), 6);
-    QCOMPARE(int(base.ShownCount), 4);
+    QCOMPARE(added->leftTwips(), 3000.0f);
+    QCOMPARE(int(base.createdCount()), 6);
+    QCOMPARE(int(base.openPosterCount()), 4);
 }
 
 void StartupTest::newPosterLimit()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=254")});
-    mBase &base = env.start();
-    base.NewPoster();
-    QCOMPARE(int(base.WindowCount), 255);
+    PosterTable &base = env.start();
+    base.newPoster();
+    QCOMPARE(int(base.createdCount()), 255);
     QVERIFY(env.prompts.messages.isEmpty());
-    base.ClosePoster(3);
-    base.NewPoster();
-    QCOMPARE(int(base.WindowCount), 255);
+    base.closePoster(3);
+    base.newPoster();
+    QCOMPARE(int(base.createdCount()), 255);
     QCOMPARE(env.prompts.messages.size(), 1);
     QCOMPARE(env.prompts.messages[0].text, text::posterLimit());
     QCOMPARE(env.prompts.messages[0].title, text::posterLimitTitle());

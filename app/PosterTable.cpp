@@ -1,0 +1,229 @@
+#include "app/PosterTable.h"
+
+#include "platform/WindowSystem.h"
+#include "poster/PosterWindow.h"
+#include "resources/UiText.h"
+#include "settings/PosterRecord.h"
+#include "settings/SettingsStore.h"
+#include "ui/Prompts.h"
+#include "ui/TransparencyDialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv
+{
+
+namespace
+{
+// A step of the quit that fails is passed over and the next one runs.
+template <typename Step> void passOver(Step &&step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+} // namespace
+
+PosterTable::PosterTable(WindowSystem &windowSystem, SettingsStore &store, Prompts &prompts)
+    : m_windowSystem(windowSystem), m_store(store), m_prompts(prompts), m_endProgram([](int status) {
+          std::fflush(nullptr);
+          std::_Exit(status);
+      })
+{
+}
+
+PosterTable::~PosterTable()
+{
+    m_dialog.reset();
+    for (PosterWindow *poster : m_posters)
+        delete poster;
+}
+
+void PosterTable::restoreAll()
+{
+    const int count = storedPosterCount(m_store);
+    ++m_creating;
+    for (int i = 0; i < count; ++i)
+        createPoster();
+    --m_creating;
+    finishPendingQuit();
+}
+
+void PosterTable::finishPendingQuit()
+{
+    if (m_creating == 0 && m_quitPending) {
+        m_quitPending = false;
+        saveAndQuit(m_pendingQuitBy);
+    }
+}
+
+void PosterTable::createPoster()
+{
+    if (m_createdCount >= TableSize)
+        return;
+    ++m_creating;
+    const int windowNumber = m_createdCount;
+    const PosterServices services{m_windowSystem, m_store, m_prompts, m_pictureLimits};
+    auto *poster = new PosterWindow(services, *this, windowNumber, m_openCount);
+    m_posters[windowNumber] = poster;
+    poster->restore(PosterRecord::read(m_store, windowNumber));
+    ++m_createdCount;
+    ++m_openCount;
+    --m_creating;
+    finishPendingQuit();
+}
+
+void PosterTable::newPoster()
+{
+    // A poster whose set-up is still running holds the next window number.
+    if (m_creating > 0)
+        return;
+    if (m_createdCount >= NewPosterLimit) {
+        m_prompts.critical(nullptr, text::posterLimit(), text::posterLimitTitle());
+        return;
+    }
+    createPoster();
+}
+
+void PosterTable::raiseAll()
+{
+    for (PosterWindow *poster : m_posters) {
+        if (poster)
+            m_windowSystem.bringToFront(poster);
+    }
+}
+
+bool PosterTable::isClosed(int windowNumber) const
+{
+    return windowNumber >= 0 && windowNumber < m_createdCount && !m_posters[windowNumber];
+}
+
+PosterWindow *PosterTable::openPoster(int windowNumber) const
+{
+    if (windowNumber < 0 || windowNumber >= m_createdCount)
+        return nullptr;
+    return m_posters[windowNumber];
+}
+
+void PosterTable::closePoster(PosterWindow &poster)
+{
+    closePoster(poster.windowNumber());
+}
+
+void PosterTable::closePoster(int windowNumber)
+{
+    PosterWindow *poster = openPoster(windowNumber);
+    if (!poster)
+        return;
+    // The last poster's close ends the program, with every poster saved.
+    if (m_openCount == 1) {
+        quit();
+        return;
+    }
+    for (int later = windowNumber + 1; later < m_createdCount; ++later) {
+        if (PosterWindow *next = m_posters[later])
+            next->moveUpOne();
+    }
+    --m_openCount;
+    m_posters[windowNumber] = nullptr;
+    // The close comes from the poster's own handlers (its menu, its close
+    // box): it goes once they have returned.
+    poster->hide();
+    poster->deleteLater();
+}
+
+void PosterTable::saveAndQuit(QuitBy by)
+{
+    if (m_quit)
+        return;
+    // A quit asked for while posters are still being set up (from a modal
+    // message box's loop) waits until they are all in the table, so that
+    // none of them is left out of the store.
+    if (m_creating > 0) {
+        if (!m_quitPending || by == QuitBy::System)
+            m_pendingQuitBy = by;
+        m_quitPending = true;
+        return;
+    }
+    m_quit = true;
+    if (!writeStore()) {
+        m_saveFailed = true;
+        m_tellingUser = by == QuitBy::User;
+        reportStoreFailure(m_prompts, m_store.errorString(), m_tellingUser);
+        m_tellingUser = false;
+    }
+    endProgram();
+}
+
+void PosterTable::endProgram()
+{
+    if (m_endProgram)
+        m_endProgram(m_saveFailed ? 1 : 0);
+}
+
+void PosterTable::saveWithoutWindows()
+{
+    if (m_quit)
+        return;
+    m_quit = true;
+    if (!writeStore()) {
+        m_saveFailed = true;
+        reportStoreFailure(m_prompts, m_store.errorString(), false);
+    }
+}
+
+void PosterTable::quitBySystem()
+{
+    // Once the quit has run, only its failure message can still be open:
+    // the system does not wait for the user's click.
+    if (m_quit) {
+        if (m_tellingUser)
+            endProgram();
+        return;
+    }
+    saveAndQuit(QuitBy::System);
+}
+
+bool PosterTable::writeStore()
+{
+    // Everything is written to the store in memory and reaches the disk with
+    // the one flush at the end, as one atomic replacement of the file.
+    passOver([&] { clearStoredPosters(m_store); });
+    // Where every open window stands, asked of the window system in one go.
+    QList<const QWidget *> open;
+    for (const PosterWindow *poster : m_posters) {
+        if (poster)
+            open.append(poster);
+    }
+    QList<QPointF> positions;
+    passOver([&] { positions = m_windowSystem.windowPositions(open); });
+    for (qsizetype k = 0; k < open.size(); ++k) {
+        const auto *poster = static_cast<const PosterWindow *>(open[k]);
+        const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
+        // A key that cannot be saved is passed over; the others still are.
+        const auto entries = poster->record(at).entries(poster->posterNumber());
+        for (const auto &[key, text] : entries)
+            passOver([&] { m_store.save(store::settingSection(), key, text); });
+    }
+    passOver([&] { writePosterCount(m_store, int(open.size())); });
+    bool saved = false;
+    passOver([&] { saved = m_store.flush(); });
+    return saved;
+}
+
+TransparencyDialog &PosterTable::transparencyDialog()
+{
+    if (!m_dialog)
+        m_dialog = std::make_unique<TransparencyDialog>(
+            m_windowSystem, [this](int windowNumber) -> OpacityTarget * { return openPoster(windowNumber); });
+    return *m_dialog;
+}
+
+void PosterTable::editOpacity(PosterWindow &poster)
+{
+    transparencyDialog().showFor(poster.windowNumber());
+}
+
+} // namespace qv

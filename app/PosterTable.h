@@ -1,0 +1,105 @@
+#pragma once
+
+#include "picture/PictureLoader.h"
+#include "poster/PosterOwner.h"
+#include "settings/StoreLayout.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace qv
+{
+
+class PosterWindow;
+class Prompts;
+class SettingsStore;
+class TransparencyDialog;
+class WindowSystem;
+
+// Every poster of the run, by window number: start-up from the store, new
+// posters, closing one, and saving them all at the quit. The table owns its
+// posters and the transparency dialog.
+class PosterTable : public PosterOwner
+{
+public:
+    static constexpr int TableSize = store::MaxPosters;
+    // The new-poster command refuses once this many windows were made.
+    static constexpr int NewPosterLimit = TableSize - 1;
+
+    PosterTable(WindowSystem &windowSystem, SettingsStore &store, Prompts &prompts);
+    ~PosterTable();
+    PosterTable(const PosterTable &) = delete;
+    PosterTable &operator=(const PosterTable &) = delete;
+
+    // Start-up: one poster for each the last quit saved.
+    void restoreAll();
+
+    void newPoster() override;
+    void closePoster(PosterWindow &poster) override;
+    // Closes the open poster with that window number; the later ones move
+    // up one poster number.
+    void closePoster(int windowNumber);
+    void quit() override { saveAndQuit(QuitBy::User); }
+    void editOpacity(PosterWindow &poster) override;
+    int openPosterCount() const override { return m_openCount; }
+
+    // Who ends the program: the user (a command, the last poster's close)
+    // or the system (a signal, the session's end), which must not wait for
+    // a click.
+    enum class QuitBy { User, System };
+    // Saves every open poster and ends the program. A save that fails is
+    // said on stderr and, when the user quit, in a message box; the program
+    // then ends with status 1.
+    void saveAndQuit(QuitBy by);
+    // The system asks the program to end (a signal, the session's end).
+    // While the quit's failure message waits for its click, it ends at once.
+    void quitBySystem();
+    // Brings every open poster to the front (a second start asked for it).
+    void raiseAll();
+    // Writes every open poster to the store from the program's own state,
+    // without any window call, once per run; for when the connection to the
+    // window system is already gone.
+    void saveWithoutWindows();
+
+    // How many windows were made in this run, closed ones included.
+    int createdCount() const { return m_createdCount; }
+    bool isClosed(int windowNumber) const;
+    // The open poster with that window number, or null.
+    PosterWindow *openPoster(int windowNumber) const;
+
+    // The transparency dialog, made when first used.
+    TransparencyDialog &transparencyDialog();
+
+    // What "end the program at once with this status" does; tests replace it.
+    void setEndProgram(std::function<void(int)> end) { m_endProgram = std::move(end); }
+    // How large a picture the posters open: this machine's limits, unless
+    // tests set others.
+    void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
+
+private:
+    void createPoster();
+    // True when the store took every poster.
+    bool writeStore();
+    void endProgram();
+    void finishPendingQuit();
+
+    WindowSystem &m_windowSystem;
+    SettingsStore &m_store;
+    Prompts &m_prompts;
+    PictureLimits m_pictureLimits = PictureLimits::forThisMachine();
+    // Null: not made yet, or closed.
+    std::array<PosterWindow *, TableSize> m_posters{};
+    int m_createdCount = 0;
+    int m_openCount = 0;
+    std::unique_ptr<TransparencyDialog> m_dialog;
+    std::function<void(int)> m_endProgram;
+    int m_creating = 0;
+    bool m_quitPending = false;
+    QuitBy m_pendingQuitBy = QuitBy::User;
+    bool m_quit = false;
+    bool m_saveFailed = false;
+    bool m_tellingUser = false; // the quit's failure message is open
+};
+
+} // namespace qv

@@ -1,0 +1,62 @@
+#include "core/Opacity.h"
+
+#include "core/Rounding.h"
+
+namespace qv
+{
+
+qint32 percentFromAlpha(quint8 alpha)
+{
+    return toIntegerClamped<qint32>(static_cast<double>(alpha) / 2.55);
+}
+
+quint8 alphaFromPercent(qint32 percent)
+{
+    return toIntegerClamped<quint8>(static_cast<double>(percent) * 2.55);
+}
+
+namespace
+{
+inline int mix(int src, int dst, int a)
+{
+    return (src * a + dst * (255 - a) + 127) / 255;
+}
+} // namespace
+
+void blendConstant(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 alpha)
+{
+    if (dest.isNull() || source.isNull())
+        return;
+    const int a = alpha;
+    if (dest.format() != QImage::Format_RGB32 && dest.format() != QImage::Format_ARGB32)
+        dest = dest.convertToFormat(QImage::Format_RGB32);
+    const QImage src =
+        source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < sourceArea.height(); ++row) {
+        const int dy = at.y() + row;
+        const int syRow = sourceArea.y() + row;
+        if (dy < 0 || dy >= dest.height() || syRow < 0 || syRow >= src.height())
+            continue;
+        auto *out = reinterpret_cast<QRgb *>(dest.scanLine(dy));
+        const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(syRow));
+        for (int col = 0; col < sourceArea.width(); ++col) {
+            const int dx = at.x() + col;
+            const int sxCol = sourceArea.x() + col;
+            if (dx < 0 || dx >= dest.width() || sxCol < 0 || sxCol >= src.width())
+                continue;
+            const QRgb s = in[sxCol];
+            const QRgb d = out[dx];
+            out[dx] =
+                qRgb(mix(qRed(s), qRed(d), a), mix(qGreen(s), qGreen(d), a), mix(qBlue(s), qBlue(d), a));
+        }
+    }
+}
+
+QImage blendPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 alpha)
+{
+    QImage preview = desktop.convertToFormat(QImage::Format_RGB32);
+    blendConstant(preview, QPoint(0, 0), window, QRect(QPoint(0, 0), sourceArea), alpha);
+    return preview;
+}
+
+} // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QtGlobal>
+
+// A poster's opacity is 0 (transparent) to 255 (opaque); the transparency
+// dialog shows it in whole percent and previews it by blending a sample
+// window over a sample desktop.
+namespace qv
+{
+
+// The percent shown for an opacity: alpha / 2.55, rounded to the nearest,
+// ties to even (128 -> 50, 2 -> 1, 1 -> 0).
+qint32 percentFromAlpha(quint8 alpha);
+
+// The opacity for a percent from 0 to 100: percent * 2.55 in double
+// precision, rounded to the nearest, ties to even (10 -> 26, 30 -> 76,
+// 50 -> 127). Values outside 0..100 are clamped to the opacity's range.
+quint8 alphaFromPercent(qint32 percent);
+
+// Blends the sourceArea of source over dest, its top left corner at `at`,
+// with one constant opacity: dest = source * alpha/255 + dest * (255 -
+// alpha)/255 per colour channel, rounded to the nearest. Parts outside
+// either picture are left out. A null picture changes nothing.
+void blendConstant(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 alpha);
+
+// The preview at opacity alpha: the desktop picture with the top left
+// sourceArea of the window picture blended over its top left corner at that
+// constant opacity (parts outside either picture are left out).
+QImage blendPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 alpha);
+
+} // namespace qv

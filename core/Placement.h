@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace qv
+{
+
+// Where a poster stands among the desktop's windows. The values are the
+// codes the store keeps.
+enum class Placement : quint8 {
+    OnTop = 0,     // always in front of ordinary windows
+    OnDesktop = 1, // on the desktop, behind every window
+    Free = 2,      // an ordinary window
+};
+
+// A stored code; a code that names no placement is the free one, which a
+// poster shows until the user chooses another.
+constexpr Placement placementFromCode(quint8 code)
+{
+    return code <= quint8(Placement::Free) ? Placement(code) : Placement::Free;
+}
+
+constexpr quint8 placementCode(Placement placement)
+{
+    return quint8(placement);
+}
+
+} // namespace qv

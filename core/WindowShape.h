@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Twips.h"
+
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+
+#include <Qt>
+
+// The shapes a poster's window takes (in pixels, from the window's top left
+// corner) and the input rules behind them, as plain functions.
+namespace qv
+{
+
+// A rectangle region given by left, top, right, bottom; right and bottom are
+// exclusive.
+inline QRegion rectRegion(int left, int top, int right, int bottom)
+{
+    return QRegion(QRect(left, top, right - left, bottom - top));
+}
+
+// The whole window, from its size in twips.
+QRegion fullWindowRegion(float widthTwips, float heightTwips, TwipsPerPixel tpp);
+
+// The pointer hole: the pixel diagonally below right of the pointer's.
+QRegion pointerHoleShape(const QRegion &full, QPointF pointer);
+// The drag hole: the 2 x 2 pixels whose top left one is the pointer's, taken
+// out by exclusive or (a part past the window's edge is added instead).
+QRegion dragHoleShape(const QRegion &full, QPointF pointer);
+
+// The modifiers the poster's input rules look at: Shift, Ctrl and Alt.
+inline Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
+// The same for a key press: a modifier key counts as held while it goes down.
+Qt::KeyboardModifiers heldModifiersWithKey(int key, Qt::KeyboardModifiers modifiers);
+
+// Pointer buttons on a poster's picture count while translucency is off,
+// or with Ctrl alone held: a translucent poster lets clicks through to
+// what shows beneath it.
+inline bool pictureButtonPasses(Qt::KeyboardModifiers modifiers, bool translucent)
+{
+    return heldModifiers(modifiers) == Qt::ControlModifier || !translucent;
+}
+
+} // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Twips.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace qv
+{
+
+// The length of a regular file in bytes; nothing when the path names no
+// regular file that can be reached (missing, a folder, a pipe, a device).
+std::optional<qint64> fileLength(const QString &path);
+
+// How large a picture the loader opens.
+struct PictureLimits {
+    // The most memory one picture may take while it is read: the decoded
+    // picture and, when it is not yet in the painting format, its copy in it.
+    qint64 memoryBytes = 0;
+    // The longest side in pixels: the window shows the whole picture, and
+    // no window can be larger.
+    int maxSide = MaxWindowCoordinate;
+
+    // A quarter of this machine's physical memory: a shown poster's picture
+    // lives about three times over (the picture, the window's contents in
+    // the program and in the window system), and the rest of the machine
+    // goes on. 1 GB when the memory cannot be known.
+    static PictureLimits forThisMachine();
+};
+
+// Why a picture did not open.
+enum class PictureRefusal {
+    None,
+    Unreadable,   // missing, empty, not a file, no format the loader reads, or damaged
+    Incomplete,   // its data ends early (or breaks off) before the picture is whole
+    BeyondWindow, // a side longer than a window can be
+    TooLarge,     // it needs more memory than the limit
+};
+
+struct LoadedPicture {
+    QImage image; // in a painting format; null when refused
+    PictureRefusal refusal = PictureRefusal::None;
+    QSize size;             // the picture's size, when it is known
+    qint64 bytesNeeded = 0; // the memory it needs, when its size is known
+    PictureLimits limits;   // the limits it was read with
+
+    bool opened() const { return refusal == PictureRefusal::None; }
+    // The text of the message box for a refused picture.
+    QString message() const;
+    // A line for stderr saying why the picture was refused when the message
+    // box does not say it (a size beyond a limit); empty otherwise.
+    QString detail(const QString &path) const;
+};
+
+// Reads a picture, deciding the format by the content, not by the name:
+// JPEG, Windows bitmap, PNG, GIF, and the installed formats whose readers
+// refuse a file that ends early (TIFF, WebP, icons, PNM, WBMP, XPM).
+// Checks its size against the limits before decoding it, and that its data
+// is all there. Data after the picture's end (as a phone's motion photo
+// keeps its video after the JPEG) is left alone.
+LoadedPicture loadPicture(const QString &path, const PictureLimits &limits);
+
+// Reads the program's own artwork in its known format (such as "PNG").
+// Nothing is guessed: guessing makes Qt load every image plugin installed,
+// with their libraries, to ask each.
+QImage loadArtwork(const QString &path, const char *format);
+
+} // namespace qv

@@ -1,0 +1,90 @@
+#include "platform/QtWindowSystem.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+namespace qv
+{
+
+QList<QPointF> WindowSystem::windowPositions(const QList<const QWidget *> &windows) const
+{
+    QList<QPointF> positions;
+    positions.reserve(windows.size());
+    for (const QWidget *window : windows)
+        positions.append(windowPosition(window));
+    return positions;
+}
+
+void QtWindowSystem::prepareWindow(QWidget *)
+{
+}
+
+void QtWindowSystem::setOpacity(QWidget *window, quint8 alpha)
+{
+    window->setWindowOpacity(alpha / 255.0);
+}
+
+void QtWindowSystem::setStacking(QWidget *, Stacking)
+{
+}
+
+void QtWindowSystem::setShape(QWidget *window, const QRegion &shape)
+{
+    window->setMask(shape);
+}
+
+void QtWindowSystem::setBorder(QWidget *, BorderStyle)
+{
+}
+
+QPointF QtWindowSystem::windowPosition(const QWidget *window) const
+{
+    return QPointF(window->geometry().topLeft());
+}
+
+void QtWindowSystem::followMoves(QWidget *window, std::function<void(QPointF)> moved)
+{
+    if (!m_moveFollowers.contains(window)) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this, window] { m_moveFollowers.remove(window); });
+    }
+    m_moveFollowers.insert(window, std::move(moved));
+}
+
+bool QtWindowSystem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move && watched->isWidgetType()) {
+        const auto it = m_moveFollowers.constFind(watched);
+        if (it != m_moveFollowers.constEnd() && *it)
+            (*it)(windowPosition(static_cast<const QWidget *>(watched)));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtWindowSystem::startSystemMove(QWidget *window, QPoint)
+{
+    if (QWindow *handle = window->windowHandle())
+        handle->startSystemMove();
+}
+
+void QtWindowSystem::whenActive(QWidget *, std::function<void()> then)
+{
+    then();
+}
+
+void QtWindowSystem::bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+}
+
+void QtWindowSystem::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace qv

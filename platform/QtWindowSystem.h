@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QHash>
+#include <QObject>
+
+namespace qv
+{
+
+// The window system where the program has no native layer: what Qt itself
+// offers on every platform (window opacity, masks, raising, Qt's own system
+// move and URL opening). Stacking states and frames are left as they are.
+class QtWindowSystem : public QObject, public WindowSystem
+{
+public:
+    void prepareWindow(QWidget *window) override;
+    void setOpacity(QWidget *window, quint8 alpha) override;
+    void setStacking(QWidget *window, Stacking stacking) override;
+    void setShape(QWidget *window, const QRegion &shape) override;
+    void setBorder(QWidget *window, BorderStyle style) override;
+    QPointF windowPosition(const QWidget *window) const override;
+    void followMoves(QWidget *window, std::function<void(QPointF)> moved) override;
+    void startSystemMove(QWidget *window, QPoint pressedAt) override;
+    void whenActive(QWidget *window, std::function<void()> then) override;
+    void bringToFront(QWidget *window) override;
+    void openUrl(const QUrl &url) override;
+
+protected:
+    // Qt's own move events are the window system's here.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QHash<const QObject *, std::function<void(QPointF)>> m_moveFollowers;
+};
+
+} // namespace qv

@@ -1,0 +1,15 @@
+#include "platform/QuitSignals.h"
+
+// Platforms without POSIX signals deliver their requests through the
+// session's close requests instead.
+struct QuitSignals::Watch {
+};
+
+QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
+{
+}
+QuitSignals::~QuitSignals() = default;
+bool QuitSignals::install()
+{
+    return false;
+}

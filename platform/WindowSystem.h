@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRegion>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QUrl;
+class QWidget;
+
+namespace qv
+{
+
+// Where a window stands in the stacking order.
+enum class Stacking {
+    Normal, // an ordinary window
+    Above,  // above every ordinary window
+    Below,  // below every other window
+};
+
+// How a poster's frame looks: none, or a thin border without a title bar.
+enum class BorderStyle { None, ThinBorder };
+
+// What the program asks of the window system for its top-level windows,
+// beyond what Qt does by itself on every platform. Callers never test the
+// outcome: a window system that cannot do something leaves it undone.
+class WindowSystem
+{
+public:
+    virtual ~WindowSystem() = default;
+
+    // Prepares a new top-level window before it is first shown (taskbar and
+    // pager hints and the like).
+    virtual void prepareWindow(QWidget *window) = 0;
+    // Shows the window at alpha/255 opacity (a compositor draws it).
+    virtual void setOpacity(QWidget *window, quint8 alpha) = 0;
+    // Changes only the stacking state: no move, resize, unmap or activation.
+    virtual void setStacking(QWidget *window, Stacking stacking) = 0;
+    // The window shows and takes input only inside shape (pixels, from the
+    // window's top left corner).
+    virtual void setShape(QWidget *window, const QRegion &shape) = 0;
+    // Changes the frame of a shown window.
+    virtual void setBorder(QWidget *window, BorderStyle style) = 0;
+    // Where the window's own area stands on the screen, as the window system
+    // knows it (Qt's cached geometry can lag behind the window manager), in
+    // Qt's logical pixels: fractional where the window system's device pixel
+    // is not a whole logical one (at a scale of 1.5, say).
+    virtual QPointF windowPosition(const QWidget *window) const = 0;
+    // The same for many windows at once (one wait for all the answers).
+    virtual QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const;
+    // Calls moved with the window's new place (logical pixels, as
+    // windowPosition gives it) each time the window system says the window
+    // moved: dragged by the user, placed or moved by the window manager or
+    // by the program. A later call replaces the earlier one.
+    virtual void followMoves(QWidget *window, std::function<void(QPointF)> moved) = 0;
+    // Lets the window manager move the window with the pointer until the
+    // button is released. Call it from a button press; pressedAt is where the
+    // button went down (screen coordinates), the spot that stays under the
+    // pointer however late the press is handled.
+    virtual void startSystemMove(QWidget *window, QPoint pressedAt) = 0;
+    // Runs then once the window has the keyboard focus, at once if it has it.
+    // It runs at most once, and not at all if the window goes first.
+    virtual void whenActive(QWidget *window, std::function<void()> then) = 0;
+    // Brings the window to the front of its stacking layer, restoring it
+    // first if it was minimised.
+    virtual void bringToFront(QWidget *window) = 0;
+    // Opens an address with the desktop's opener (never through a shell).
+    virtual void openUrl(const QUrl &url) = 0;
+};
+
+// The window system of the platform the program runs on: the one place
+// that chooses an implementation.
+std::unique_ptr<WindowSystem> createWindowSystem();
+
+} // namespace qv

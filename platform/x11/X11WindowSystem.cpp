@@ -1,0 +1,469 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include "platform/Screens.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace qv
+{
+
+struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
+    xcb_connection_t *conn = nullptr;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t skipTaskbar = 0;
+    xcb_atom_t skipPager = 0;
+    xcb_atom_t above = 0;
+    xcb_atom_t below = 0;
+    xcb_atom_t motifHints = 0;
+    xcb_atom_t windowType = 0;
+    xcb_atom_t normalType = 0;
+    xcb_window_t root = 0;
+
+    xcb_atom_t intern(const char *name) const
+    {
+        auto cookie = xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    void flush() const
+    {
+        if (conn)
+            xcb_flush(conn);
+    }
+
+    // A request to the window manager about one of our windows.
+    void sendToWindowManager(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data) const
+    {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        std::copy(data.begin(), data.end(), event.data.data32);
+        xcb_send_event(conn, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&event));
+    }
+
+    // The move the window manager is doing for us, if any, so that it can be
+    // called off when the button comes up in one of our windows: the window
+    // manager missed it then, and would go on moving.
+    xcb_atom_t moveResize = 0;
+    xcb_window_t moving = 0;
+
+    // Which of our windows has the keyboard focus as the server last said,
+    // and what waits for a window to get it. Focus moves for pop-up grabs
+    // are not focus changes.
+    xcb_window_t focused = 0;
+    QHash<xcb_window_t, QList<QPointer<QTimer>>> focusWaiters;
+
+    void focusChanged(const xcb_focus_in_event_t *event, bool in)
+    {
+        if (event->mode == XCB_NOTIFY_MODE_GRAB || event->mode == XCB_NOTIFY_MODE_UNGRAB ||
+            event->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return;
+        if (!in) {
+            if (focused == event->event)
+                focused = 0;
+            return;
+        }
+        focused = event->event;
+        for (const QPointer<QTimer> &wait : focusWaiters.take(focused)) {
+            if (wait)
+                wait->start(0); // from the event loop, not from within the focus change
+        }
+    }
+
+    // A window's _NET_WM_STATE as this program last wrote or read it, kept
+    // until the server says the property changed: placement is re-applied
+    // on every activation and click, and most times nothing has changed.
+    QHash<xcb_window_t, QList<xcb_atom_t>> knownStates;
+
+    // The windows prepared here, with their parents as the server last said:
+    // the root until the window manager puts a frame around them.
+    QHash<xcb_window_t, QPointer<QWidget>> windows;
+    QHash<xcb_window_t, xcb_window_t> parents;
+    // Told of each move of one of them, in logical pixels.
+    QHash<const QWidget *, std::function<void(QPointF)>> moveFollowers;
+
+    // What the program last asked for each window, for the window's
+    // properties before it is mapped and to leave unchanged frames alone.
+    struct Wanted {
+        Stacking stacking = Stacking::Normal;
+        BorderStyle border = BorderStyle::None;
+    };
+    QHash<xcb_window_t, Wanted> wanted;
+
+    void configured(const xcb_configure_notify_event_t *event, bool synthetic) const
+    {
+        if (event->event != event->window)
+            return;
+        const auto it = windows.constFind(event->window);
+        if (it == windows.constEnd() || !*it)
+            return;
+        const auto follower = moveFollowers.constFind(it->data());
+        if (follower == moveFollowers.constEnd() || !*follower)
+            return;
+        // The window manager's own event (ICCCM 4.1.5, sent after every move
+        // it makes or allows) and a real one of a window the root still
+        // holds give the place on the root; a real one of a framed window
+        // gives its place in the frame, which says nothing of a move.
+        if (!synthetic && parents.value(event->window, root) != root)
+            return;
+        (*follower)(deviceToLogical(QPointF(event->x, event->y), currentScreens()));
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->atom == netWmState)
+                knownStates.remove(notify->window);
+            break;
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
+                         (event->response_type & 0x7f) == XCB_FOCUS_IN);
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            configured(reinterpret_cast<const xcb_configure_notify_event_t *>(event),
+                       (event->response_type & 0x80) != 0);
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            if (notify->event == notify->window && windows.contains(notify->window))
+                parents.insert(notify->window, notify->parent);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+            knownStates.remove(gone);
+            wanted.remove(gone);
+            focusWaiters.remove(gone);
+            windows.remove(gone);
+            parents.remove(gone);
+            break;
+        }
+        default:
+            break;
+        }
+        return false; // Qt handles every event as usual
+    }
+};
+
+X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
+{
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        m_x->conn = x11->connection();
+    if (m_x->conn) {
+        m_x->netWmState = m_x->intern("_NET_WM_STATE");
+        m_x->skipTaskbar = m_x->intern("_NET_WM_STATE_SKIP_TASKBAR");
+        m_x->skipPager = m_x->intern("_NET_WM_STATE_SKIP_PAGER");
+        m_x->above = m_x->intern("_NET_WM_STATE_ABOVE");
+        m_x->below = m_x->intern("_NET_WM_STATE_BELOW");
+        m_x->motifHints = m_x->intern("_MOTIF_WM_HINTS");
+        m_x->windowType = m_x->intern("_NET_WM_WINDOW_TYPE");
+        m_x->normalType = m_x->intern("_NET_WM_WINDOW_TYPE_NORMAL");
+        if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
+            m_x->root = xcb_setup_roots_iterator(setup).data->root;
+        qApp->installNativeEventFilter(m_x.get());
+    }
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(m_x.get());
+}
+
+void X11WindowSystem::prepareWindow(QWidget *window)
+{
+    if (!m_x->conn)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    m_x->knownStates.remove(id); // a new window may reuse an old one's id
+    m_x->windows.insert(id, window);
+    m_x->parents.insert(id, m_x->root); // not mapped yet: no frame
+    const Connection::Wanted wanted = m_x->wanted.value(id);
+    writeUnmappedStates(id, wanted.stacking);
+    // A normal window. Qt also gives a frameless one KDE's "override" type,
+    // for which window managers (KWin, Openbox) drop all the Motif functions,
+    // moving too; the Motif decorations below already ask for no frame.
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->windowType, XCB_ATOM_ATOM, 32, 1,
+                        &m_x->normalType);
+    writeMotifHints(id, wanted.border);
+    m_x->flush();
+}
+
+void X11WindowSystem::writeUnmappedStates(quint32 id, Stacking stacking)
+{
+    // Not mapped yet: the states are a property, which Qt keeps when it maps
+    // the window; nobody but this program has set any. Each write costs a
+    // round trip (Qt reads the property again), so an unchanged one is left.
+    QList<xcb_atom_t> atoms{m_x->skipTaskbar, m_x->skipPager};
+    if (stacking == Stacking::Above)
+        atoms.append(m_x->above);
+    if (stacking == Stacking::Below)
+        atoms.append(m_x->below);
+    const auto known = m_x->knownStates.constFind(id);
+    if (known != m_x->knownStates.constEnd() && *known == atoms)
+        return;
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.constData());
+    m_x->knownStates.insert(id, atoms);
+}
+
+void X11WindowSystem::setOpacity(QWidget *window, quint8 alpha)
+{
+    QtWindowSystem::setOpacity(window, alpha);
+    m_x->flush();
+}
+
+namespace
+{
+QList<xcb_atom_t> netWmState(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t property)
+{
+    QList<xcb_atom_t> atoms;
+    auto cookie = xcb_get_property(conn, 0, window, property, XCB_ATOM_ATOM, 0, 64);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(conn, cookie, nullptr)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < count; ++i)
+                atoms.append(data[i]);
+        }
+        std::free(reply);
+    }
+    return atoms;
+}
+} // namespace
+
+void X11WindowSystem::setStacking(QWidget *window, Stacking stacking)
+{
+    // The window manager's above and below states, managed here and not
+    // through Qt's window flags: changing those recreates the native window.
+    if (!m_x->conn)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    m_x->wanted[id].stacking = stacking;
+    const bool above = stacking == Stacking::Above;
+    const bool below = stacking == Stacking::Below;
+    if (!window->isVisible()) {
+        writeUnmappedStates(id, stacking);
+    } else {
+        // Mapped: ask the window manager, changing only what differs.
+        auto known = m_x->knownStates.constFind(id);
+        if (known == m_x->knownStates.constEnd())
+            known = m_x->knownStates.insert(id, netWmState(m_x->conn, id, m_x->netWmState));
+        const QList<xcb_atom_t> atoms = *known; // a copy: a request below drops the entry
+        auto request = [&](bool on, xcb_atom_t which) {
+            if (on == atoms.contains(which))
+                return;
+            // What the window manager makes of it is known once it says so.
+            m_x->knownStates.remove(id);
+            // Add or remove; the last word says it comes from a normal application.
+            m_x->sendToWindowManager(id, m_x->netWmState, {on ? 1u : 0u, which, 0, 1, 0});
+        };
+        // Leave one layer before entering the other.
+        request(above, m_x->above);
+        request(below, m_x->below);
+        // Leaving the bottom layer for the ordinary one, a window manager
+        // (openbox) puts the window at the top of its new layer: it goes back
+        // to the bottom of that layer, below the windows it was below.
+        const bool leavesBottom = !below && !above && atoms.contains(m_x->below);
+        if (below || leavesBottom) {
+            // The bottom of the stacking order, not just the bottom layer.
+            const uint32_t mode = XCB_STACK_MODE_BELOW;
+            xcb_configure_window(m_x->conn, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        }
+    }
+    m_x->flush();
+}
+
+void X11WindowSystem::writeMotifHints(quint32 id, BorderStyle border)
+{
+    // Motif hints: the functions the window manager may offer and the
+    // decorations it draws. A window without a taskbar entry must not be
+    // iconified (nothing would bring it back) nor maximised (it would lose
+    // its place): it may be moved, resized and closed. Decorations: a border
+    // without title bar or buttons, or none.
+    const quint32 functionsFlag = 1u << 0;
+    const quint32 decorationsFlag = 1u << 1;
+    const quint32 resize = 1u << 1, move = 1u << 2, close = 1u << 5;
+    const quint32 borderDecoration = 1u << 1;
+    const quint32 hints[5] = {functionsFlag | decorationsFlag, resize | move | close,
+                              border == BorderStyle::None ? 0u : borderDecoration, 0, 0};
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id), m_x->motifHints,
+                        m_x->motifHints, 32, 5, hints);
+}
+
+void X11WindowSystem::setBorder(QWidget *window, BorderStyle style)
+{
+    if (!m_x->conn || !window->windowHandle())
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    Connection::Wanted &wanted = m_x->wanted[id];
+    if (wanted.border == style)
+        return;
+    wanted.border = style;
+    writeMotifHints(id, style);
+    m_x->flush();
+}
+
+void X11WindowSystem::followMoves(QWidget *window, std::function<void(QPointF)> moved)
+{
+    // The server's ConfigureNotify events say where the window went; Qt's
+    // own move events can lag behind the window manager.
+    if (!m_x->moveFollowers.contains(window))
+        connect(window, &QObject::destroyed, this, [this, window] { m_x->moveFollowers.remove(window); });
+    m_x->moveFollowers.insert(window, std::move(moved));
+}
+
+QPointF X11WindowSystem::windowPosition(const QWidget *window) const
+{
+    return windowPositions({window}).constFirst();
+}
+
+QList<QPointF> X11WindowSystem::windowPositions(const QList<const QWidget *> &windows) const
+{
+    // Ask the server: after the window manager places or moves the frame,
+    // Qt does not always hear of the window's new place. All questions go
+    // out before the first answer is awaited. A broken connection answers
+    // nothing at once, and Qt's idea is the best left.
+    const bool ask = m_x->conn && !xcb_connection_has_error(m_x->conn);
+    QList<xcb_translate_coordinates_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const QWidget *window : windows) {
+        xcb_translate_coordinates_cookie_t cookie{0};
+        if (ask && window->isVisible())
+            cookie = xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()),
+                                               m_x->root, 0, 0);
+        cookies.append(cookie);
+    }
+    // The server answers in device pixels; Qt and the program count in
+    // logical ones.
+    const QList<ScreenArea> screens = ask ? currentScreens() : QList<ScreenArea>();
+    QList<QPointF> positions;
+    positions.reserve(windows.size());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QPointF position = QtWindowSystem::windowPosition(windows[i]);
+        if (cookies[i].sequence != 0) {
+            if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
+                position = deviceToLogical(QPointF(reply->dst_x, reply->dst_y), screens);
+                std::free(reply);
+            }
+        }
+        positions.append(position);
+    }
+    return positions;
+}
+
+namespace
+{
+// _NET_WM_MOVERESIZE directions, the button and the source of the request.
+constexpr uint32_t MoveDirection = 8;
+constexpr uint32_t CancelDirection = 11;
+constexpr uint32_t FirstButton = 1;
+constexpr uint32_t FromApplication = 1;
+
+// How long a pop-up waits for its window to get the focus.
+constexpr int ActivationWaitMs = 500;
+} // namespace
+
+void X11WindowSystem::startSystemMove(QWidget *window, QPoint pressedAt)
+{
+    // The window manager moves the window by the pointer's distance from the
+    // point it is given. That is where the button went down, not where the
+    // pointer is by the time the press is handled: a busy moment must not
+    // leave the poster behind the pointer.
+    if (!m_x->conn || !window->windowHandle())
+        return;
+    if (!m_x->moveResize)
+        m_x->moveResize = m_x->intern("_NET_WM_MOVERESIZE");
+    const QPoint at = logicalToDevice(QPointF(pressedAt), currentScreens()).toPoint();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // The press gave this program the pointer: the window manager takes it.
+    xcb_ungrab_pointer(m_x->conn, XCB_CURRENT_TIME);
+    m_x->sendToWindowManager(id, m_x->moveResize,
+                             {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), MoveDirection,
+                              FirstButton, FromApplication});
+    m_x->flush();
+    if (!m_x->moving)
+        qApp->installEventFilter(this);
+    m_x->moving = id;
+}
+
+bool X11WindowSystem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_x->moving) {
+        m_x->sendToWindowManager(m_x->moving, m_x->moveResize,
+                                 {0, 0, CancelDirection, FirstButton, FromApplication});
+        m_x->flush();
+        m_x->moving = 0;
+        qApp->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void X11WindowSystem::whenActive(QWidget *window, std::function<void()> then)
+{
+    // Qt closes every pop-up when the application loses the focus, and it
+    // learns of that a while after the server says so: a menu opened on a
+    // window that has just lost the focus, or that a click is only now
+    // getting activated, would vanish at once. Such a window is activated
+    // and what waits runs once the server gives it the focus, or after a
+    // short while if the window manager will not.
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (!m_x->conn || m_x->focused == id) {
+        then();
+        return;
+    }
+    auto *wait = new QTimer(window); // goes with the window, and with it what waits
+    wait->setSingleShot(true);
+    // The wait runs once, whichever comes first: the focus or the time. A
+    // focus that comes later, while the work still runs (a menu's loop),
+    // finds nothing left to start again.
+    QObject::connect(wait, &QTimer::timeout, wait, [this, id, wait, then = std::move(then)] {
+        const auto waiting = m_x->focusWaiters.find(id);
+        if (waiting != m_x->focusWaiters.end()) {
+            waiting->removeAll(wait);
+            if (waiting->isEmpty())
+                m_x->focusWaiters.erase(waiting);
+        }
+        wait->deleteLater();
+        then();
+    });
+    m_x->focusWaiters[id].append(wait);
+    window->activateWindow();
+    wait->start(ActivationWaitMs);
+}
+
+void X11WindowSystem::bringToFront(QWidget *window)
+{
+    QtWindowSystem::bringToFront(window);
+    m_x->flush();
+}
+
+} // namespace qv

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/QtWindowSystem.h"
+
+namespace qv
+{
+
+// The window system on an X11 desktop with an EWMH window manager: opacity
+// through _NET_WM_WINDOW_OPACITY (a compositor draws it), stacking through the
+// window manager's above/below states, frames through the Motif hints, moves
+// through _NET_WM_MOVERESIZE, and places asked of the server. Every change
+// is flushed at once, since it may come from outside an X event. What X11
+// does not add is Qt's own, as everywhere.
+class X11WindowSystem : public QtWindowSystem
+{
+public:
+    X11WindowSystem();
+    ~X11WindowSystem() override;
+
+    void prepareWindow(QWidget *window) override;
+    void setOpacity(QWidget *window, quint8 alpha) override;
+    void setStacking(QWidget *window, Stacking stacking) override;
+    void setBorder(QWidget *window, BorderStyle style) override;
+    QPointF windowPosition(const QWidget *window) const override;
+    QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override;
+    void followMoves(QWidget *window, std::function<void(QPointF)> moved) override;
+    void startSystemMove(QWidget *window, QPoint pressedAt) override;
+    void whenActive(QWidget *window, std::function<void()> then) override;
+    void bringToFront(QWidget *window) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void writeUnmappedStates(quint32 window, Stacking stacking);
+    void writeMotifHints(quint32 window, BorderStyle border);
+
+    struct Connection;
+    std::unique_ptr<Connection> m_x;
+};
+
+} // namespace qv

@@ -1,0 +1,172 @@
+// The context menu's commands: pictures, the recent list, translucency,
+// placement, the about items, closing and quitting.
+#include "poster/PosterWindow.h"
+
+#include "Version.h"
+#include "picture/PictureLoader.h"
+#include "platform/WindowSystem.h"
+#include "poster/PictureView.h"
+#include "resources/UiText.h"
+#include "settings/RecentFiles.h"
+#include "settings/SettingsStore.h"
+#include "ui/Prompts.h"
+
+#include <QAction>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace qv
+{
+
+void PosterWindow::runCommand(MenuItem item, int place)
+{
+    switch (item) {
+    case MenuItem::Open:
+        choosePicture();
+        break;
+    case MenuItem::NewPoster:
+        m_owner.newPoster();
+        break;
+    case MenuItem::Recent:
+        openRecent(place);
+        break;
+    case MenuItem::ClearRecent:
+        clearRecent();
+        break;
+    case MenuItem::Translucency:
+        toggleTranslucency();
+        break;
+    case MenuItem::OnTop:
+        setPlacement(Placement::OnTop);
+        break;
+    case MenuItem::OnDesktop:
+        setPlacement(Placement::OnDesktop);
+        break;
+    case MenuItem::Free:
+        setPlacement(Placement::Free);
+        break;
+    case MenuItem::Transparency:
+        m_owner.editOpacity(*this);
+        break;
+    case MenuItem::Website:
+        m_services.windowSystem.openUrl(QUrl(QString::fromUtf8(version::WebUrl)));
+        break;
+    case MenuItem::Mail:
+        m_services.windowSystem.openUrl(
+            QUrl(QStringLiteral("mailto:") + QString::fromUtf8(version::MailAddress)));
+        break;
+    case MenuItem::ClosePoster:
+        m_owner.closePoster(*this);
+        break;
+    case MenuItem::Exit:
+        m_owner.quit();
+        break;
+    // The about texts and the submenus have no command.
+    case MenuItem::RecentFiles:
+    case MenuItem::Placement:
+    case MenuItem::About:
+    case MenuItem::Version:
+    case MenuItem::PosterNumber:
+    case MenuItem::PosterCount:
+    case MenuItem::Copyright:
+    case MenuItem::Separator:
+        break;
+    }
+}
+
+// --- Pictures ----------------------------------------------------------------
+
+bool PosterWindow::openPicture(const QString &path)
+{
+    m_pictureFile = path;
+    return showPictureFile();
+}
+
+bool PosterWindow::showPictureFile()
+{
+    // A refused picture leaves the picture, the size and the place the
+    // window had.
+    const LoadedPicture loaded = loadPicture(m_pictureFile, m_services.pictureLimits);
+    if (!loaded.opened()) {
+        if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {
+            std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(detail));
+            std::fflush(stderr);
+        }
+        m_services.prompts.critical(this, loaded.message(), text::appTitle());
+        return false;
+    }
+    m_pictureView->setPicture(loaded.image);
+    // The window is 10 twips wider and taller than the picture.
+    setWidthTwips(static_cast<float>(m_pictureView->width() * m_tpp.x) + 10.0f);
+    setHeightTwips(static_cast<float>(m_pictureView->height() * m_tpp.y) + 10.0f);
+    setFullWindowShape();
+    m_pictureView->update();
+    update();
+    return true;
+}
+
+void PosterWindow::choosePicture()
+{
+    OpenFileRequest request;
+    request.title = text::openDialogTitle();
+    // The upper-case patterns let the dialog show files named as on systems
+    // that ignore case.
+    request.filters = {
+        {text::jpegFilter(),
+         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
+          QStringLiteral("*.JPEG")}},
+        {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
+    };
+    request.selectedFilter = 0;
+    const auto chosen = m_services.prompts.openFile(this, request);
+    if (!chosen)
+        return;
+    // The name is the poster's from now on, even when the file turns out
+    // to be missing: the next quit saves it.
+    m_pictureFile = *chosen;
+    if (!fileLength(m_pictureFile)) {
+        m_services.prompts.critical(this, text::chosenFileMissing(), text::appTitle());
+        return;
+    }
+    // Only a picture that opened is recorded in the recent list.
+    if (showPictureFile())
+        addRecentFile(m_pictureFile);
+}
+
+// --- The recent list -----------------------------------------------------------
+
+void PosterWindow::refillRecentItems()
+{
+    const RecentFiles recent(m_services.store);
+    for (int place = 1; place <= RecentFiles::Places; ++place) {
+        const QString path = recent.at(place);
+        QAction *item = m_menu->action(MenuItem::Recent, place);
+        item->setData(path);
+        item->setVisible(!path.isEmpty());
+        if (!path.isEmpty())
+            item->setText(QLatin1Char('&') + QString::number(place) + QLatin1Char(' ') + path);
+    }
+}
+
+void PosterWindow::addRecentFile(const QString &path)
+{
+    if (!RecentFiles(m_services.store).add(path))
+        reportStoreFailure(m_services.prompts, m_services.store.errorString(), true);
+    refillRecentItems();
+}
+
+void PosterWindow::openRecent(int place)
+{
+    if (QAction *item = m_menu->action(MenuItem::Recent, place))
+        openPicture(item->data().toString());
+}
+
+void PosterWindow::clearRecent()
+{
+    if (!RecentFiles(m_services.store).clear())
+        reportStoreFailure(m_services.prompts, m_services.store.errorString(), true);
+    refillRecentItems();
+}
+
+} // namespace qv

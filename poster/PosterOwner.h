@@ -1,0 +1,39 @@
+#pragma once
+
+#include "picture/PictureLoader.h"
+
+namespace qv
+{
+
+class PosterWindow;
+class Prompts;
+class SettingsStore;
+class WindowSystem;
+
+// What every poster works with, handed down by its owner.
+struct PosterServices {
+    WindowSystem &windowSystem;
+    SettingsStore &store;
+    Prompts &prompts;
+    const PictureLimits &pictureLimits;
+};
+
+// What a poster asks of the one that owns it.
+class PosterOwner
+{
+public:
+    virtual void newPoster() = 0;
+    // The user closes this poster (its menu command or the window's close box).
+    virtual void closePoster(PosterWindow &poster) = 0;
+    // The user ends the program: every poster is saved.
+    virtual void quit() = 0;
+    // Opens the transparency dialog for this poster.
+    virtual void editOpacity(PosterWindow &poster) = 0;
+    // How many posters are open, for the poster's menu.
+    virtual int openPosterCount() const = 0;
+
+protected:
+    ~PosterOwner() = default;
+};
+
+} // namespace qv

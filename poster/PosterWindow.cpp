@@ -1,0 +1,446 @@
+// The poster window: construction, restore, geometry in twips, opacity,
+// placement, shape and the window's own events.
+#include "poster/PosterWindow.h"
+
+#include "Version.h"
+#include "core/WindowShape.h"
+#include "picture/PictureLoader.h"
+#include "platform/Screens.h"
+#include "platform/WindowSystem.h"
+#include "poster/PictureView.h"
+#include "resources/UiText.h"
+#include "ui/Prompts.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+namespace qv
+{
+
+namespace
+{
+// The window states a poster does not keep.
+constexpr Qt::WindowStates AbnormalStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A poster restored almost invisible is raised to 10 %.
+constexpr quint8 LowestRestoredOpacity = 5;
+constexpr quint8 RaisedLowOpacity = 26; // 10 % of 255, rounded
+
+// What the translucency command gives a poster that was opaque all along.
+constexpr quint8 TranslucentAfterOpaque = 180;
+
+// Decoded once and shared by every poster that shows it.
+const QImage &builtInPicture()
+{
+    static const QImage picture =
+        loadArtwork(QStringLiteral(":/veilpane/poster.jpg"), "JPEG").convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+// One small size: every poster window sends its icon to the X server.
+const QIcon &posterIcon()
+{
+    static const QIcon icon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon-32.png"), "PNG")));
+    return icon;
+}
+
+Stacking stackingFor(Placement placement)
+{
+    switch (placement) {
+    case Placement::OnTop:
+        return Stacking::Above;
+    case Placement::OnDesktop:
+        return Stacking::Below;
+    case Placement::Free:
+        break;
+    }
+    return Stacking::Normal;
+}
+} // namespace
+
+PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, int windowNumber,
+                           int posterNumber)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_services(services), m_owner(owner),
+      m_windowNumber(windowNumber), m_posterNumber(posterNumber), m_tpp(screenTwipsPerPixel())
+{
+    setObjectName(QStringLiteral("frmPoster"));
+    setWindowTitle(text::appTitle());
+    setWindowIcon(posterIcon());
+    setMouseTracking(true);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+
+    m_pictureView = new PictureView(this);
+    m_pictureView->move(0, 0);
+    m_pictureView->setPicture(builtInPicture());
+    connect(m_pictureView, &PictureView::pressed, this, &PosterWindow::pictureMousePressed);
+    connect(m_pictureView, &PictureView::moved, this, &PosterWindow::pictureMouseMoved);
+    connect(m_pictureView, &PictureView::keyPressed, this, &PosterWindow::pictureKeyPressed);
+    connect(m_pictureView, &PictureView::dragOver, this, &PosterWindow::pictureDragOver);
+    setFocusProxy(m_pictureView);
+
+    m_menu = new PosterMenu(this);
+    connect(m_menu, &PosterMenu::chosen, this, [this](MenuItem item, int place) { runCommand(item, place); });
+
+    // The program's idea of the window's place follows every move the
+    // window system reports, so that a resize keeps the place the user gave.
+    m_services.windowSystem.followMoves(this, [this](QPointF at) { followMove(at); });
+    // Once the screens have changed (a screen gone, the windows on it left
+    // where no screen shows them), every restored poster is kept within reach.
+    connect(
+        qGuiApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            if (m_restored)
+                keepOnScreen(currentScreens());
+        },
+        Qt::QueuedConnection);
+
+    placeWindow();
+}
+
+PosterWindow::~PosterWindow() = default;
+
+void PosterWindow::restore(const PosterRecord &record)
+{
+    m_restored = true;
+    // Hidden until everything is in place.
+    hide();
+    m_layered = true;
+    setOpacity(record.opacity);
+    if (opacity() <= LowestRestoredOpacity) {
+        m_services.prompts.critical(this, text::lowAlpha(), text::appTitle());
+        setOpacity(RaisedLowOpacity);
+    }
+    // A missing or empty file leaves the built-in picture, and the name is
+    // kept for the next quit.
+    m_pictureFile = record.picture;
+    if (!m_pictureFile.isEmpty()) {
+        const auto length = fileLength(m_pictureFile);
+        if (length && *length != 0)
+            showPictureFile();
+    }
+    setTopTwips(record.top);
+    setLeftTwips(record.left);
+    // A stored place out of the user's reach is brought onto a screen.
+    keepOnScreen(currentScreens());
+    // The native window is made here, where it already has its place and
+    // size: moving it later would cost a round trip to the window manager.
+    m_services.windowSystem.prepareWindow(this);
+    setPlacement(record.placement);
+    refillRecentItems();
+    show();
+    reapplyPlacement();
+}
+
+PosterRecord PosterWindow::record(QPointF at) const
+{
+    PosterRecord record;
+    record.picture = m_pictureFile;
+    record.opacity = m_opacity;
+    record.top = topTwipsAt(at);
+    record.left = leftTwipsAt(at);
+    record.placement = m_placement;
+    return record;
+}
+
+// --- Geometry in twips -----------------------------------------------------
+
+void PosterWindow::placeWindow()
+{
+    setGeometry(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y),
+                twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
+}
+
+// Positions are those of the window's own area, as the window system has it:
+// the window manager's frame never enters them.
+float PosterWindow::topTwips() const
+{
+    return topTwipsAt(m_services.windowSystem.windowPosition(this));
+}
+float PosterWindow::leftTwips() const
+{
+    return leftTwipsAt(m_services.windowSystem.windowPosition(this));
+}
+float PosterWindow::topTwipsAt(QPointF pixel) const
+{
+    return reportedTwips(m_top, pixel.y(), m_tpp.y, devicePixelRatio());
+}
+float PosterWindow::leftTwipsAt(QPointF pixel) const
+{
+    return reportedTwips(m_left, pixel.x(), m_tpp.x, devicePixelRatio());
+}
+float PosterWindow::widthTwips() const
+{
+    return reportedTwips(m_width, width(), m_tpp.x);
+}
+float PosterWindow::heightTwips() const
+{
+    return reportedTwips(m_height, height(), m_tpp.y);
+}
+
+void PosterWindow::followMove(QPointF pixel)
+{
+    m_left = leftTwipsAt(pixel);
+    m_top = topTwipsAt(pixel);
+}
+
+QRect PosterWindow::placeInPixels() const
+{
+    return {QPoint(twipsToPixels(m_left, m_tpp.x), twipsToPixels(m_top, m_tpp.y)), size()};
+}
+
+void PosterWindow::keepOnScreen(const QList<ScreenArea> &screens)
+{
+    const QRect place = placeInPixels();
+    const QPoint to = keptOnScreen(place, screens);
+    if (to == place.topLeft())
+        return;
+    m_left = static_cast<float>(to.x() * m_tpp.x);
+    m_top = static_cast<float>(to.y() * m_tpp.y);
+    placeWindow();
+}
+
+// Each edge keeps the other's place as the window reports it.
+void PosterWindow::setTopTwips(float twips)
+{
+    m_left = leftTwips();
+    m_top = twips;
+    placeWindow();
+}
+
+void PosterWindow::setLeftTwips(float twips)
+{
+    m_top = topTwips();
+    m_left = twips;
+    placeWindow();
+}
+
+void PosterWindow::setWidthTwips(float twips)
+{
+    m_height = heightTwips();
+    m_width = twips;
+    placeWindow();
+}
+
+void PosterWindow::setHeightTwips(float twips)
+{
+    m_width = widthTwips();
+    m_height = twips;
+    placeWindow();
+}
+
+// --- Opacity and placement ---------------------------------------------------
+
+void PosterWindow::setOpacity(quint8 alpha)
+{
+    m_opacity = alpha;
+    showOpacity();
+}
+
+void PosterWindow::showOpacity()
+{
+    const quint8 shown = m_layered ? m_opacity : quint8(255);
+    if (shown == m_shownOpacity)
+        return;
+    m_shownOpacity = shown;
+    m_services.windowSystem.setOpacity(this, shown);
+}
+
+void PosterWindow::markTranslucent()
+{
+    m_translucent = true;
+    m_menu->setMarked(MenuItem::Translucency, true);
+}
+
+void PosterWindow::toggleTranslucency()
+{
+    if (m_translucent) {
+        m_opacityBeforeOpaque = m_opacity;
+        setOpacity(255);
+        m_layered = false;
+    } else {
+        m_opacity = m_opacityBeforeOpaque == 255 ? TranslucentAfterOpaque : m_opacityBeforeOpaque;
+        m_layered = true;
+    }
+    showOpacity();
+    m_translucent = !m_translucent;
+    m_menu->setMarked(MenuItem::Translucency, m_translucent);
+}
+
+void PosterWindow::setPlacement(Placement placement)
+{
+    m_placement = placement;
+    m_menu->setMarked(MenuItem::OnTop, placement == Placement::OnTop);
+    m_menu->setMarked(MenuItem::OnDesktop, placement == Placement::OnDesktop);
+    m_menu->setMarked(MenuItem::Free, placement == Placement::Free);
+    m_services.windowSystem.setStacking(this, stackingFor(placement));
+}
+
+void PosterWindow::reapplyPlacement()
+{
+    setPlacement(m_placement);
+    update();
+    m_pictureView->update();
+}
+
+// --- Shape -------------------------------------------------------------------
+
+void PosterWindow::setFullWindowShape()
+{
+    m_services.windowSystem.setShape(this, fullWindowRegion(widthTwips(), heightTwips(), m_tpp));
+}
+
+void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (heldModifiersWithKey(key, modifiers) == Qt::ControlModifier)
+        setFullWindowShape();
+}
+
+// Over a translucent poster the pixel beside the pointer lets clicks through.
+void PosterWindow::pictureMouseMoved(Qt::MouseButtons, Qt::KeyboardModifiers modifiers, QPointF pos)
+{
+    setFullWindowShape();
+    if (heldModifiers(modifiers) == Qt::NoModifier && m_opacity != 255) {
+        const QRegion full = fullWindowRegion(widthTwips(), heightTwips(), m_tpp);
+        m_services.windowSystem.setShape(this, pointerHoleShape(full, pos));
+    }
+}
+
+// A drag passing over a poster gets a hole under the pointer, through which
+// it reaches what lies beneath.
+void PosterWindow::pictureDragOver(QPointF pos)
+{
+    if (pos.x() == 0.0 || pos.y() == 0.0)
+        return;
+    // Other events may run while the drag is followed; the window may close.
+    QPointer<PosterWindow> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    const QRegion shape = dragHoleShape(fullWindowRegion(widthTwips(), heightTwips(), m_tpp), pos);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    m_services.windowSystem.setShape(this, shape);
+}
+
+// --- Pointer buttons and the context menu -------------------------------------
+
+void PosterWindow::pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                       QPoint globalPos)
+{
+    if (!pictureButtonPasses(modifiers, m_translucent))
+        return;
+    if (button == Qt::LeftButton)
+        m_services.windowSystem.startSystemMove(this, globalPos);
+    else if (button == Qt::RightButton)
+        showContextMenu();
+}
+
+void PosterWindow::showContextMenu()
+{
+    m_menu->action(MenuItem::PosterCount)
+        ->setText(text::posterCountCaption() + QString::number(m_owner.openPosterCount()));
+    m_menu->action(MenuItem::PosterNumber)
+        ->setText(text::posterNumberCaption() + QString::number(m_posterNumber));
+    // The recent list is shared by every window: the items show it as it is
+    // when the menu opens. The chosen command may close this window: nothing
+    // here touches it after the menu has closed.
+    m_services.windowSystem.whenActive(this, [this, at = QCursor::pos()] {
+        refillRecentItems();
+        m_services.prompts.popup(m_menu->root(), at);
+    });
+}
+
+void PosterWindow::activated()
+{
+    reapplyPlacement();
+    m_menu->action(MenuItem::Version)
+        ->setText(QStringLiteral("Quillmere Veilpane Version %1.%2 Revision %3")
+                      .arg(version::Major)
+                      .arg(version::Minor)
+                      .arg(version::Revision));
+}
+
+// --- The window's own events -----------------------------------------------
+
+void PosterWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activated();
+    // A poster has no taskbar entry to bring it back, and keeps the size of
+    // its picture at the place the user gave it: the window manager is asked
+    // neither to iconify nor to maximise it, and one iconified, maximised or
+    // made full-screen anyway comes back (from the event loop, once Qt has
+    // taken in the new state).
+    if (event->type() == QEvent::WindowStateChange && (windowState() & AbnormalStates))
+        QTimer::singleShot(0, this, &PosterWindow::restoreNormalState);
+}
+
+void PosterWindow::restoreNormalState()
+{
+    if (!(windowState() & AbnormalStates) || !isVisible())
+        return;
+    // Un-maximised, the window manager puts the window back where it stood.
+    setWindowState(windowState() & ~AbnormalStates);
+    reapplyPlacement();
+}
+
+void PosterWindow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    reapplyPlacement();
+}
+
+void PosterWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_restored)
+        reapplyPlacement();
+}
+
+// The thin strip of the window around its picture drags the poster whatever
+// its translucency.
+void PosterWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_services.windowSystem.startSystemMove(this, event->globalPosition().toPoint());
+}
+
+// Widgets get the second press of a double click only as a double click:
+// it is a press like any other.
+void PosterWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void PosterWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click on the window's own area.
+    if (rect().contains(event->position().toPoint()))
+        reapplyPlacement();
+}
+
+void PosterWindow::mouseMoveEvent(QMouseEvent *)
+{
+    m_services.windowSystem.setBorder(this, BorderStyle::ThinBorder);
+}
+
+// The close box, or the window manager's close: the poster's owner decides
+// (the last poster's close ends the program, saving every poster).
+void PosterWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    m_owner.closePoster(*this);
+}
+
+} // namespace qv

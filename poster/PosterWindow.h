@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/Placement.h"
+#include "core/ScreenPlace.h"
+#include "core/Twips.h"
+#include "poster/PosterMenu.h"
+#include "poster/PosterOwner.h"
+#include "settings/PosterRecord.h"
+#include "ui/OpacityTarget.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace qv
+{
+
+class PictureView;
+
+// One poster: a frameless window showing one picture at one constant
+// opacity, always in front, on the desktop or free. Its owner makes it,
+// restores it from the store and takes what it stores at the quit.
+class PosterWindow : public QWidget, public OpacityTarget
+{
+    Q_OBJECT
+public:
+    // windowNumber: the poster's slot in its owner's table, fixed for life;
+    // posterNumber: its place among the open posters, from 0.
+    PosterWindow(const PosterServices &services, PosterOwner &owner, int windowNumber, int posterNumber);
+    ~PosterWindow() override;
+
+    // Set-up: takes what the store kept of the poster and shows the window.
+    void restore(const PosterRecord &record);
+    bool isRestored() const { return m_restored; }
+    // What the store keeps of the poster, for a window standing at `at`
+    // (logical pixels, as the window system reports it, so that the owner
+    // can ask for many windows at once).
+    PosterRecord record(QPointF at) const;
+
+    int windowNumber() const { return m_windowNumber; }
+    int posterNumber() const { return m_posterNumber; }
+    // A poster before this one closed.
+    void moveUpOne() { --m_posterNumber; }
+
+    // The picture file last tried, also when it did not open; empty: the
+    // built-in picture.
+    const QString &pictureFile() const { return m_pictureFile; }
+    // Remembers path as the poster's picture and shows it, sizing the window
+    // to it; false when it did not open (it said why).
+    bool openPicture(const QString &path);
+    // Records a picture that opened in the recent list.
+    void addRecentFile(const QString &path);
+
+    // The constant opacity, 0 transparent to 255 opaque. It shows while the
+    // poster is translucent; an opaque poster keeps it for later.
+    quint8 opacity() const override { return m_opacity; }
+    void setOpacity(quint8 alpha) override;
+    void markTranslucent() override;
+    // Whether translucency is marked in the menu; pointer buttons on a
+    // translucent poster need Ctrl.
+    bool isTranslucent() const { return m_translucent; }
+    // The translucency command: opaque at once, or translucent again at the
+    // opacity it had.
+    void toggleTranslucency();
+
+    Placement placement() const { return m_placement; }
+    void setPlacement(Placement placement);
+    // Applies the placement again (the window manager may have changed it)
+    // and repaints.
+    void reapplyPlacement();
+
+    // Runs the command of a menu item; place is a recent file's.
+    void runCommand(MenuItem item, int place = 0);
+
+    // Position and size in twips. A window that was not moved reports the
+    // twips it was given; one that was, the twips of where it stands.
+    float topTwips() const;
+    float leftTwips() const;
+    float topTwipsAt(QPointF pixel) const;
+    float leftTwipsAt(QPointF pixel) const;
+    float widthTwips() const;
+    float heightTwips() const;
+    void setTopTwips(float twips);
+    void setLeftTwips(float twips);
+    void setWidthTwips(float twips);
+    void setHeightTwips(float twips);
+    TwipsPerPixel twipsPerPixel() const { return m_tpp; }
+    // Where the program holds the window to be, in logical pixels: the place
+    // last given or the one the window system last reported.
+    QRect placeInPixels() const;
+    // A window of which less than a quarter lies on any of the screens is
+    // moved by the least distance onto the nearest one's available area;
+    // one that lies mostly on a screen stays exactly where it is.
+    void keepOnScreen(const QList<ScreenArea> &screens);
+
+    PosterMenu &menu() { return *m_menu; }
+    PictureView &pictureView() { return *m_pictureView; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPos);
+    void pictureMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
+    void pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void pictureDragOver(QPointF pos);
+    void activated();
+    void showContextMenu();
+
+    bool showPictureFile();
+    void choosePicture();
+    void openRecent(int place);
+    void clearRecent();
+    void refillRecentItems();
+    void showOpacity();
+    void setFullWindowShape();
+    void placeWindow();
+    // The window system says the window now stands at pixel (logical).
+    void followMove(QPointF pixel);
+    // Gives the window its normal state back if the window manager
+    // iconified, maximised or made it full-screen.
+    void restoreNormalState();
+
+    PosterServices m_services;
+    PosterOwner &m_owner;
+    const int m_windowNumber;
+    int m_posterNumber;
+    TwipsPerPixel m_tpp;
+    PosterMenu *m_menu = nullptr;
+    PictureView *m_pictureView = nullptr;
+    QString m_pictureFile;
+    quint8 m_opacity = 255;
+    quint8 m_opacityBeforeOpaque = 0; // what the translucency command gives back
+    quint8 m_shownOpacity = 255;      // as the window system was last told
+    bool m_layered = false;           // the opacity shows
+    bool m_translucent = true;        // the menu's mark
+    Placement m_placement = Placement::Free;
+    bool m_restored = false;
+    float m_left = 105, m_top = 105, m_width = 4800, m_height = 3600;
+};
+
+} // namespace qv

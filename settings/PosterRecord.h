@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Placement.h"
+#include "settings/StoreLayout.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace qv
+{
+
+class SettingsStore;
+
+// What the store keeps of one poster, with the defaults of a poster the
+// store knows nothing of.
+struct PosterRecord {
+    QString picture; // the picture file's path; empty: the built-in picture
+    quint8 opacity = store::BlendFunction.defaultValue;
+    float top = store::Top.defaultValue; // twips
+    float left = store::Left.defaultValue;
+    Placement placement = placementFromCode(store::ZPosition.defaultValue);
+
+    // The poster stored under number; a value absent or unreadable is its
+    // key's default.
+    static PosterRecord read(const SettingsStore &store, int number);
+    // The keys and texts that store the poster under number, in the order
+    // they are written.
+    QList<std::pair<QString, QString>> entries(int number) const;
+    // Saves the poster under number, into the store's pending changes.
+    void write(SettingsStore &store, int number) const;
+
+    friend bool operator==(const PosterRecord &, const PosterRecord &) = default;
+};
+
+// How many posters the last quit saved, within what the table holds.
+int storedPosterCount(const SettingsStore &store);
+// Replaces every saved poster: the section goes, and the count is written
+// once the posters are (writePosterCount).
+void clearStoredPosters(SettingsStore &store);
+void writePosterCount(SettingsStore &store, int count);
+
+} // namespace qv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/StoreLayout.h"
+
+#include <QString>
+
+namespace qv
+{
+
+class SettingsStore;
+
+// The recent list, shared by every poster: places 1 to 5 in the store, the
+// most recent first. A place may be empty.
+class RecentFiles
+{
+public:
+    static constexpr int Places = store::RecentPlaces;
+
+    explicit RecentFiles(SettingsStore &store) : m_store(store) {}
+
+    // The path at place 1 to 5; empty when there is none.
+    QString at(int place) const;
+    // Records a path: into the first empty place, or, when the fifth is
+    // taken, first, every other one place down and the fifth falling out.
+    // Then writes the store; false when it could not.
+    bool add(const QString &path);
+    // Removes the entries from the first place up to the first empty one,
+    // then writes the store; false when it could not.
+    bool clear();
+
+private:
+    SettingsStore &m_store;
+};
+
+} // namespace qv

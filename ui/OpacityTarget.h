@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace qv
+{
+
+// What the transparency dialog changes: a window's constant opacity, and
+// the mark that says the window is translucent.
+class OpacityTarget
+{
+public:
+    virtual quint8 opacity() const = 0;
+    virtual void setOpacity(quint8 alpha) = 0;
+    // Marks translucency as chosen, without switching it.
+    virtual void markTranslucent() = 0;
+
+protected:
+    ~OpacityTarget() = default;
+};
+
+} // namespace qv

@@ -1,0 +1,80 @@
+#include "ui/QtPrompts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace qv
+{
+
+namespace
+{
+// Once the file dialog has closed, the window it belongs to has the focus
+// again, whatever the window manager makes of the dialog going: the typed
+// name's completion list can take the focus from the dialog, and then no
+// window has it when the dialog is gone.
+void giveFocusBack(QWidget *parent)
+{
+    if (parent && parent->isVisible())
+        parent->window()->activateWindow();
+}
+
+// Qt's dialog reads typed text with quotes in it as a list of quoted names
+// (quote"d.jpg gives d.jpg), even where only one file can be chosen. This
+// dialog takes one name: with a quote in it, the typed text is that name.
+std::optional<QString> typedName(const QFileDialog &dialog)
+{
+    const auto *edit = dialog.findChild<const QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(QLatin1Char('"')))
+        return std::nullopt;
+    QString name = edit->text();
+    if (name.startsWith(QLatin1String("~/")))
+        name = QDir::homePath() + name.mid(1);
+    return QDir::cleanPath(dialog.directory().absoluteFilePath(name));
+}
+} // namespace
+
+void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileRequest &request)
+{
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name that names no file is returned too.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Each filter's own text is shown as it stands; the patterns follow in a
+    // second pair of parentheses, which the dialog hides.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const auto &filter : request.filters)
+        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
+    const int result = dialog.exec();
+    giveFocusBack(parent);
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    if (std::optional<QString> typed = typedName(dialog))
+        return typed;
+    if (dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtPrompts::popup(QMenu &menu, const QPoint &globalPos)
+{
+    menu.exec(globalPos);
+}
+
+} // namespace qv

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ui/Prompts.h"
+
+namespace qv
+{
+
+// Qt's message box, file dialog and menu loop.
+class QtPrompts : public Prompts
+{
+public:
+    void critical(QWidget *parent, const QString &text, const QString &title) override;
+    std::optional<QString> openFile(QWidget *parent, const OpenFileRequest &request) override;
+    void popup(QMenu &menu, const QPoint &globalPos) override;
+};
+
+} // namespace qv

@@ -1,0 +1,281 @@
+#include "ui/TransparencyDialog.h"
+
+#include "core/Opacity.h"
+#include "core/Twips.h"
+#include "picture/PictureLoader.h"
+#include "platform/Screens.h"
+#include "platform/WindowSystem.h"
+#include "resources/UiText.h"
+#include "ui/OpacityTarget.h"
+#include "ui/PreviewPicture.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+
+namespace qv
+{
+namespace
+{
+// A control's place in twips: left, top, width, height.
+struct TwipsRect {
+    double left, top, width, height;
+};
+
+QRect toPixels(const TwipsRect &r, const TwipsPerPixel &tpp)
+{
+    return {twipsToPixels(r.left, tpp.x), twipsToPixels(r.top, tpp.y), twipsToPixels(r.width, tpp.x),
+            twipsToPixels(r.height, tpp.y)};
+}
+
+// A control's box grown to the width its caption needs, moved left only as
+// far as it must to end at rightLimit.
+QRect fitCaption(QRect box, int needed, int rightLimit)
+{
+    if (needed > box.width())
+        box.setWidth(needed);
+    if (box.right() >= rightLimit)
+        box.moveRight(rightLimit - 1);
+    return box;
+}
+
+QString percentText(int value)
+{
+    return QString::number(value) + QLatin1Char('%');
+}
+} // namespace
+
+TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, FindTarget findTarget)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_windowSystem(windowSystem), m_findTarget(std::move(findTarget)),
+      m_sampleDesktop(loadArtwork(QStringLiteral(":/veilpane/sample_desktop.png"), "PNG")
+                          .convertToFormat(QImage::Format_RGB32))
+{
+    setObjectName(QStringLiteral("frmSetBlendLevel"));
+    setWindowTitle(text::blendDialogTitle());
+    setWindowIcon(QIcon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon.png"), "PNG"))));
+    setModal(false);
+
+    const TwipsPerPixel tpp = screenTwipsPerPixel();
+    setFixedSize(twipsToPixels(6525, tpp.x), twipsToPixels(2070, tpp.y));
+
+    m_preview = new PreviewPicture(this);
+    m_preview->setObjectName(QStringLiteral("Picture2"));
+    m_preview->setGeometry(toPixels({45, 45, 2010, 1995}, tpp));
+    m_preview->setPicture(m_sampleDesktop);
+
+    m_sample = new PreviewPicture(this);
+    m_sample->setObjectName(QStringLiteral("Picture1"));
+    m_sample->setGeometry(toPixels({30, 2235, 2010, 2025}, tpp));
+    m_sample->setPicture(loadArtwork(QStringLiteral(":/veilpane/sample_window.png"), "PNG")
+                             .convertToFormat(QImage::Format_RGB32));
+
+    m_label = new QLabel(text::blendLabel(), this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setGeometry(toPixels({2340, 90, 3390, 255}, tpp));
+    m_label->setAutoFillBackground(false); // the form shows through
+
+    m_percent = new QLabel(percentText(100), this);
+    m_percent->setObjectName(QStringLiteral("lblBlend"));
+    m_percent->setGeometry(toPixels({3900, 105, 990, 255}, tpp));
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName(QStringLiteral("SliderBlend"));
+    m_slider->setGeometry(toPixels({2220, 360, 4215, 630}, tpp));
+    m_slider->setRange(0, 100);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(5);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(10);
+    m_slider->setValue(100);
+    m_slider->setFocusPolicy(Qt::StrongFocus);
+    m_label->setBuddy(m_slider);
+
+    m_liveCheck = new QCheckBox(text::realTimeBlend(), this);
+    m_liveCheck->setObjectName(QStringLiteral("ChkRealTimeBlend"));
+    m_liveCheck->setGeometry(toPixels({2355, 1050, 4020, 330}, tpp));
+
+    m_cancelButton = new QPushButton(text::cancelButton(), this);
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancelButton->setGeometry(toPixels({3570, 1590, 1320, 360}, tpp));
+
+    m_okButton = new QPushButton(text::okButton(), this);
+    m_okButton->setObjectName(QStringLiteral("cmdOK"));
+    m_okButton->setGeometry(toPixels({5070, 1590, 1320, 360}, tpp));
+
+    // Neither button answers Enter unless it has the focus.
+    for (QPushButton *button : {m_cancelButton, m_okButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    // The designed boxes were measured in another font: with the Japanese
+    // font this program ships, the check box's caption alone needs 284 pixels
+    // where 268 were drawn, and grown in place it would end 6 pixels past
+    // the client area. Every caption gets the width it needs, kept inside
+    // the client area by the margin the preview keeps on the left.
+    const int rightLimit = width() - m_preview->x();
+    for (QWidget *captioned :
+         std::initializer_list<QWidget *>{m_label, m_percent, m_liveCheck, m_cancelButton, m_okButton})
+        captioned->setGeometry(fitCaption(captioned->geometry(), captioned->sizeHint().width(), rightLimit));
+
+    setTabOrder(m_slider, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
+    setTabOrder(m_cancelButton, m_liveCheck);
+
+    // Only the user's moves: a value the program sets does not come here.
+    connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
+    connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
+}
+
+TransparencyDialog::~TransparencyDialog() = default;
+
+OpacityTarget *TransparencyDialog::target() const
+{
+    return m_findTarget ? m_findTarget(m_target) : nullptr;
+}
+
+void TransparencyDialog::showFor(int windowNumber)
+{
+    if (m_open && windowNumber == m_target) {
+        bringToFront();
+        return;
+    }
+    const bool wasOpen = m_open;
+    if (wasOpen)
+        restoreOldOpacity();
+    start(windowNumber);
+    // A fresh window comes up in front by itself.
+    if (wasOpen)
+        bringToFront();
+    else
+        activateWindow();
+}
+
+void TransparencyDialog::bringToFront()
+{
+    // The window manager may have given the dialog a minimise button: an
+    // open dialog the user asks for again is shown, not left an icon.
+    m_windowSystem.bringToFront(this);
+    activateWindow();
+}
+
+void TransparencyDialog::start(int windowNumber)
+{
+    m_target = windowNumber;
+    m_open = true;
+    const OpacityTarget *poster = target();
+    m_oldOpacity = poster ? poster->opacity() : quint8(255);
+    // setValue moves the slider without the user's handler.
+    m_slider->setValue(percentFromAlpha(m_oldOpacity));
+    m_percent->setText(percentText(m_slider->value()));
+    m_liveCheck->setChecked(false);
+    if (!isVisible()) {
+        forgetPosition();
+        show();
+    }
+    m_slider->setFocus(Qt::OtherFocusReason);
+    drawPreview(m_oldOpacity);
+}
+
+void TransparencyDialog::sliderMoved()
+{
+    // The action has moved the slider position; the value follows after us.
+    const int value = m_slider->sliderPosition();
+    const quint8 alpha = alphaFromPercent(value);
+    if (m_liveCheck->isChecked()) {
+        if (OpacityTarget *poster = target())
+            poster->setOpacity(alpha);
+    }
+    m_percent->setText(percentText(value));
+    drawPreview(alpha);
+}
+
+void TransparencyDialog::confirm()
+{
+    if (OpacityTarget *poster = target()) {
+        // Only the mark: the poster's translucency itself is not switched.
+        poster->markTranslucent();
+        poster->setOpacity(alphaFromPercent(m_slider->value()));
+    }
+    closeConfirmed();
+}
+
+void TransparencyDialog::cancel()
+{
+    restoreOldOpacity();
+    closeConfirmed();
+}
+
+void TransparencyDialog::reject()
+{
+    cancel();
+}
+
+void TransparencyDialog::restoreOldOpacity()
+{
+    if (OpacityTarget *poster = target())
+        poster->setOpacity(m_oldOpacity);
+}
+
+void TransparencyDialog::drawPreview(quint8 alpha)
+{
+    m_preview->setPicture(
+        blendPreview(m_sampleDesktop, m_sample->picture(), m_sample->contentsRect().size(), alpha));
+}
+
+void TransparencyDialog::closeConfirmed()
+{
+    m_closingConfirmed = true;
+    close();
+    m_closingConfirmed = false;
+}
+
+void TransparencyDialog::forgetPosition()
+{
+    // A window once shown keeps its place; a new native window is placed by
+    // the window system like the first one.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setAttribute(Qt::WA_Moved, false);
+}
+
+void TransparencyDialog::showEvent(QShowEvent *event)
+{
+    // QDialog would centre itself on the screen; the window system places it.
+    QWidget::showEvent(event);
+}
+
+void TransparencyDialog::closeEvent(QCloseEvent *event)
+{
+    // The close box and Alt+F4 cancel; the dialog's own closing has done its work.
+    if (m_open && !m_closingConfirmed)
+        restoreOldOpacity();
+    m_open = false;
+    event->accept();
+}
+
+void TransparencyDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // No default button: Enter presses only the button with the focus.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace qv

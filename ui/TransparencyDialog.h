@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace qv
+{
+class OpacityTarget;
+class PreviewPicture;
+class WindowSystem;
+
+// The transparency dialog: sets the opacity of one poster, found by its
+// window number each time it is needed (the poster may close meanwhile).
+// Modeless; its owner keeps one.
+class TransparencyDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The poster of a window number, or null when it is closed.
+    using FindTarget = std::function<OpacityTarget *(int windowNumber)>;
+
+    TransparencyDialog(WindowSystem &windowSystem, FindTarget findTarget);
+    ~TransparencyDialog() override;
+
+    // Shows the dialog for the poster of windowNumber. When it is open for
+    // another poster, that poster gets back the opacity it had (as Cancel
+    // gives it) and the dialog starts again for this one; when it is open
+    // for this one, it only comes to the front.
+    void showFor(int windowNumber);
+    // The window number the dialog is open for; -1 when it is closed.
+    int targetWindow() const { return m_open ? m_target : -1; }
+
+public Q_SLOTS:
+    // Esc: Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void start(int windowNumber);
+    void sliderMoved();
+    void confirm();
+    void cancel();
+    OpacityTarget *target() const;
+    // Gives the poster back the opacity it had when the dialog started.
+    void restoreOldOpacity();
+    void drawPreview(quint8 alpha);
+    // Closes the dialog without the close box's restore.
+    void closeConfirmed();
+    // Restores the dialog if it was minimised, raises and activates it.
+    void bringToFront();
+    // Lets the window system choose the position again at the next showing.
+    void forgetPosition();
+
+    WindowSystem &m_windowSystem;
+    FindTarget m_findTarget;
+    int m_target = -1;
+    quint8 m_oldOpacity = 255; // the poster's opacity when the dialog started
+    bool m_open = false;
+    bool m_closingConfirmed = false;
+    QImage m_sampleDesktop;
+
+    PreviewPicture *m_preview = nullptr; // the sample desktop with the sample window over it
+    PreviewPicture *m_sample = nullptr;  // the sample window, outside the client area
+    QLabel *m_label = nullptr;
+    QLabel *m_percent = nullptr;
+    QSlider *m_slider = nullptr;
+    QCheckBox *m_liveCheck = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_okButton = nullptr;
+};
+
+} // namespace qv
