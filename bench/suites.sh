@@ -84,7 +84,7 @@ seed_posters() {
 # --- 1, 6 and 3: start-up, memory per poster and saving ---------------------------------------------------------
 
 m_startup() {  # PROG N REP
-  local prog=$1 n=$2 rep=$3 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
+  local prog=$1 n=$2 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
   if [[ $prog == program ]]; then
     seed_posters "$n"
     if [[ $n == 255 ]]; then
@@ -283,7 +283,8 @@ m_pointer_harness() {
 
 m_motion() {  # PROG REP
   local prog=$1 prefix="suite=motion config=$CONFIG prog=$1 rep=$2"
-  local drive="run:\"$BIN/xmotion\" \$XW_WINDOWS 1000 $(reps 2000 1000) \$XW_PID"
+  local drive
+  drive="run:\"$BIN/xmotion\" \$XW_WINDOWS 1000 $(reps 2000 1000) \$XW_PID"
   if [[ $prog == program ]]; then
     seed_posters 1 "" 10 10
     record "$prefix" "$BIN/xwatch" --count 1 --timeout 60 --settle 300 --then "$drive" -- "$PROGRAM"
