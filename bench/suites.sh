@@ -14,20 +14,27 @@ reps() { if [[ $QUICK == 1 ]]; then echo "$2"; else echo "$1"; fi; }
 session() {
   local config=$1
   shift
-  local -a opts=()
   case $config in
-    bare) opts=(--no-wm --no-compositor) ;;
-    wm) opts=(--no-compositor) ;;
-    wmc) opts=() ;;
+    bare | wm | wmc) ;;
     *) echo "session: unknown configuration $config" >&2; return 1 ;;
   esac
-  (
-    # shellcheck source=tests/e2e/xsession.sh
-    source "$TOP/tests/e2e/xsession.sh"
-    xs_start "${opts[@]}" 2>>"$LOGS/sessions.log"
-    CONFIG=$config
-    "$@"
-  ) || echo "session $config: '$*' failed (see $LOGS)" >&2
+  (in_session "$config" "$@") || echo "session $config: '$*' failed (see $LOGS)" >&2
+}
+
+# in_session CONFIG CMD [ARG...]: the body of session's subshell. The X server, the XDG_* folders xs_start
+# exports and CONFIG (read by the m_* functions) all end with the subshell.
+in_session() {
+  local -a opts=()
+  case $1 in
+    bare) opts=(--no-wm --no-compositor) ;;
+    wm) opts=(--no-compositor) ;;
+  esac
+  # shellcheck source=tests/e2e/xsession.sh
+  source "$TOP/tests/e2e/xsession.sh"
+  xs_start "${opts[@]}" 2>>"$LOGS/sessions.log"
+  CONFIG=$1
+  shift
+  "$@"
 }
 
 # record PREFIX CMD [ARG...]: runs CMD and appends PREFIX and CMD's output (joined to one line) to $RAW.
@@ -77,7 +84,7 @@ seed_posters() {
 # --- 1, 6 and 3: start-up, memory per poster and saving ---------------------------------------------------------
 
 m_startup() {  # PROG N REP
-  local prog=$1 n=$2 rep=$3 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
+  local prog=$1 n=$2 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
   if [[ $prog == program ]]; then
     seed_posters "$n"
     if [[ $n == 255 ]]; then
@@ -276,7 +283,8 @@ m_pointer_harness() {
 
 m_motion() {  # PROG REP
   local prog=$1 prefix="suite=motion config=$CONFIG prog=$1 rep=$2"
-  local drive="run:\"$BIN/xmotion\" \$XW_WINDOWS 1000 $(reps 2000 1000) \$XW_PID"
+  local drive
+  drive="run:\"$BIN/xmotion\" \$XW_WINDOWS 1000 $(reps 2000 1000) \$XW_PID"
   if [[ $prog == program ]]; then
     seed_posters 1 "" 10 10
     record "$prefix" "$BIN/xwatch" --count 1 --timeout 60 --settle 300 --then "$drive" -- "$PROGRAM"

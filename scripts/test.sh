@@ -18,6 +18,19 @@ sources() {
 }
 (cd "$top" && sources | xargs clang-format --dry-run --Werror)
 
+echo "== shell scripts"
+# Every script the tests and tools run, and .ci/run. From the top of the tree, so
+# that -x finds the files named by "# shellcheck source=" directives.
+shell_scripts() {
+  if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$top" ls-files '*.sh'
+  else
+    (cd "$top" && find . -path ./build -prune -o -name '*.sh' -print)
+  fi
+  echo .ci/run
+}
+(cd "$top" && shell_scripts | xargs shellcheck -x)
+
 echo "== build (warnings are errors)"
 cmake -S "$top" -B "$out/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
 cmake --build "$out/test" -j"$jobs"

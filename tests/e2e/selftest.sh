@@ -4,7 +4,7 @@
 # shellcheck disable=SC2016,SC2034  # xs_check conditions are single-quoted for eval, and read variables there
 set -euo pipefail
 here=$(cd -- "$(dirname -- "$0")" && pwd)
-# shellcheck source=xsession.sh
+# shellcheck source=tests/e2e/xsession.sh
 source "$here/xsession.sh"
 
 for tool in xmessage xeyes wmctrl identify stream; do

@@ -5,7 +5,9 @@
 # without _NET_WM_NAME support show, as well as _NET_WM_NAME.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
 source "$here/xsession.sh"
+# shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
 
 command -v xdotool >/dev/null 2>&1 || xs_fail "missing xdotool (Debian: xdotool)"

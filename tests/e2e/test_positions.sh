@@ -10,7 +10,9 @@
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
 source "$here/xsession.sh"
+# shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
 
 for tool in xdotool xrdb xrandr wmctrl convert awk; do
@@ -27,7 +29,7 @@ same_number() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(a != "" && b 
 # device LOGICAL SCALE: a logical pixel's device pixel, as Qt rounds it.
 device() { awk -v p="$1" -v s="$2" 'BEGIN { v = p * s; printf "%d\n", (v < 0 ? -int(-v + 0.5) : int(v + 0.5)) }'; }
 # near A B TOLERANCE: two integers differ by at most TOLERANCE.
-near() { local d=$(($1 - $2)); ((d <= $3 && d >= -$3)); }
+near() { local diff=$(($1 - $2)); ((diff <= $3 && diff >= -$3)); }
 
 viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsViewable"* ]]; }
 # wm_state WIN: Normal, Iconic or Withdrawn (the window manager's WM_STATE).

@@ -4,7 +4,9 @@
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
 source "$here/xsession.sh"
+# shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
 
 three_posters() {
