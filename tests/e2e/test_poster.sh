@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A poster on a real X server, driven with real input: the translucency switch,
-# a picture of its own, the placement commands, and the one-pixel hole beside
-# the pointer.
+# a picture of its own, the placement commands, a placement another program
+# took away given back by a click, and the one-pixel hole beside the pointer.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -169,6 +169,49 @@ xs_check '! grep -E "UnmapNotify|DestroyNotify|ReparentNotify" "$watch_log"' \
   "the poster's window was never unmapped, destroyed or reparented"
 xs_shot "$art/placement-free.png"
 qv_quit
+
+# --- 3b. A placement taken away behind the program's back ----------------------
+# Another program (here wmctrl, as a pager or the window manager's own menu
+# would) takes a poster out of its layer; the next click on the poster puts
+# it back. The posters start in their layers and are never told to change
+# them, so all the program knows of their states is what it wrote itself.
+qv_seed "[Setting]" "PosterCount=2" \
+  "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=0" \
+  "Left1=9000" "Top1=4500" "BlendFunction1=255" "ZPosition1=1"
+xdotool mousemove 1200 700
+qv_start 2
+top=$(qv_window_at 100 100) || xs_fail "no on-top poster at 100,100"
+desk=$(qv_window_at 600 300) || xs_fail "no desktop poster at 600,300"
+xs_wait 10 qv_state_has "$top" _NET_WM_STATE_ABOVE || xs_fail "the on-top poster starts without _NET_WM_STATE_ABOVE"
+xs_wait 10 qv_state_has "$desk" _NET_WM_STATE_BELOW || xs_fail "the desktop poster starts without _NET_WM_STATE_BELOW"
+# An ordinary window overlapping both.
+xs_spawn xmessage -name between -geometry 300x200+350+250 between
+xs_wait 10 qv_client_named between || xs_fail "the overlapping xmessage did not appear"
+between=$(qv_client_named between)
+xs_wait 10 above_of "$top" "$between" || xs_fail "the on-top poster is not above the ordinary window"
+xs_wait 10 above_of "$between" "$desk" || xs_fail "the desktop poster is not below the ordinary window"
+
+# layer_restored WIN STATE X Y: another program takes STATE (ABOVE or BELOW)
+# away from WIN; a click at X,Y on the poster gives it back.
+layer_restored() {
+  local w=$1 state=_NET_WM_STATE_$2 name
+  name=$(tr '[:upper:]' '[:lower:]' <<<"$2")
+  wmctrl -i -r "$w" -b "remove,$name"
+  xs_wait 10 qv_state_lacks "$w" "$state" || xs_fail "wmctrl did not take $state away from $w"
+  xdotool mousemove "$3" "$4" click 1
+  xs_wait 10 qv_active_is "$w" || xs_fail "the click at $3,$4 did not activate $w"
+  xs_wait 10 qv_state_has "$w" "$state" ||
+    xs_fail "$state taken away behind the program's back: a click on the poster did not give it back ($(xs_prop "$w" _NET_WM_STATE | tr '\n' ' '))"
+}
+layer_restored "$top" ABOVE 150 150
+xs_wait 10 above_of "$top" "$between" || xs_fail "back on top, the poster is not above the ordinary window ($(xs_stacking | tr '\n' ' '))"
+layer_restored "$desk" BELOW 880 500
+xs_wait 10 bottom_is "$desk" || xs_fail "back on the desktop, the poster is not at the bottom ($(xs_stacking | tr '\n' ' '))"
+xs_check 'qv_state_has "$top" _NET_WM_STATE_ABOVE' "the other poster stays on top"
+echo "taken away and given back: on top $(xs_prop "$top" _NET_WM_STATE | tr '\n' ' ')," \
+  "desktop $(xs_prop "$desk" _NET_WM_STATE | tr '\n' ' ')stacking=$(xs_stacking | tr '\n' ' ')"
+qv_quit
+xs_check_eq "$(qv_read Setting ZPosition0) $(qv_read Setting ZPosition1)" "0 1" "the posters keep their placements"
 
 # --- 4. The one-pixel hole beside the pointer ----------------------------------
 # A window that logs its button presses (black, reverse video) lies under an on-top translucent poster.
