@@ -7,17 +7,32 @@
  *   xprobe pixel X Y        the root window's pixel at X,Y as "R G B" (0-255);
  *                           under a compositor this is what the user sees
  *   xprobe owner SELECTION  owner window of SELECTION as 0x..., 0x0 if none
+ *   xprobe move-frame WIN X Y
+ *                           moves the window that holds WIN on the root (the
+ *                           window manager's frame, or WIN itself) so that
+ *                           WIN's top left corner stands at X,Y, as a window
+ *                           manager that tells the client nothing would: the
+ *                           window manager is not asked, and WIN gets no
+ *                           ConfigureNotify, real or synthetic
+ *   xprobe ping WIN         sends WIN's owner _NET_WM_PING and waits (at most
+ *                           10 s) for the answer on the root: the owner has
+ *                           then handled every event it was sent before
  *
  * Rectangles are relative to the window's origin, in the order the server
  * returns them. WIN may be given in decimal or as 0x... hex.
  * Exit status: 0 success, 1 X failure (no display, bad window, ...), 2 usage.
  */
 
+#define _POSIX_C_SOURCE 200809L /* clock_gettime, poll, getpid */
+
 #include <errno.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -28,7 +43,9 @@ enum { EXIT_X_FAILURE = 1, EXIT_USAGE = 2 };
 static const char *const usage_text = "usage: xprobe shape WIN\n"
                                       "       xprobe shape-input WIN\n"
                                       "       xprobe pixel X Y\n"
-                                      "       xprobe owner SELECTION\n";
+                                      "       xprobe owner SELECTION\n"
+                                      "       xprobe move-frame WIN X Y\n"
+                                      "       xprobe ping WIN\n";
 
 static int usage(void)
 {
@@ -45,6 +62,20 @@ static int parse_number(const char *text, unsigned long max, unsigned long *out)
     errno = 0;
     unsigned long value = strtoul(text, &end, 0);
     if (errno != 0 || *end != '\0' || value > max)
+        return 0;
+    *out = value;
+    return 1;
+}
+
+/* Parses a whole signed number that fits in a window's coordinate. */
+static int parse_coordinate(const char *text, long *out)
+{
+    char *end = NULL;
+    if (text[0] == '\0')
+        return 0;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT16_MIN || value > INT16_MAX)
         return 0;
     *out = value;
     return 1;
@@ -189,11 +220,153 @@ static int print_owner(xcb_connection_t *conn, const char *selection)
     return EXIT_SUCCESS;
 }
 
+/* The window that holds window on the root: window itself, or the frame a window manager put it in. */
+static int top_level(xcb_connection_t *conn, xcb_window_t root, xcb_window_t window, xcb_window_t *out)
+{
+    for (;;) {
+        xcb_generic_error_t *error = NULL;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), &error);
+        if (tree == NULL)
+            return report_x_error("QueryTree", error);
+        xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) {
+            *out = window;
+            return EXIT_SUCCESS;
+        }
+        window = parent;
+    }
+}
+
+static int move_frame(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_window_t window, long x, long y)
+{
+    xcb_window_t frame = 0;
+    int status = top_level(conn, screen->root, window, &frame);
+    if (status != EXIT_SUCCESS)
+        return status;
+
+    /* Where WIN stands inside its frame. */
+    xcb_generic_error_t *error = NULL;
+    xcb_translate_coordinates_reply_t *inside =
+        xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, window, frame, 0, 0), &error);
+    if (inside == NULL)
+        return report_x_error("TranslateCoordinates", error);
+    const int32_t dx = inside->dst_x, dy = inside->dst_y;
+    free(inside);
+
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, frame), &error);
+    if (attributes == NULL)
+        return report_x_error("GetWindowAttributes", error);
+    const uint32_t redirect = attributes->override_redirect;
+    free(attributes);
+
+    /* Override-redirect for the move, so that the window manager is not
+       asked: a move of the frame itself tells the client nothing. */
+    const uint32_t on = 1;
+    const int32_t place[2] = {(int32_t)(x - dx), (int32_t)(y - dy)};
+    xcb_void_cookie_t cookies[3] = {
+        xcb_change_window_attributes_checked(conn, frame, XCB_CW_OVERRIDE_REDIRECT, &on),
+        xcb_configure_window_checked(conn, frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place),
+        xcb_change_window_attributes_checked(conn, frame, XCB_CW_OVERRIDE_REDIRECT, &redirect),
+    };
+    static const char *const names[3] = {"ChangeWindowAttributes", "ConfigureWindow",
+                                         "ChangeWindowAttributes"};
+    for (int i = 0; i < 3; ++i) {
+        error = xcb_request_check(conn, cookies[i]);
+        if (error != NULL) {
+            status = report_x_error(names[i], error);
+            break;
+        }
+    }
+    return status;
+}
+
+static xcb_atom_t intern(xcb_connection_t *conn, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, (uint16_t)strlen(name), name), NULL);
+    xcb_atom_t atom = reply != NULL ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+}
+
+static long long now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+static int ping(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_window_t window)
+{
+    const xcb_atom_t protocols = intern(conn, "WM_PROTOCOLS");
+    const xcb_atom_t net_wm_ping = intern(conn, "_NET_WM_PING");
+    if (protocols == XCB_ATOM_NONE || net_wm_ping == XCB_ATOM_NONE) {
+        fputs("xprobe: cannot intern WM_PROTOCOLS and _NET_WM_PING\n", stderr);
+        return EXIT_X_FAILURE;
+    }
+    /* The answer goes to the root with StructureNotify and SubstructureRedirect
+       (some clients send SubstructureNotify): listen to both notifications.
+       The root's event mask of this connection is its own, so this does not
+       touch the window manager's. */
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_generic_error_t *error = xcb_request_check(
+        conn, xcb_change_window_attributes_checked(conn, screen->root, XCB_CW_EVENT_MASK, &mask));
+    if (error != NULL)
+        return report_x_error("ChangeWindowAttributes", error);
+
+    /* A stamp of this ping only, so that an earlier ping's answer is not taken for it. */
+    const uint32_t stamp = (uint32_t)now_ms() ^ ((uint32_t)getpid() << 16);
+    xcb_client_message_event_t message;
+    memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = net_wm_ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    error = xcb_request_check(
+        conn, xcb_send_event_checked(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char *)&message));
+    if (error != NULL)
+        return report_x_error("SendEvent", error);
+
+    const long long deadline = now_ms() + 10000;
+    for (;;) {
+        xcb_generic_event_t *event;
+        while ((event = xcb_poll_for_event(conn)) != NULL) {
+            int answered = 0;
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const xcb_client_message_event_t *reply = (const xcb_client_message_event_t *)event;
+                answered = reply->type == protocols && reply->format == 32 &&
+                           reply->data.data32[0] == net_wm_ping && reply->data.data32[1] == stamp &&
+                           reply->data.data32[2] == window;
+            }
+            free(event);
+            if (answered)
+                return EXIT_SUCCESS;
+        }
+        if (xcb_connection_has_error(conn)) {
+            fputs("xprobe: the X connection broke while waiting for the ping's answer\n", stderr);
+            return EXIT_X_FAILURE;
+        }
+        const long long left = deadline - now_ms();
+        if (left <= 0) {
+            fprintf(stderr, "xprobe: 0x%x did not answer _NET_WM_PING within 10 s\n", (unsigned)window);
+            return EXIT_X_FAILURE;
+        }
+        struct pollfd fd = {.fd = xcb_get_file_descriptor(conn), .events = POLLIN};
+        poll(&fd, 1, (int)left);
+    }
+}
+
 /* What the command line asks for, checked before any connection is made. */
 struct request {
-    enum { SHAPE, PIXEL, OWNER } what;
+    enum { SHAPE, PIXEL, OWNER, MOVE_FRAME, PING } what;
     xcb_shape_kind_t kind;
     unsigned long a, b;
+    long x, y;
     const char *selection;
 };
 
@@ -219,6 +392,24 @@ static int parse_request(int argc, char **argv, struct request *req)
         fprintf(stderr, "xprobe: not a position: %s %s\n", argv[2], argv[3]);
         return 0;
     }
+    if (strcmp(command, "move-frame") == 0 && argc == 5) {
+        req->what = MOVE_FRAME;
+        if (!parse_number(argv[2], UINT32_MAX, &req->a)) {
+            fprintf(stderr, "xprobe: not a window id: %s\n", argv[2]);
+            return 0;
+        }
+        if (parse_coordinate(argv[3], &req->x) && parse_coordinate(argv[4], &req->y))
+            return 1;
+        fprintf(stderr, "xprobe: not a position: %s %s\n", argv[3], argv[4]);
+        return 0;
+    }
+    if (strcmp(command, "ping") == 0 && argc == 3) {
+        req->what = PING;
+        if (parse_number(argv[2], UINT32_MAX, &req->a))
+            return 1;
+        fprintf(stderr, "xprobe: not a window id: %s\n", argv[2]);
+        return 0;
+    }
     if (strcmp(command, "owner") == 0 && argc == 3 && argv[2][0] != '\0') {
         req->what = OWNER;
         req->selection = argv[2];
@@ -236,6 +427,10 @@ static int run(xcb_connection_t *conn, const xcb_screen_t *screen, const struct 
         return print_pixel(conn, screen, req->a, req->b);
     case OWNER:
         return print_owner(conn, req->selection);
+    case MOVE_FRAME:
+        return move_frame(conn, screen, (xcb_window_t)req->a, req->x, req->y);
+    case PING:
+        return ping(conn, screen, (xcb_window_t)req->a);
     }
     return EXIT_USAGE;
 }
