@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every way a desktop session ends a run saves the posters: SIGTERM, SIGHUP,
 # SIGINT, the window manager closing a poster, and the X server going away.
+# The places saved are where the X server has the windows, also for a poster
+# moved without the program being told.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -70,6 +72,32 @@ for sig in TERM HUP INT; do
   xs_check_eq "$(describe 100 400)" "$before_free" "after SIG$sig: the free poster comes back the same"
   if [[ $sig == TERM ]]; then xs_shot "$art/restored-after-term.png"; fi
   qv_quit
+done
+
+# --- Moved without the program being told: a window manager that moves the
+# frame and sends no synthetic ConfigureNotify, or another program moving the
+# frame itself. Neither Qt nor the program hears of it; the quit, by SIGTERM
+# or by the exit command, saves where the X server has the window.
+for how in TERM exit; do
+  three_posters
+  qv_start 3
+  xs_wait 10 qv_window_at 500 100 || xs_fail "no poster at 500,100"
+  w=$(qv_window_at 500 100)
+  xs_xprobe move-frame "$w" 640 360 || xs_fail "xprobe could not move the frame of $w"
+  xs_wait 10 qv_geometry_is "$w" "640 360 320 240" || xs_fail "the poster's frame was not moved: $(xs_geometry "$w")"
+  case $how in
+    TERM) qv_quit ;;
+    exit)
+      qv_open_menu 700 420
+      qv_menu_key x
+      xs_wait_exit 20 "$QV_PID" || xs_fail "the exit command did not end the program"
+      ;;
+  esac
+  xs_check_eq "$(qv_read Setting Left1) $(qv_read Setting Top1)" "$((640 * 15)) $((360 * 15))" \
+    "moved unannounced to 640,360, then $how: the saved place is where the X server has the poster"
+  xs_check_eq "$(qv_read Setting Left0) $(qv_read Setting Top0) $(qv_read Setting Left2) $(qv_read Setting Top2)" \
+    "1500 1500 1500 6000" "moved unannounced, then $how: the other posters keep their twips"
+  echo "moved unannounced to 640,360, then $how: saved $(qv_read Setting Left1),$(qv_read Setting Top1)"
 done
 
 # --- The window manager closes one poster: the others are renumbered.
