@@ -6,7 +6,8 @@
 # transparency dialog's OK; a poster stored out of reach is brought onto the
 # screen, with or without a window manager, and so is one whose screen goes
 # away; the window manager is asked neither to iconify nor to maximise a
-# poster, and one iconified or maximised anyway comes back.
+# poster, and one iconified or maximised anyway comes back; a click too quick
+# for the window manager's move leaves the poster where it stood.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -353,4 +354,50 @@ xrandr --delmonitor qv-left >/dev/null
 xs_check_eq "$(qv_read Setting Left0) $(qv_read Setting Top0) $(qv_read Setting Left1) $(qv_read Setting Top1)" \
   "4800 1500 7200 6000" "the quit saves the poster where it was brought"
 echo "screen gone: the right monitor's poster came to 320,100"
+
+# --- 7. A click too quick for the window manager -----------------------------------
+# Ctrl+press and release in one go: the button is up before the window manager
+# starts the move the press asked for, so it never sees the release. Once the
+# button is up, the poster must not go on following the pointer.
+xs_spawn xmessage -name marker -geometry 120x40+1100+720 marker
+xs_wait 10 qv_client_named marker || xs_fail "the marker xmessage did not appear"
+marker=$(qv_client_named marker)
+# wm_has_handled: the window manager has handled every request and event
+# that reached it before now: it has answered a later state change of the
+# marker window (taken on and off by turns).
+wm_has_handled() {
+  if qv_state_has "$marker" _NET_WM_STATE_ABOVE; then
+    wmctrl -i -r "$marker" -b remove,above
+    xs_wait 10 qv_state_lacks "$marker" _NET_WM_STATE_ABOVE || xs_fail "the window manager does not answer"
+  else
+    wmctrl -i -r "$marker" -b add,above
+    xs_wait 10 qv_state_has "$marker" _NET_WM_STATE_ABOVE || xs_fail "the window manager does not answer"
+  fi
+}
+# program_has_handled WIN: the program has handled the input that reached it
+# before now. Qt answers a ping as it reads it, before it hands the input read
+# with it to the widgets; the second ping is read after those went out.
+program_has_handled() { xs_xprobe ping "$1" && xs_xprobe ping "$1"; }
+
+qv_seed "[Setting]" "PosterCount=1" "Left0=3000" "Top0=3000" "BlendFunction0=128" "ZPosition0=2"
+qv_start 1
+win=${QV_WINDOWS[0]}
+xs_check_eq "$(xs_geometry "$win")" "200 200 320 240" "before the quick click"
+xdotool mousemove 300 300 keydown ctrl mousedown 1 mouseup 1 keyup ctrl
+program_has_handled "$win" || xs_fail "the program did not answer its pings after the click"
+wm_has_handled
+for to in "600 500" "700 260"; do
+  read -r tx ty <<<"$to"
+  xdotool mousemove $((tx - 1)) "$ty" mousemove "$tx" "$ty"
+  wm_has_handled
+  xs_check_eq "$(xs_geometry "$win")" "200 200 320 240" \
+    "the pointer moved to $tx,$ty after a quick Ctrl+click: the poster must stay where it stood"
+done
+xs_check 'xs_alive "$QV_PID"' "the program runs after the quick click"
+# Held, the same press is a drag: the click above did ask for a move.
+drag "$win" 100 50
+check_place "$win" "300 250 320 240" "a drag after the quick click"
+qv_quit
+xs_check_eq "$(qv_read Setting Left0) $(qv_read Setting Top0)" "4500 3750" "the quit saves the place of the drag"
+echo "quick click: the poster stayed at 200,200 while the pointer moved on; a drag took it to 300,250"
 echo "PASS: positions"
