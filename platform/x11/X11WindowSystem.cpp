@@ -445,16 +445,19 @@ void X11WindowSystem::whenActive(QWidget *window, std::function<void()> then)
     // The wait runs once, whichever comes first: the focus or the time. A
     // focus that comes later, while the work still runs (a menu's loop),
     // finds nothing left to start again.
-    QObject::connect(wait, &QTimer::timeout, wait, [this, id, wait, then = std::move(then)] {
-        const auto waiting = m_x->focusWaiters.find(id);
-        if (waiting != m_x->focusWaiters.end()) {
-            waiting->removeAll(wait);
-            if (waiting->isEmpty())
-                m_x->focusWaiters.erase(waiting);
-        }
-        wait->deleteLater();
-        then();
-    });
+    QObject::connect(wait, &QTimer::timeout, wait,
+                     [self = QPointer<X11WindowSystem>(this), id, wait, then = std::move(then)] {
+                         if (self) {
+                             const auto waiting = self->m_x->focusWaiters.find(id);
+                             if (waiting != self->m_x->focusWaiters.end()) {
+                                 waiting->removeAll(wait);
+                                 if (waiting->isEmpty())
+                                     self->m_x->focusWaiters.erase(waiting);
+                             }
+                         }
+                         wait->deleteLater();
+                         then();
+                     });
     m_x->focusWaiters[id].append(wait);
     window->activateWindow();
     wait->start(ActivationWaitMs);

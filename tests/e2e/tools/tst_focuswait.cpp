@@ -3,7 +3,7 @@
 // keyboard focus runs once, whether the focus or the end of the wait comes
 // first, and no focus change after that runs it again. The focus is given by
 // hand, as a window manager would give it.
-#include "winsvc/X11WindowServices.h"
+#include "platform/x11/X11WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QEventLoop>
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // menu does: the work is not run a second time.
     void focusAfterTheWaitRanOut()
     {
-        qv::X11WindowServices services;
+        qv::X11WindowSystem services;
         QWidget window;
         window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         QVERIFY(showAndWait(window, QPoint(100, 100)));
@@ -138,7 +138,7 @@ private Q_SLOTS:
     // does not run it again.
     void focusBeforeTheWaitRunsOut()
     {
-        qv::X11WindowServices services;
+        qv::X11WindowSystem services;
         QWidget window, other;
         QVERIFY(showAndWait(other, QPoint(400, 100)));
         QVERIFY(showAndWait(window, QPoint(100, 100)));
