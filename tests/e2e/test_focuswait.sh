@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What waits for a window's keyboard focus (a poster's context menu) runs
-# once: the X11 window services' focus waits, tested in process on a private X
+# once: the X11 window system's focus waits, tested in process on a private X
 # server with no window manager (tools/tst_focuswait.cpp gives the focus by hand).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
 source "$here/xsession.sh"
 
 FOCUSWAIT=${FOCUSWAIT:?set FOCUSWAIT to the focus wait test (tests/e2e/tools/tst_focuswait.cpp)}

@@ -1,4 +1,4 @@
-// The X11 window services' focus waits, in process on a real X server with no
+// The X11 window system's focus waits, in process on a real X server with no
 // window manager (test_focuswait.sh starts one): what waits for a window's
 // keyboard focus runs once, whether the focus or the end of the wait comes
 // first, and no focus change after that runs it again. The focus is given by
