@@ -1,11 +1,13 @@
-// What the in-process harnesses share: a poster set with a private store and
+// What the in-process harnesses share: a poster table with a private store and
 // prompts that never block, medians, and /proc readings.
 #pragma once
 
-#include "app/mBase.h"
+#include "app/PosterTable.h"
+#include "picture/PictureLoader.h"
+#include "platform/WindowSystem.h"
+#include "poster/PosterOwner.h"
 #include "settings/IniSettingsStore.h"
-#include "winsvc/Prompts.h"
-#include "winsvc/WindowServices.h"
+#include "ui/Prompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,15 +38,21 @@ public:
     int criticals = 0;
 };
 
-// The program's objects, as main() makes them, with the store in a private folder.
+// The program's objects, as main() makes them, with the store in a private
+// folder. The window system is the platform's unless one is handed in.
 struct PosterSet {
     QTemporaryDir dir;
-    std::unique_ptr<qv::WindowServices> services = qv::createWindowServices();
+    std::unique_ptr<qv::WindowSystem> windowSystem;
     std::unique_ptr<qv::IniSettingsStore> store;
     QuietPrompts prompts;
-    std::unique_ptr<mBase> base;
+    // The table's limits, kept here too: a poster made outside the table
+    // gets the same ones.
+    qv::PictureLimits pictureLimits = qv::PictureLimits::forThisMachine();
+    std::unique_ptr<qv::PosterTable> table;
 
-    explicit PosterSet(const QByteArray &ini = {})
+    explicit PosterSet(const QByteArray &ini = {},
+                       std::unique_ptr<qv::WindowSystem> system = qv::createWindowSystem())
+        : windowSystem(std::move(system))
     {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("Quillmere Veilpane.ini"));
         if (!ini.isEmpty()) {
@@ -53,9 +61,13 @@ struct PosterSet {
                 f.write(ini);
         }
         store = std::make_unique<qv::IniSettingsStore>(path);
-        base = std::make_unique<mBase>(*services, *store, prompts);
-        base->setEndProgram([](int) {});
+        table = std::make_unique<qv::PosterTable>(*windowSystem, *store, prompts);
+        table->setPictureLimits(pictureLimits);
+        table->setEndProgram([](int) {});
     }
+
+    // What the table hands each poster it makes (PosterTable::createPoster).
+    qv::PosterServices services() { return {*windowSystem, *store, prompts, pictureLimits}; }
 };
 
 inline double nowMs()

@@ -8,7 +8,7 @@
 //   read_all     reading the whole file into memory
 //   qt_decode    QImageReader::read alone (Qt's JPEG reader)
 //   load         qv::loadPicture (check + decode + format)
-//   open         frmPoster::OpenPicture (load, size the window, shape)
+//   open         PosterWindow::openPicture (load, size the window, shape)
 //   paint        show() and the event loop until the window is exposed and
 //                painted into its backing store
 //   open_paint   open + paint
@@ -16,8 +16,8 @@
 // and the peak memory after the first open + paint (hwm_kb), before any other.
 #include "harness_common.h"
 
-#include "poster/PictureLoader.h"
-#include "poster/frmPoster.h"
+#include "picture/PictureLoader.h"
+#include "poster/PosterWindow.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -43,11 +43,14 @@ int main(int argc, char *argv[])
     for (int r = 0; r < repeats; ++r) {
         // The whole poster first, in a process that has not held the picture yet.
         {
-            auto *poster = new frmPoster(*set.base);
-            poster->PictureFileName = path;
+            // A poster as the table constructs one, shown below by show()
+            // alone: there is no stored record to restore.
+            auto poster = std::make_unique<qv::PosterWindow>(set.services(), *set.table, 0, 0);
             const double t0 = bench::nowMs();
-            poster->OpenPicture();
+            const bool opened = poster->openPicture(path);
             const double t1 = bench::nowMs();
+            if (!opened)
+                return 1;
             poster->show();
             const double limit = t1 + 10000;
             while ((!poster->windowHandle() || !poster->windowHandle()->isExposed()) &&
@@ -65,7 +68,6 @@ int main(int argc, char *argv[])
             shown = poster->size();
             if (r == 0)
                 hwmFirst = bench::statusKb("VmHWM");
-            delete poster;
         }
         {
             const double t0 = bench::nowMs();
@@ -87,7 +89,7 @@ int main(int argc, char *argv[])
         }
         {
             const double t0 = bench::nowMs();
-            const QImage image = qv::loadPicture(path, set.base->pictureLimits()).image;
+            const QImage image = qv::loadPicture(path, set.pictureLimits).image;
             load.push_back(bench::nowMs() - t0);
             if (image.isNull())
                 return 1;

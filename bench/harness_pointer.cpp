@@ -3,25 +3,82 @@
 //
 //   harness_pointer [MOVES] [ROUNDS] [--only program|ref]
 //
-// A translucent poster (alpha 235, the built-in picture) gets MOVES calls of
-// frmPoster::Picture1_MouseMove (each sets the full shape, then the holed
+// A translucent poster (alpha 235, the built-in picture) gets MOVES pointer
+// moves: a QMouseEvent sent to its PictureView each, which Qt delivers to the
+// view's handler and the poster's (each sets the full shape, then the holed
 // one), then one round trip so the server has handled every request. The
-// references are a plain frameless translucent 320 x 240 QWidget getting
+// figures include Qt's delivery of the event. The references are a plain
+// frameless translucent 320 x 240 QWidget getting
 //   ref_mask1: MOVES single QWidget::setMask calls (the holed shape)
 //   ref_mask2: 2 x MOVES setMask calls, full and holed in turn (the same
 //              shape changes the handler makes)
-// Prints per-move figures in microseconds, as "name median= min= max= n=".
+// Prints per-move figures in microseconds, as "name median= min= max= n=",
+// and the shape changes the poster asked of the window system in all (a
+// check that the moves reached its handler: two a move).
 #include "harness_common.h"
 
-#include "poster/frmPoster.h"
+#include "poster/PictureView.h"
+#include "poster/PosterWindow.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 namespace
 {
+
+// The platform's window system, counting the shape changes asked of it.
+class ShapeCountingWindowSystem : public qv::WindowSystem
+{
+public:
+    explicit ShapeCountingWindowSystem(std::unique_ptr<qv::WindowSystem> platform)
+        : m_platform(std::move(platform))
+    {
+    }
+
+    int shapeChanges = 0;
+
+    void prepareWindow(QWidget *window) override { m_platform->prepareWindow(window); }
+    void setOpacity(QWidget *window, quint8 alpha) override { m_platform->setOpacity(window, alpha); }
+    void setStacking(QWidget *window, qv::Stacking stacking) override
+    {
+        m_platform->setStacking(window, stacking);
+    }
+    void setShape(QWidget *window, const QRegion &shape) override
+    {
+        ++shapeChanges;
+        m_platform->setShape(window, shape);
+    }
+    void setBorder(QWidget *window, qv::BorderStyle style) override { m_platform->setBorder(window, style); }
+    QPointF windowPosition(const QWidget *window) const override
+    {
+        return m_platform->windowPosition(window);
+    }
+    QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override
+    {
+        return m_platform->windowPositions(windows);
+    }
+    void followMoves(QWidget *window, std::function<void(QPointF)> moved) override
+    {
+        m_platform->followMoves(window, std::move(moved));
+    }
+    void startSystemMove(QWidget *window, QPoint pressedAt) override
+    {
+        m_platform->startSystemMove(window, pressedAt);
+    }
+    void whenActive(QWidget *window, std::function<void()> then) override
+    {
+        m_platform->whenActive(window, std::move(then));
+    }
+    void bringToFront(QWidget *window) override { m_platform->bringToFront(window); }
+    void openUrl(const QUrl &url) override { m_platform->openUrl(url); }
+
+private:
+    std::unique_ptr<qv::WindowSystem> m_platform;
+};
 
 xcb_connection_t *connection()
 {
@@ -74,14 +131,18 @@ int main(int argc, char *argv[])
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const QByteArray only = argc > 4 && QByteArray(argv[3]) == "--only" ? QByteArray(argv[4]) : QByteArray();
 
+    auto counting = std::make_unique<ShapeCountingWindowSystem>(qv::createWindowSystem());
+    ShapeCountingWindowSystem &windowSystem = *counting;
     bench::PosterSet set(
-        "[Setting]\nPosterCount=1\nLeft0=1500\nTop0=1500\nBlendFunction0=235\nZPosition0=2\n");
-    set.base->Main();
-    frmPoster *poster = set.base->Posters[0].data();
+        "[Setting]\nPosterCount=1\nLeft0=1500\nTop0=1500\nBlendFunction0=235\nZPosition0=2\n",
+        std::move(counting));
+    set.table->restoreAll();
+    qv::PosterWindow *poster = set.table->openPoster(0);
     if (!poster || !waitExposed(poster)) {
         std::fprintf(stderr, "harness_pointer: the poster was not shown\n");
         return 1;
     }
+    QWidget &view = poster->pictureView();
 
     QWidget ref(nullptr, Qt::Window | Qt::FramelessWindowHint);
     ref.setGeometry(500, 100, 320, 240);
@@ -95,15 +156,27 @@ int main(int argc, char *argv[])
 
     const QRegion full(ref.rect());
     std::vector<double> program, programCalls, programAfter, ref1, ref2;
+    // The moves as the pointer gives them: made beforehand, so that the
+    // timing holds their delivery and handling alone.
+    const QPoint viewOnScreen = view.mapToGlobal(QPoint(0, 0));
+    std::vector<std::unique_ptr<QMouseEvent>> events;
+    events.reserve(size_t(std::max(moves, 0)));
+    for (int i = 0; i < moves; ++i) {
+        const QPoint p = place(i);
+        events.push_back(std::make_unique<QMouseEvent>(QEvent::MouseMove, QPointF(p),
+                                                       QPointF(p + viewOnScreen), Qt::NoButton, Qt::NoButton,
+                                                       Qt::NoModifier));
+    }
+    int programShapeChanges = 0;
     for (int r = 0; r < rounds; ++r) {
         if (only.isEmpty() || only == "program") {
             roundTrip();
+            const int shapesBefore = windowSystem.shapeChanges;
             const double t0 = bench::nowMs();
-            for (int i = 0; i < moves; ++i) {
-                const QPoint p = place(i);
-                poster->Picture1_MouseMove(0, 0, float(p.x()), float(p.y()));
-            }
+            for (const auto &move : events)
+                QCoreApplication::sendEvent(&view, move.get());
             const double t1 = bench::nowMs();
+            programShapeChanges += windowSystem.shapeChanges - shapesBefore;
             roundTrip();
             const double t2 = bench::nowMs();
             // Whatever the handler left for the event loop (repaints and the like).
@@ -141,13 +214,18 @@ int main(int argc, char *argv[])
         bench::printStat("program_move", program, "us");
         bench::printStat("program_calls", programCalls, "us");
         bench::printStat("program_deferred", programAfter, "us");
-        const qv::WindowState s = set.services->state(poster);
-        std::printf("program_region_changes=%d\n", s.regionChanges);
+        std::printf("program_shape_changes=%d\n", programShapeChanges);
     }
     if (!ref1.empty()) {
         bench::printStat("ref_mask1", ref1, "us");
         bench::printStat("ref_mask2", ref2, "us");
     }
     std::printf("moves=%d rounds=%d\n", moves, rounds);
+    // Moves that never reached the handler would make the figures Qt's alone.
+    if (programShapeChanges != 2 * moves * int(program.size())) {
+        std::fprintf(stderr, "harness_pointer: %d shape changes for %d moves, not two a move\n",
+                     programShapeChanges, moves * int(program.size()));
+        return 1;
+    }
     return 0;
 }

@@ -5,18 +5,21 @@
 //
 // Shows N posters (default 255) the way the program does, waits until they are
 // exposed, then times, in milliseconds:
-//   positions        N x (Top(), Left()): the window positions writeStore reads
-//                    from the X server, one round trip each
+//   positions        N x (topTwips(), leftTwips()): each window's position
+//                    asked of the X server on its own, one round trip each
 //   positions_batch  the same N positions asked in one go (all requests sent,
-//                    then all replies read): what one round trip for all costs
-//   store_only       writing the same values to a fresh store and flushing it
-//                    (QSettings, the lock file and the atomic replacement)
-//   save_and_quit    mBase::SaveAndQuit as the program runs it at SIGTERM
-//                    (values, closing every window, flush), without the exit
+//                    then all replies read): what the quit's save does
+//                    through WindowSystem::windowPositions
+//   store_only       writing the same records to a fresh store and flushing
+//                    it (the document, the lock file and the atomic
+//                    replacement)
+//   save_and_quit    PosterTable::quitBySystem as the program runs it at
+//                    SIGTERM (positions, records, flush), without the exit;
+//                    the quit leaves the windows to the program's end
 #include "harness_common.h"
 
-#include "poster/frmPoster.h"
-#include "settings/SettingsLayout.h"
+#include "poster/PosterWindow.h"
+#include "settings/PosterRecord.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -43,16 +46,16 @@ int main(int argc, char *argv[])
         ini += "BlendFunction" + k + "=235\nZPosition" + k + "=2\nLastPicture" + k + "=\n";
     }
     bench::PosterSet set(ini);
-    mBase &base = *set.base;
+    qv::PosterTable &table = *set.table;
     double ended = 0;
-    base.setEndProgram([&ended](int) { ended = bench::nowMs(); });
-    base.Main();
+    table.setEndProgram([&ended](int) { ended = bench::nowMs(); });
+    table.restoreAll();
 
-    std::vector<frmPoster *> posters;
-    for (int i = 0; i < base.WindowCount; ++i)
-        posters.push_back(base.Posters[i].data());
+    std::vector<qv::PosterWindow *> posters;
+    for (int i = 0; i < table.createdCount(); ++i)
+        posters.push_back(table.openPoster(i));
     auto allExposed = [&] {
-        for (frmPoster *p : posters)
+        for (qv::PosterWindow *p : posters)
             if (!p || !p->windowHandle() || !p->windowHandle()->isExposed())
                 return false;
         return true;
@@ -64,12 +67,12 @@ int main(int argc, char *argv[])
     while (bench::nowMs() < quiet)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
-    // 1. The positions, as writeStore reads them.
+    // 1. The positions, one window at a time.
     std::vector<float> tops, lefts;
     double t0 = bench::nowMs();
-    for (frmPoster *p : posters) {
-        tops.push_back(p->Top());
-        lefts.push_back(p->Left());
+    for (qv::PosterWindow *p : posters) {
+        tops.push_back(p->topTwips());
+        lefts.push_back(p->leftTwips());
     }
     const double positions = bench::nowMs() - t0;
 
@@ -77,41 +80,36 @@ int main(int argc, char *argv[])
     t0 = bench::nowMs();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     std::vector<xcb_translate_coordinates_cookie_t> cookies;
-    for (frmPoster *p : posters)
+    for (qv::PosterWindow *p : posters)
         cookies.push_back(xcb_translate_coordinates(c, static_cast<xcb_window_t>(p->winId()), root, 0, 0));
     for (auto cookie : cookies)
         std::free(xcb_translate_coordinates_reply(c, cookie, nullptr));
     const double batch = bench::nowMs() - t0;
 
-    // 3. The store alone: the same keys and values, one flush.
+    // 3. The store alone: the same records, one flush.
     double storeOnly = 0;
     {
         QTemporaryDir dir;
         qv::IniSettingsStore store(QDir(dir.path()).filePath(QStringLiteral("Quillmere Veilpane.ini")));
-        using qv::layout::PosterKey;
-        const QString section = qv::layout::settingSection();
         t0 = bench::nowMs();
-        store.deleteSection(section);
+        qv::clearStoredPosters(store);
         for (size_t i = 0; i < posters.size(); ++i) {
-            const auto p = static_cast<qint16>(i);
-            store.save(section, qv::layout::posterKey(PosterKey::LastPicture, p),
-                       posters[i]->PictureFileName);
-            store.save(section, qv::layout::posterKey(PosterKey::BlendFunction, p),
-                       QString::number(posters[i]->Alpha()));
-            store.save(section, qv::layout::posterKey(PosterKey::Top, p), qv::layout::singleToText(tops[i]));
-            store.save(section, qv::layout::posterKey(PosterKey::Left, p),
-                       qv::layout::singleToText(lefts[i]));
-            store.save(section, qv::layout::posterKey(PosterKey::ZPosition, p),
-                       QString::number(posters[i]->Zpos));
+            qv::PosterRecord record;
+            record.picture = posters[i]->pictureFile();
+            record.opacity = posters[i]->opacity();
+            record.top = tops[i];
+            record.left = lefts[i];
+            record.placement = posters[i]->placement();
+            record.write(store, posters[i]->posterNumber());
         }
-        store.save(section, qv::layout::posterCountKey(), QString::number(posters.size()));
+        qv::writePosterCount(store, int(posters.size()));
         store.flush();
         storeOnly = bench::nowMs() - t0;
     }
 
     // 4. The quit's save as the program runs it.
     t0 = bench::nowMs();
-    base.SaveAndQuit();
+    table.quitBySystem();
     const double saveAndQuit = (ended ? ended : bench::nowMs()) - t0;
 
     std::printf("posters=%zu\npositions=%.3f\npositions_batch=%.3f\nstore_only=%.3f\nsave_and_quit=%.3f\n",

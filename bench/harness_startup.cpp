@@ -3,12 +3,12 @@
 //
 //   harness_startup N
 //
-// Creates N posters the way mBase::Main does (construct, then Show, which
-// runs Form_Load), from a store that places them like the benchmark's stores,
-// and times each stage over all N posters:
-//   construct   the frmPoster constructors (picture, icon, menu)
-//   show        Show(): Form_Load restores the poster, makes its native
-//               window and shows it
+// Creates N posters the way PosterTable::createPoster does (construct, then
+// restore with the poster's stored record), from a store that places them
+// like the benchmark's stores, and times each stage over all N posters:
+//   construct   the PosterWindow constructors (picture, icon, menu)
+//   show        restore(): reads the poster's record from the store, takes
+//               it in, makes the native window and shows it
 //   exposed     the event loop until every window is exposed and painted
 //   decode_builtin  N decodes of the built-in picture, for scale
 //   round_trip  one X round trip, for scale (xcb only)
@@ -16,8 +16,9 @@
 // CPU time in the same stage.
 #include "harness_common.h"
 
-#include "poster/PictureLoader.h"
-#include "poster/frmPoster.h"
+#include "picture/PictureLoader.h"
+#include "poster/PosterWindow.h"
+#include "settings/PosterRecord.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -38,26 +39,28 @@ int main(int argc, char *argv[])
         ini += "BlendFunction" + k + "=235\nZPosition" + k + "=2\n";
     }
     bench::PosterSet set(ini);
-    mBase &base = *set.base;
+    // PosterTable::restoreAll constructs and restores each poster in turn,
+    // out of reach: to time the two stages apart the harness makes the
+    // posters itself as createPoster does, with the table as their owner
+    // (which does not list them), and deletes them before the set.
+    qv::PosterTable &table = *set.table;
+    std::vector<std::unique_ptr<qv::PosterWindow>> posters;
+    posters.reserve(size_t(std::max(n, 0)));
 
     const double c0 = bench::threadCpuMs();
     const double t0 = bench::nowMs();
-    std::vector<frmPoster *> posters;
-    for (int i = 0; i < n; ++i)
-        posters.push_back(new frmPoster(base));
+    for (int i = 0; i < n; ++i) {
+        const qv::PosterServices services = set.services();
+        posters.push_back(std::make_unique<qv::PosterWindow>(services, table, i, i));
+    }
     const double t1 = bench::nowMs();
     const double c1 = bench::threadCpuMs();
-    for (frmPoster *p : posters) {
-        // What mBase::createPoster does around the constructor.
-        base.Posters[base.WindowCount] = p;
-        p->Show();
-        ++base.WindowCount;
-        ++base.ShownCount;
-    }
+    for (int i = 0; i < n; ++i)
+        posters[size_t(i)]->restore(qv::PosterRecord::read(*set.store, i));
     const double t2 = bench::nowMs();
     const double c2 = bench::threadCpuMs();
     auto allExposed = [&] {
-        for (frmPoster *p : posters)
+        for (const auto &p : posters)
             if (!p->windowHandle() || !p->windowHandle()->isExposed())
                 return false;
         return true;

@@ -189,8 +189,8 @@ if bd:
             if num(val) is not None:
                 keys.setdefault(k, []).append(num(val))
     labels = {
-        "construct": "255 frmPoster constructors (picture, icon, menu)",
-        "show": "255 Show() calls (Form_Load: restore, native window, show, placement)",
+        "construct": "255 PosterWindow constructors (picture, icon, menu)",
+        "show": "255 restore() calls (stored record, native window, show, placement)",
         "exposed": "event loop until every window is exposed and painted",
         "total": "total",
         "decode_builtin": "for scale: 255 decodes of the built-in picture (the program decodes it once)",
@@ -373,7 +373,7 @@ if inproc_p:
     w(f"| decode alone (Qt's JPEG reader / tjDecompress2 into new memory) | {cell(inproc_p.get('qt_decode'))} | {cell(inproc_r.get('decode'))} |")
     w(f"| decode into memory already in use | | {cell(inproc_r.get('decode_warm'))} |")
     w(f"| `qv::loadPicture` | {cell(inproc_p.get('load'))} | |")
-    w(f"| `frmPoster::OpenPicture` | {cell(inproc_p.get('open'))} | |")
+    w(f"| `PosterWindow::openPicture` | {cell(inproc_p.get('open'))} | |")
     w(f"| first paint into the window's backing store / one copy into a new 32-bit buffer | {cell(inproc_p.get('paint'))} | {cell(inproc_r.get('copy'))} |")
     po = num((inproc_p.get("open_paint") or {}).get("median"))
     rd = num((inproc_r.get("decode") or {}).get("median"))
@@ -435,7 +435,7 @@ if sb:
     w("")
     w("Where the quit's time goes (in process, `harness_save`, 255 posters shown, ms):")
     w("")
-    w("| X session | positions (2 × 255 round trips) | the same asked in one go | store alone (QSettings, flush) | SaveAndQuit as the program runs it |")
+    w("| X session | positions (2 × 255 round trips) | the same asked in one go | store alone (records, flush) | the quit's save as the program runs it |")
     w("|---|---:|---:|---:|---:|")
     for cfg in ("bare", "wm", "wmc"):
         rows = select(suite="save_breakdown", config=cfg)
@@ -502,8 +502,8 @@ w("")
 # --- 5. pointer moves -----------------------------------------------------------------------------------------------
 w("## 5. Pointer moves")
 w("")
-w("In process (`harness_pointer`, xcb on Xvfb + openbox + picom): 10,000 calls of `frmPoster::Picture1_MouseMove` on "
-  "a translucent poster (each sets the full shape, then the holed one) and one X round trip, per move; the "
+w("In process (`harness_pointer`, xcb on Xvfb + openbox + picom): 10,000 pointer-move events sent to "
+  "a translucent poster's picture (each sets the full shape, then the holed one) and one X round trip, per move; the "
   "reference is the toolkit alone on a plain translucent QWidget: one `setMask` per move (the holed shape), and "
   "two (full, then holed: the same shape changes as the handler).")
 w("")
@@ -517,8 +517,8 @@ if ph:
     w("| what | µs per move, median (min–max) over rounds |")
     w("|---|---|")
     names = {
-        "program_move": "program: handler + round trip",
-        "program_calls": "program: the calls alone (before the round trip)",
+        "program_move": "program: event, handler + round trip",
+        "program_calls": "program: delivering and handling the events alone (before the round trip)",
         "program_deferred": "program: what the event loop does afterwards",
         "ref_mask1": "reference: one setMask per move",
         "ref_mask2": "reference: two setMask per move",

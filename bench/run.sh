@@ -98,7 +98,7 @@ mkdir -p -- "$REPORT/logs"
 # Which program is measured: the commit, and the program files changed in the work tree beside it, as built.
 if git -C "$TOP" rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_META="commit=$(git -C "$TOP" rev-parse --short HEAD) changed=$(git -C "$TOP" status --porcelain -- app poster \
-    settings winsvc dialog resources | awk '{print $2}' | paste -sd, -)"
+    settings picture platform core ui resources | awk '{print $2}' | paste -sd, -)"
 else
   SOURCE_META="commit=${BENCH_SOURCE_COMMIT:-none} changed="
 fi
