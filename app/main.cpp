@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QWindow>
 
 #include <clocale>
 #include <cstdio>
@@ -43,6 +44,18 @@ void useUtf8CharacterType()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
 }
+
+// Qt's X11 plugin writes the application name as the WM_CLASS class of every
+// window, read once when it makes its first one. Desktops match the windows
+// to the desktop entry by that class (its StartupWMClass), which should be one
+// word; the application name keeps its space, as the store is named after it.
+// So the first window is made, and dropped, under the class alone.
+void useWindowClass()
+{
+    QApplication::setApplicationName(QStringLiteral("QuillmereVeilpane"));
+    QWindow first;
+    first.create();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,6 +76,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useUtf8CharacterType();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Veilpane"));
+    useWindowClass();
     QApplication::setApplicationName(qv::layout::application());
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
