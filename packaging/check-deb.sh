@@ -4,6 +4,7 @@
 #   - its file name follows Debian's convention, NAME_VERSION_ARCH.deb;
 #   - it holds the program and everything a desktop and Debian look for;
 #   - its dependencies came from dpkg-shlibdeps and add the Japanese fonts;
+#   - the changelog and the manual page written by hand name VERSION;
 #   - lintian finds no error (its warnings are printed and let be).
 # Needs cpack (cmake), dpkg-dev, file and lintian.
 set -euo pipefail
@@ -12,6 +13,7 @@ if [[ $# -ne 3 ]]; then
   exit 2
 fi
 build=$1 out=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -62,10 +64,16 @@ depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends =~ libqt6widgets6(t64)?\ \(\>=\  ]] || fail "Depends has no versioned Qt Widgets from dpkg-shlibdeps: $depends"
 [[ $(dpkg-deb --field "$deb" Section) == graphics ]] || fail "section is not graphics"
 
+# --- the version where it is written by hand ------------------------------------
+last=$(dpkg-parsechangelog -l "$here/changelog" -S Version)
+[[ $last == "$version" ]] || fail "packaging/changelog's last entry is $last, not $version"
+grep -q "^\.TH .* \"Quillmere Veilpane $version\" " "$here/quillmere-veilpane.1" ||
+  fail "the manual page's .TH line does not name Quillmere Veilpane $version"
+
 # --- lintian ---------------------------------------------------------------------
-# Exit status 1 on an error tag; every tag is printed with its explanation's name.
+# Exit status 1 on an error tag; every tag is printed, the informational ones too.
 echo "lintian $(lintian --print-version):"
-if ! lintian --fail-on error --display-info --no-tag-display-limit "$deb" | tee "$out/lintian.log"; then
+if ! lintian --fail-on error --display-info --tag-display-limit 0 "$deb" | tee "$out/lintian.log"; then
   fail "lintian reports errors (see above)"
 fi
 echo "lintian: no errors ($(grep -c '^W: ' "$out/lintian.log" || true) warnings)"
