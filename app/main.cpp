@@ -43,6 +43,7 @@ void useUtf8CharacterType()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
 }
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,7 +64,12 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useUtf8CharacterType();
-    QApplication::setApplicationName(qv::store::application());
+    // Qt's X11 plugin writes the application name as the WM_CLASS class of
+    // every window; desktops match windows to the desktop entry by that class
+    // (its StartupWMClass), one word. The store and the window titles carry
+    // the product's name with its space themselves.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Veilpane"));
+    QApplication::setApplicationName(QStringLiteral("QuillmereVeilpane"));
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config clang-format shellcheck qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-shape0-dev
+  # build: the icons rendered from their SVG; the Debian package (CPack, dpkg-shlibdeps) and its checks
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian
   # run: extra picture formats and a Japanese font for the menus
   qt6-image-formats-plugins fonts-ipafont-gothic
   # end-to-end tests on a private X server

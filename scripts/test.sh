@@ -37,6 +37,16 @@ cmake --build "$out/test" -j"$jobs"
 echo "== tests"
 E2E_ARTIFACTS="$out/test/e2e-artifacts" ctest --test-dir "$out/test" --output-on-failure -j"$jobs"
 
+echo "== the Debian package, installed with apt-get and started"
+# It changes the machine's own packages, so only CI (as root) does it; the
+# throwaway root of scripts/ci-fresh-root.sh is CI too.
+if [[ $(id -u) -eq 0 && ${CI:-} == true ]]; then
+  bash "$top/packaging/check-installed.sh" "$out/test"
+else
+  echo "skipped: packaging/check-installed.sh installs the package into this machine, so it runs only"
+  echo "as root with CI=true (in CI, or in a throwaway root: sudo bash scripts/ci-fresh-root.sh)"
+fi
+
 echo "== build (address and undefined-behaviour sanitizers)"
 cmake -S "$top" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
 cmake --build "$out/asan" -j"$jobs"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# check-deb.sh BUILD_DIR OUT_DIR VERSION: makes the Debian package of a built
+# tree with CPack, in OUT_DIR (emptied first), and checks it:
+#   - its file name follows Debian's convention, NAME_VERSION_ARCH.deb;
+#   - it holds the program and everything a desktop and Debian look for;
+#   - its dependencies came from dpkg-shlibdeps and add the Japanese fonts;
+#   - the changelog and the manual page written by hand name VERSION;
+#   - lintian finds no error (its warnings are printed and let be).
+# Needs cpack (cmake), dpkg-dev, file and lintian.
+set -euo pipefail
+if [[ $# -ne 3 ]]; then
+  echo "usage: check-deb.sh BUILD_DIR OUT_DIR VERSION" >&2
+  exit 2
+fi
+build=$1 out=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf -- "$out"
+mkdir -p -- "$out"
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log" >&2
+  fail "cpack -G DEB failed"
+fi
+deb=$out/quillmere-veilpane_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "no $(basename "$deb") in $out: $(cd "$out" && echo ./*.deb)"
+echo "made $deb"
+dpkg-deb --info "$deb" control
+
+# --- contents --------------------------------------------------------------------
+mapfile -t files < <(dpkg-deb --contents "$deb" | awk '{ print $6 }')
+id=org.quillmere.Veilpane
+doc=./usr/share/doc/quillmere-veilpane
+expected=(
+  ./usr/bin/quillmere-veilpane
+  "./usr/share/applications/$id.desktop"
+  "./usr/share/metainfo/$id.metainfo.xml"
+  "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+  ./usr/share/man/man1/quillmere-veilpane.1.gz
+  "$doc/copyright" "$doc/changelog.gz" "$doc/LICENSE"
+)
+for size in 16 22 24 32 48 64 128 256; do
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+missing=()
+for f in "${expected[@]}"; do
+  [[ " ${files[*]} " == *" $f "* ]] || missing+=("$f")
+done
+((${#missing[@]} == 0)) || fail "missing from the package: ${missing[*]}"
+
+tree=$out/tree
+dpkg-deb --extract "$deb" "$tree"
+file -b "$tree/usr/bin/quillmere-veilpane" | grep -q ', stripped' ||
+  fail "the program is not stripped: $(file -b "$tree/usr/bin/quillmere-veilpane")"
+gzip -t "$tree/usr/share/man/man1/quillmere-veilpane.1.gz" || fail "the manual page is not gzip data"
+
+# --- relations -------------------------------------------------------------------
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ $depends == *"fonts-ipafont-gothic | fonts-noto-cjk"* ]] || fail "Depends lacks the fonts: $depends"
+# dpkg-shlibdeps names the Qt libraries' packages, with versions.
+[[ $depends =~ libqt6widgets6(t64)?\ \(\>=\  ]] || fail "Depends has no versioned Qt Widgets from dpkg-shlibdeps: $depends"
+[[ $(dpkg-deb --field "$deb" Section) == graphics ]] || fail "section is not graphics"
+
+# --- the version where it is written by hand ------------------------------------
+last=$(dpkg-parsechangelog -l "$here/changelog" -S Version)
+[[ $last == "$version" ]] || fail "packaging/changelog's last entry is $last, not $version"
+grep -q "^\.TH .* \"Quillmere Veilpane $version\" " "$here/quillmere-veilpane.1" ||
+  fail "the manual page's .TH line does not name Quillmere Veilpane $version"
+
+# --- lintian ---------------------------------------------------------------------
+# Exit status 1 on an error tag; every tag is printed, the informational ones too.
+echo "lintian $(lintian --print-version):"
+if ! lintian --fail-on error --display-info --tag-display-limit 0 "$deb" | tee "$out/lintian.log"; then
+  fail "lintian reports errors (see above)"
+fi
+echo "lintian: no errors ($(grep -c '^W: ' "$out/lintian.log" || true) warnings)"
