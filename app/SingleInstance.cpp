@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "settings/IniSettingsStore.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +41,8 @@ QString SingleInstance::socketPath(const QString &storePath)
 
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
 {
+    // A new user's first start: the lock goes where the store will.
+    qv::IniSettingsStore::makeFolderFor(m_storePath);
     if (m_lock.tryLock(0)) {
         listen();
         return Outcome::First;

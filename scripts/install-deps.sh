@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh            build, run and test packages
 #   scripts/install-deps.sh --bench    also the benchmark references
 #   scripts/install-deps.sh --fuzz     also clang with libFuzzer, for tests/fuzz/run.sh
+#   scripts/install-deps.sh --missing  only print the missing build and run packages
 set -euo pipefail
 
 packages=(
@@ -23,12 +24,19 @@ if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xfixes0-dev feh strace python3 python3-matplotlib)
 fi
 
+# One dpkg-query for them all: a package it does not know is missing too.
 missing=()
+declare -A installed=()
+while IFS=' ' read -r name status; do
+  [[ $status == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
+if [[ "${1:-}" == "--missing" ]]; then
+  ((${#missing[@]} == 0)) || echo "${missing[*]}"
+  exit 0
+fi
 if ((${#missing[@]} == 0)); then
   exit 0
 fi

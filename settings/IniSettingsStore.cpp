@@ -242,10 +242,25 @@ bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
     return true;
 }
 
+bool IniSettingsStore::makeFolderFor(const QString &filePath)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    return QFile::setPermissions(folder,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool IniSettingsStore::flush()
 {
     if (m_pending.isEmpty())
         return true;
+    if (!makeFolderFor(m_path)) {
+        m_error = problem(QStringLiteral("its folder cannot be made"));
+        return false;
+    }
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(m_lockTimeoutMs)) {
         m_error = problem(lockProblem(lock));

@@ -25,6 +25,10 @@ public:
     // (~/.config/<application>.ini when the variable is not set).
     static QString defaultPath(const QString &application);
 
+    // Makes the folder that holds filePath when it is missing (a new user's
+    // ~/.config), readable by the user alone; false when it cannot be made.
+    static bool makeFolderFor(const QString &filePath);
+
     explicit IniSettingsStore(const QString &filePath, int lockTimeoutMs = DefaultLockTimeoutMs);
 
     QString read(const QString &section, const QString &key,

@@ -15,6 +15,7 @@ class InstanceTest : public QObject
 private Q_SLOTS:
     void secondStartHandsOver();
     void otherStoresRunApart();
+    void missingFolderIsMade();
     void killedProgramsLockIsTakenOver();
     void holderThatDoesNotAnswer();
 };
@@ -53,6 +54,17 @@ void InstanceTest::otherStoresRunApart()
     QCOMPARE(other.start(), SingleInstance::Outcome::First);
     QVERIFY(SingleInstance::socketPath(dir.filePath(QStringLiteral("a.ini"))) !=
             SingleInstance::socketPath(dir.filePath(QStringLiteral("b.ini"))));
+}
+
+// A new user's first start: the store's folder does not exist yet, and the
+// run lock goes into it all the same.
+void InstanceTest::missingFolderIsMade()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("home/.config/store.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    QVERIFY(QFileInfo::exists(store + QStringLiteral(".instance.lock")));
 }
 
 void InstanceTest::killedProgramsLockIsTakenOver()

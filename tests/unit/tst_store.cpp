@@ -66,6 +66,7 @@ private Q_SLOTS:
     void lockHeldElsewhere();
     void filesBesideTheStoreSurvive();
     void modes();
+    void missingFolderIsMade();
     void unreadableStoreIsNotOverwritten_data();
     void unreadableStoreIsNotOverwritten();
 };
@@ -304,6 +305,26 @@ void StoreTest::modes()
                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QCOMPARE(QFileInfo(fresh).permissions() & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(QFileInfo(old).permissions() & mask, shared);
+}
+
+// A new user has no configuration folder yet (~/.config): the first save
+// makes it, readable by the user alone, as the XDG base directories ask.
+void StoreTest::missingFolderIsMade()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("home/.config"));
+    const QString path = folder + QStringLiteral("/store.ini");
+    IniSettingsStore store(path);
+    QVERIFY(store.loadError().isEmpty());
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QVERIFY2(store.flush(), qPrintable(store.errorString()));
+    QCOMPARE(IniSettingsStore(path).read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
+             QStringLiteral("1"));
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & all,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void StoreTest::unreadableStoreIsNotOverwritten_data()
