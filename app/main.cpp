@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
+#include "resources/Language.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/StoreLayout.h"
 #include "ui/QtPrompts.h"
@@ -63,6 +64,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useUtf8CharacterType();
+    // Every window, menu and dialog is made after this, in the user's language.
+    const qv::Translations translations(qv::userLanguage());
     QApplication::setApplicationName(qv::store::application());
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
