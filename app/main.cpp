@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
+#include "resources/Language.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/StoreLayout.h"
 #include "ui/QtPrompts.h"
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useUtf8CharacterType();
+    // Every window, menu and dialog is made after this, in the user's language.
+    const qv::Translations translations(qv::userLanguage());
     // Qt's X11 plugin writes the application name as the WM_CLASS class of
     // every window; desktops match windows to the desktop entry by that class
     // (its StartupWMClass), one word. The store and the window titles carry

@@ -3,6 +3,7 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -37,43 +38,64 @@ constexpr auto Submenu = Kind::Submenu;
 constexpr auto Line = Kind::Separator;
 constexpr auto Sep = MenuItem::Separator;
 
-// The tree in display order; depth 1 is the pop-up's top level.
+// The captions' translations are looked up in this context when the menu is
+// built; each row names it again, literally, for lupdate.
+constexpr char MenuContext[] = "PosterMenu";
+
+// The tree in display order; depth 1 is the pop-up's top level. Captions
+// that are only placeholders (the recent places, the separators) are not
+// translated.
 constexpr MenuRow Tree[] = {
-    {1, MenuItem::Open, 0, "mnuOpen", "ファイルを開く(&O)", Command, false, false, false},
-    {1, MenuItem::NewPoster, 0, "mnuNewPoster", "新しいポスターを開く(&A)", Command, false, false, false},
-    {1, MenuItem::RecentFiles, 0, "mnuRecentFiles", "最近開いたファイル(&R)", Submenu, false, false, false},
+    {1, MenuItem::Open, 0, "mnuOpen", QT_TRANSLATE_NOOP("PosterMenu", "ファイルを開く(&O)"), Command, false,
+     false, false},
+    {1, MenuItem::NewPoster, 0, "mnuNewPoster", QT_TRANSLATE_NOOP("PosterMenu", "新しいポスターを開く(&A)"),
+     Command, false, false, false},
+    {1, MenuItem::RecentFiles, 0, "mnuRecentFiles", QT_TRANSLATE_NOOP("PosterMenu", "最近開いたファイル(&R)"),
+     Submenu, false, false, false},
     {2, MenuItem::Recent, 1, "mnuRecent(1)", "1", Command, false, false, true},
     {2, MenuItem::Recent, 2, "mnuRecent(2)", "2", Command, false, false, true},
     {2, MenuItem::Recent, 3, "mnuRecent(3)", "3", Command, false, false, true},
     {2, MenuItem::Recent, 4, "mnuRecent(4)", "4", Command, false, false, true},
     {2, MenuItem::Recent, 5, "mnuRecent(5)", "5", Command, false, false, true},
     {2, Sep, 0, "mnuSep8", "-", Line, false, false, false},
-    {2, MenuItem::ClearRecent, 0, "mnuRecentDel", "最近使ったファイルの削除(&D)", Command, false, false,
-     false},
+    {2, MenuItem::ClearRecent, 0, "mnuRecentDel",
+     QT_TRANSLATE_NOOP("PosterMenu", "最近使ったファイルの削除(&D)"), Command, false, false, false},
     {1, Sep, 0, "mnuSep1", "-", Line, false, false, false},
-    {1, MenuItem::Translucency, 0, "mnuUseBlend", "半透明化を使用(&B)", Command, true, true, false},
-    {1, MenuItem::Placement, 0, "mnuSettingPlace", "張り付く位置(&P)", Submenu, false, false, false},
-    {2, MenuItem::OnTop, 0, "mnuOnTop", "常に一番手前(&A)", Command, true, false, false},
-    {2, MenuItem::OnDesktop, 0, "mnuOnDesktop", "デスクトップ(&D)", Command, true, false, false},
+    {1, MenuItem::Translucency, 0, "mnuUseBlend", QT_TRANSLATE_NOOP("PosterMenu", "半透明化を使用(&B)"),
+     Command, true, true, false},
+    {1, MenuItem::Placement, 0, "mnuSettingPlace", QT_TRANSLATE_NOOP("PosterMenu", "張り付く位置(&P)"),
+     Submenu, false, false, false},
+    {2, MenuItem::OnTop, 0, "mnuOnTop", QT_TRANSLATE_NOOP("PosterMenu", "常に一番手前(&A)"), Command, true,
+     false, false},
+    {2, MenuItem::OnDesktop, 0, "mnuOnDesktop", QT_TRANSLATE_NOOP("PosterMenu", "デスクトップ(&D)"), Command,
+     true, false, false},
     {2, Sep, 0, "mnuSep4", "-", Line, false, false, false},
-    {2, MenuItem::Free, 0, "mnuOnFree", "指定なし(&N)", Command, true, true, false},
-    {1, MenuItem::Transparency, 0, "mnuSetting", "透明度の設定(&S)", Command, false, false, false},
+    {2, MenuItem::Free, 0, "mnuOnFree", QT_TRANSLATE_NOOP("PosterMenu", "指定なし(&N)"), Command, true, true,
+     false},
+    {1, MenuItem::Transparency, 0, "mnuSetting", QT_TRANSLATE_NOOP("PosterMenu", "透明度の設定(&S)"), Command,
+     false, false, false},
     {1, Sep, 0, "mnuSep5", "-", Line, false, false, false},
-    {1, MenuItem::About, 0, "mnuAbout", "Quillmere Veilpane について(&A)", Submenu, false, false, false},
-    {2, MenuItem::Version, 0, "mnuAboutVersion", "バージョン項目", Command, false, false, false},
+    {1, MenuItem::About, 0, "mnuAbout", QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane について(&A)"),
+     Submenu, false, false, false},
+    {2, MenuItem::Version, 0, "mnuAboutVersion", QT_TRANSLATE_NOOP("PosterMenu", "バージョン項目"), Command,
+     false, false, false},
     {2, Sep, 0, "mnuSep7", "-", Line, false, false, false},
-    {2, MenuItem::PosterNumber, 0, "mnuAboutPosterNo", "現在のポスターの番号:", Command, false, false, false},
-    {2, MenuItem::PosterCount, 0, "mnuAboutPosterCnt", "表示されているポスターの数:", Command, false, false,
-     false},
+    {2, MenuItem::PosterNumber, 0, "mnuAboutPosterNo",
+     QT_TRANSLATE_NOOP("PosterMenu", "現在のポスターの番号:"), Command, false, false, false},
+    {2, MenuItem::PosterCount, 0, "mnuAboutPosterCnt",
+     QT_TRANSLATE_NOOP("PosterMenu", "表示されているポスターの数:"), Command, false, false, false},
     {2, Sep, 0, "mnuSep9", "-", Line, false, false, false},
-    {2, MenuItem::Website, 0, "mnuAboutWeb", "Quillmere のウェブサイトを開く(&W)", Command, false, false,
-     false},
-    {2, MenuItem::Mail, 0, "mnuAboutMail", "作者にメールを送る(&M)", Command, false, false, false},
+    {2, MenuItem::Website, 0, "mnuAboutWeb",
+     QT_TRANSLATE_NOOP("PosterMenu", "Quillmere のウェブサイトを開く(&W)"), Command, false, false, false},
+    {2, MenuItem::Mail, 0, "mnuAboutMail", QT_TRANSLATE_NOOP("PosterMenu", "作者にメールを送る(&M)"), Command,
+     false, false, false},
     {2, MenuItem::Copyright, 0, "mnuAboutCopyright", nullptr, Command, false, false, false},
     {1, Sep, 0, "mnuSep3", "-", Line, false, false, false},
-    {1, MenuItem::ClosePoster, 0, "mnuClosePoster", "このポスターを閉じる(&C)", Command, false, false, false},
+    {1, MenuItem::ClosePoster, 0, "mnuClosePoster",
+     QT_TRANSLATE_NOOP("PosterMenu", "このポスターを閉じる(&C)"), Command, false, false, false},
     {1, Sep, 0, "mnuSep6", "-", Line, false, false, false},
-    {1, MenuItem::Exit, 0, "mnuExit", "Quillmere Veilpane の終了(&X)", Command, false, false, false},
+    {1, MenuItem::Exit, 0, "mnuExit", QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane の終了(&X)"),
+     Command, false, false, false},
 };
 
 int actionKey(MenuItem item, int place)
@@ -176,7 +198,7 @@ PosterMenu::~PosterMenu()
 
 void PosterMenu::build()
 {
-    m_root = new AccessKeyMenu(QStringLiteral("右クリックコンテキスト"), m_owner);
+    m_root = new AccessKeyMenu(QCoreApplication::translate("PosterMenu", "右クリックコンテキスト"), m_owner);
     m_root->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setVisible(false);
@@ -188,7 +210,7 @@ void PosterMenu::build()
         QAction *action = nullptr;
         switch (row.kind) {
         case Kind::Submenu: {
-            QMenu *sub = new AccessKeyMenu(QString::fromUtf8(row.caption), parent);
+            QMenu *sub = new AccessKeyMenu(QCoreApplication::translate(MenuContext, row.caption), parent);
             parent->addMenu(sub);
             sub->setObjectName(QLatin1String(row.name));
             parents[row.depth + 1] = sub;
@@ -199,8 +221,9 @@ void PosterMenu::build()
             action = parent->addSeparator();
             break;
         case Kind::Command: {
-            const QString caption =
-                row.caption ? QString::fromUtf8(row.caption) : QString::fromUtf8(version::Copyright);
+            // The copyright notice is the build's configuration, shown as it is.
+            const QString caption = row.caption ? QCoreApplication::translate(MenuContext, row.caption)
+                                                : QString::fromUtf8(version::Copyright);
             action = parent->addAction(caption);
             connect(action, &QAction::triggered, this,
                     [this, item = row.item, place = row.place] { Q_EMIT chosen(item, place); });

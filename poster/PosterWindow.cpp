@@ -364,10 +364,7 @@ void PosterWindow::activated()
 {
     reapplyPlacement();
     m_menu->action(MenuItem::Version)
-        ->setText(QStringLiteral("Quillmere Veilpane Version %1.%2 Revision %3")
-                      .arg(version::Major)
-                      .arg(version::Minor)
-                      .arg(version::Revision));
+        ->setText(text::versionCaption().arg(version::Major).arg(version::Minor).arg(version::Revision));
 }
 
 // --- The window's own events -----------------------------------------------

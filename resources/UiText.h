@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
-// Every text the user sees, as the program shows it.
+// Every text the user sees, as the program shows it. Each one is the Japanese
+// text, the program's own language, in a translate call of the context
+// "UiText": the translation installed for the user's language (resources/
+// Language.h) gives it in that language. A new text takes the same form;
+// lupdate (the build's update_translations target) then adds it to
+// translations/veilpane_en.ts for its English.
 namespace qv::text
 {
 
+// Only the product's name: the same in every language.
 inline QString appTitle()
 {
     return QStringLiteral("Quillmere Veilpane");
@@ -14,86 +21,92 @@ inline QString appTitle()
 // Messages.
 inline QString posterLimit()
 {
-    return QStringLiteral("ポスターを貼ることの出来る数は255枚までです");
+    return QCoreApplication::translate("UiText", "ポスターを貼ることの出来る数は255枚までです");
 }
 inline QString posterLimitTitle()
 {
-    return QStringLiteral("ポスター数の上限 - Quillmere Veilpane");
+    return QCoreApplication::translate("UiText", "ポスター数の上限 - Quillmere Veilpane");
 }
 inline QString lowAlpha()
 {
-    return QStringLiteral(
-        "前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります"
-        "\r\n自動的に10%に設定します。");
+    return QCoreApplication::translate(
+        "UiText", "前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります"
+                  "\r\n自動的に10%に設定します。");
 }
 inline QString openFailed()
 {
-    return QStringLiteral("ファイルが見つからないか、無効なファイルです");
+    return QCoreApplication::translate("UiText", "ファイルが見つからないか、無効なファイルです");
 }
 // A picture that needs more memory than the loader allows for one picture.
 inline QString pictureTooLarge()
 {
-    return QStringLiteral("画像が大きすぎて開けません");
+    return QCoreApplication::translate("UiText", "画像が大きすぎて開けません");
 }
 inline QString chosenFileMissing()
 {
-    return QStringLiteral("ファイルが見つからないか無効なファイルです");
+    return QCoreApplication::translate("UiText", "ファイルが見つからないか無効なファイルです");
 }
 inline QString storeNotSaved(const QString &reason)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "UiText",
                "ポスターの情報を保存できませんでした。前回保存した内容はそのまま残っています。\r\n\r\n") +
            reason;
 }
 inline QString storeNotSavedTitle()
 {
-    return QStringLiteral("保存できません - Quillmere Veilpane");
+    return QCoreApplication::translate("UiText", "保存できません - Quillmere Veilpane");
 }
 
 // The open-file dialog.
 inline QString openDialogTitle()
 {
-    return QStringLiteral("画像ファイルを開く");
+    return QCoreApplication::translate("UiText", "画像ファイルを開く");
 }
 inline QString jpegFilter()
 {
-    return QStringLiteral("JPEG ファイル (*.jpg,*.jpeg)");
+    return QCoreApplication::translate("UiText", "JPEG ファイル (*.jpg,*.jpeg)");
 }
 inline QString bitmapFilter()
 {
-    return QStringLiteral("ビットマップファイル (*.bmp)");
+    return QCoreApplication::translate("UiText", "ビットマップファイル (*.bmp)");
 }
 
 // Captions written while the program runs.
+// The about menu's first item: the major and minor version, then the revision.
+inline QString versionCaption()
+{
+    return QCoreApplication::translate("UiText", "Quillmere Veilpane Version %1.%2 Revision %3");
+}
 inline QString posterCountCaption()
 {
-    return QStringLiteral("表示されているのポスターの数: ");
+    return QCoreApplication::translate("UiText", "表示されているのポスターの数: ");
 }
 inline QString posterNumberCaption()
 {
-    return QStringLiteral("現在のポスターの番号: ");
+    return QCoreApplication::translate("UiText", "現在のポスターの番号: ");
 }
 
 // The transparency dialog.
 inline QString blendDialogTitle()
 {
-    return QStringLiteral("透明度の設定 - Quillmere Veilpane");
+    return QCoreApplication::translate("UiText", "透明度の設定 - Quillmere Veilpane");
 }
 inline QString blendLabel()
 {
-    return QStringLiteral("透明度の設定(&L) :");
+    return QCoreApplication::translate("UiText", "透明度の設定(&L) :");
 }
 inline QString realTimeBlend()
 {
-    return QStringLiteral("設定時、表示している画像の透明度も変える(&R)");
+    return QCoreApplication::translate("UiText", "設定時、表示している画像の透明度も変える(&R)");
 }
 inline QString cancelButton()
 {
-    return QStringLiteral("キャンセル");
+    return QCoreApplication::translate("UiText", "キャンセル");
 }
 inline QString okButton()
 {
-    return QStringLiteral("更新");
+    return QCoreApplication::translate("UiText", "更新");
 }
 
 } // namespace qv::text

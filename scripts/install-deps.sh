@@ -12,8 +12,11 @@ packages=(
   cmake g++ make pkg-config clang-format shellcheck qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-shape0-dev
   # build: the icons rendered from their SVG; the Debian package (CPack, dpkg-shlibdeps) and its checks
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian
-  # run: extra picture formats and a Japanese font for the menus
-  qt6-image-formats-plugins fonts-ipafont-gothic
+  # build: lupdate and lrelease, and CMake's Qt6LinguistTools for them
+  qt6-l10n-tools qt6-tools-dev
+  # run: extra picture formats, a Japanese font for the menus, and Qt's own
+  # texts (the file dialog's, the message boxes' buttons) in Japanese
+  qt6-image-formats-plugins fonts-ipafont-gothic qt6-translations-l10n
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
 )

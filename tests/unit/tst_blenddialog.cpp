@@ -7,6 +7,7 @@
 #include "core/Twips.h"
 #include "platform/Screens.h"
 #include "poster/PosterWindow.h"
+#include "resources/Language.h"
 #include "resources/UiText.h"
 #include "ui/PreviewPicture.h"
 #include "ui/TransparencyDialog.h"
@@ -162,6 +163,7 @@ private Q_SLOTS:
     void settingOnTheSamePosterOnlyRaises();
     void settingAgainRestoresAMinimisedDialog_data();
     void settingAgainRestoresAMinimisedDialog();
+    void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void targetClosedWhileOpen_data();
     void targetClosedWhileOpen();
@@ -700,8 +702,17 @@ void TestBlendDialog::settingAgainRestoresAMinimisedDialog()
 
 // Every caption is drawn whole at the dialog's fixed size: each control is at
 // least as wide as its text needs and lies inside the client area.
+void TestBlendDialog::captionsFitTheirControls_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("Japanese") << int(Language::Japanese);
+    QTest::newRow("English") << int(Language::English);
+}
+
 void TestBlendDialog::captionsFitTheirControls()
 {
+    QFETCH(int, language);
+    const Translations translations{Language(language)};
     TestEnv env;
     env.start();
     const Controls c = openFrom(env, 0);

@@ -1,0 +1,168 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>PosterMenu</name>
+    <message>
+        <source>ファイルを開く(&amp;O)</source>
+        <translation>&amp;Open Picture...</translation>
+    </message>
+    <message>
+        <source>新しいポスターを開く(&amp;A)</source>
+        <translation>&amp;New Poster</translation>
+    </message>
+    <message>
+        <source>最近開いたファイル(&amp;R)</source>
+        <translation>&amp;Recent Files</translation>
+    </message>
+    <message>
+        <source>最近使ったファイルの削除(&amp;D)</source>
+        <translation>&amp;Clear Recent Files</translation>
+    </message>
+    <message>
+        <source>半透明化を使用(&amp;B)</source>
+        <translation>&amp;Translucent</translation>
+    </message>
+    <message>
+        <source>張り付く位置(&amp;P)</source>
+        <translation>&amp;Placement</translation>
+    </message>
+    <message>
+        <source>常に一番手前(&amp;A)</source>
+        <translation>&amp;Always in Front</translation>
+    </message>
+    <message>
+        <source>デスクトップ(&amp;D)</source>
+        <translation>On the &amp;Desktop</translation>
+    </message>
+    <message>
+        <source>指定なし(&amp;N)</source>
+        <translation>&amp;Free</translation>
+    </message>
+    <message>
+        <source>透明度の設定(&amp;S)</source>
+        <translation>&amp;Set Opacity...</translation>
+    </message>
+    <message>
+        <source>Quillmere Veilpane について(&amp;A)</source>
+        <translation>&amp;About Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>バージョン項目</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>現在のポスターの番号:</source>
+        <translation>This poster&apos;s number:</translation>
+    </message>
+    <message>
+        <source>表示されているポスターの数:</source>
+        <translation>Posters shown:</translation>
+    </message>
+    <message>
+        <source>Quillmere のウェブサイトを開く(&amp;W)</source>
+        <translation>Visit the Quillmere &amp;Website</translation>
+    </message>
+    <message>
+        <source>作者にメールを送る(&amp;M)</source>
+        <translation>&amp;Mail the Author</translation>
+    </message>
+    <message>
+        <source>このポスターを閉じる(&amp;C)</source>
+        <translation>&amp;Close This Poster</translation>
+    </message>
+    <message>
+        <source>Quillmere Veilpane の終了(&amp;X)</source>
+        <translation>E&amp;xit Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>右クリックコンテキスト</source>
+        <translation>Context Menu</translation>
+    </message>
+</context>
+<context>
+    <name>UiText</name>
+    <message>
+        <source>ポスターを貼ることの出来る数は255枚までです</source>
+        <translation>No more than 255 posters can be pinned.</translation>
+    </message>
+    <message>
+        <source>ポスター数の上限 - Quillmere Veilpane</source>
+        <translation>Poster Limit - Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります<byte value="xd"/>
+自動的に10%に設定します。</source>
+        <translation>The opacity saved at the last quit is 2% or less, which may leave the picture impossible to see.<byte value="xd"/>
+It is set to 10% instead.</translation>
+    </message>
+    <message>
+        <source>ファイルが見つからないか、無効なファイルです</source>
+        <translation>The file was not found or is not a valid picture.</translation>
+    </message>
+    <message>
+        <source>画像が大きすぎて開けません</source>
+        <translation>The picture is too large to open.</translation>
+    </message>
+    <message>
+        <source>ファイルが見つからないか無効なファイルです</source>
+        <translation>The file was not found or is not a valid file.</translation>
+    </message>
+    <message>
+        <source>ポスターの情報を保存できませんでした。前回保存した内容はそのまま残っています。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The posters could not be saved. What was saved before is kept as it was.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>保存できません - Quillmere Veilpane</source>
+        <translation>Cannot Save - Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>画像ファイルを開く</source>
+        <translation>Open Picture File</translation>
+    </message>
+    <message>
+        <source>JPEG ファイル (*.jpg,*.jpeg)</source>
+        <translation>JPEG files (*.jpg,*.jpeg)</translation>
+    </message>
+    <message>
+        <source>ビットマップファイル (*.bmp)</source>
+        <translation>Bitmap files (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Quillmere Veilpane Version %1.%2 Revision %3</source>
+        <translation>Quillmere Veilpane Version %1.%2 Revision %3</translation>
+    </message>
+    <message>
+        <source>表示されているのポスターの数: </source>
+        <translation>Posters shown: </translation>
+    </message>
+    <message>
+        <source>現在のポスターの番号: </source>
+        <translation>This poster&apos;s number: </translation>
+    </message>
+    <message>
+        <source>透明度の設定 - Quillmere Veilpane</source>
+        <translation>Opacity - Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>透明度の設定(&amp;L) :</source>
+        <translation>Opacity &amp;level:</translation>
+    </message>
+    <message>
+        <source>設定時、表示している画像の透明度も変える(&amp;R)</source>
+        <translation>Apply to the poster in &amp;real time</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>OK</translation>
+    </message>
+</context>
+</TS>
