@@ -1,12 +1,16 @@
-// Pictures opened as new posters: named on the command line or handed over
-// by a later start. Each opens as the poster menu's open command opens it in
-// a new poster.
+// Pictures opened as new posters: named on the command line, handed over by
+// a later start, or chosen from the tray icon's menu. Each opens as the
+// poster menu's open command opens it in a new poster.
 #include "TestEnv.h"
 
+#include "app/TrayIcon.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <utility>
@@ -62,6 +66,18 @@ Opened openedAs(TestEnv &env, int windowNumber)
     return o;
 }
 
+// Counts the posters brought to the front.
+class FrontCountingWindows : public RecordingWindowSystem
+{
+public:
+    QList<QWidget *> fronted;
+    void bringToFront(QWidget *window) override
+    {
+        fronted.append(window);
+        RecordingWindowSystem::bringToFront(window);
+    }
+};
+
 QStringList pictureFiles(const PosterTable &table)
 {
     QStringList files;
@@ -70,6 +86,11 @@ QStringList pictureFiles(const PosterTable &table)
             files << poster->pictureFile();
     }
     return files;
+}
+
+QAction *trayItem(TrayIcon &tray, const char *name)
+{
+    return tray.menu().findChild<QAction *>(QLatin1String(name));
 }
 
 } // namespace
@@ -87,6 +108,11 @@ private Q_SLOTS:
     void handedOverWhilePostersAreSetUp();
     void handedOverWhileAMessageIsOpen();
     void nothingOpensOnceQuitting();
+
+    void trayMenuCaptions();
+    void trayCommands();
+    void trayOpenCancelled();
+    void trayQuitSaves();
 };
 
 void NewPostersTest::afterTheStoredPosters()
@@ -276,6 +302,86 @@ void NewPostersTest::nothingOpensOnceQuitting()
     table.openAsNewPosters({a});
     QCOMPARE(table.createdCount(), 1);
     QVERIFY(env.prompts.messages.isEmpty());
+}
+
+void NewPostersTest::trayMenuCaptions()
+{
+    TestEnv env;
+    PosterTable &table = env.start();
+    TrayIcon tray(table, env.prompts);
+    QStringList names, captions;
+    for (const QAction *item : tray.menu().actions()) {
+        if (!item->isSeparator()) {
+            names << item->objectName();
+            captions << item->text();
+        }
+    }
+    QCOMPARE(names, (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayExit"}));
+    QCOMPARE(captions, (QStringList{text::trayNewPoster(), text::trayRaiseAll(), text::trayOpenPicture(),
+                                    text::trayExit()}));
+    // The poster menu's own captions for the same commands.
+    QCOMPARE(captions[0], menuItem(table.openPoster(0), "mnuNewPoster")->text());
+    QCOMPARE(captions[3], menuItem(table.openPoster(0), "mnuExit")->text());
+}
+
+void NewPostersTest::trayCommands()
+{
+    TestEnv env;
+    FrontCountingWindows windows;
+    env.seed({QStringLiteral("Setting/PosterCount=2")});
+    const QString a = env.writePicture(QStringLiteral("a.jpg"), QSize(40, 30));
+    PosterTable &table = env.start(&windows);
+    TrayIcon tray(table, env.prompts);
+    // Where the desktop has no tray, the icon stays hidden and its menu still works.
+    QCOMPARE(tray.showIfAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+
+    trayItem(tray, "trayNewPoster")->trigger();
+    QCOMPARE(table.createdCount(), 3);
+    table.closePoster(1);
+    trayItem(tray, "trayRaiseAll")->trigger();
+    QCOMPARE(windows.fronted, (QList<QWidget *>{table.openPoster(0), table.openPoster(2)}));
+
+    env.prompts.nextFile = a;
+    trayItem(tray, "trayOpenPicture")->trigger();
+    QCOMPARE(table.createdCount(), 4);
+    QCOMPARE(table.openPoster(3)->pictureFile(), a);
+    QCOMPARE(table.openPoster(3)->size(), QSize(41, 31));
+    // The open dialog the poster menu's open command shows.
+    env.prompts.nextFile.reset();
+    choose(table.openPoster(0), "mnuOpen");
+    QCOMPARE(env.prompts.fileRequests.size(), 2);
+    const OpenFileRequest &fromTray = env.prompts.fileRequests[0], &fromMenu = env.prompts.fileRequests[1];
+    QCOMPARE(fromTray.title, fromMenu.title);
+    QCOMPARE(fromTray.filters.size(), fromMenu.filters.size());
+    for (qsizetype i = 0; i < fromTray.filters.size(); ++i) {
+        QCOMPARE(fromTray.filters[i].label, fromMenu.filters[i].label);
+        QCOMPARE(fromTray.filters[i].patterns, fromMenu.filters[i].patterns);
+    }
+    QCOMPARE(fromTray.selectedFilter, fromMenu.selectedFilter);
+}
+
+void NewPostersTest::trayOpenCancelled()
+{
+    TestEnv env;
+    PosterTable &table = env.start();
+    TrayIcon tray(table, env.prompts);
+    trayItem(tray, "trayOpenPicture")->trigger();
+    QCOMPARE(env.prompts.fileRequests.size(), 1);
+    QCOMPARE(table.createdCount(), 1);
+    QVERIFY(env.prompts.messages.isEmpty());
+}
+
+void NewPostersTest::trayQuitSaves()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3")});
+    PosterTable &table = env.start();
+    TrayIcon tray(table, env.prompts);
+    table.closePoster(0);
+    trayItem(tray, "trayExit")->trigger();
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.endStatus, 0);
+    QCOMPARE(storedPosterCount(*env.reopenStore()), 2);
 }
 
 QTEST_MAIN(NewPostersTest)
