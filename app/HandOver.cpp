@@ -6,7 +6,7 @@ namespace qv::handover
 namespace
 {
 const QByteArray OpenWord = QByteArrayLiteral("open ");
-// "open 256": the longest header.
+// The longest first line ("open 256" is the longest there is).
 constexpr qsizetype HeaderLimit = 16;
 
 bool isPlain(char c)

@@ -6,7 +6,8 @@
 
 // What a later start over the same store tells the running program through
 // its local socket, and the reading of it. Every message is ASCII text in
-// lines, and the running program answers each one it takes with "ok\n":
+// lines; the running program answers one it takes with "ok\n" and any other
+// with "refused\n", then hangs up:
 //
 //   raise\n                    bring the posters to the front
 //   open <n>\n                 open n pictures as new posters, n from 1 to
@@ -24,7 +25,7 @@ namespace qv::handover
 // The most pictures one message hands over: more could never open, a run
 // holds fewer posters.
 inline constexpr int MaxPaths = 256;
-// The longest path, in bytes (the system's PATH_MAX, its NUL included).
+// The longest path, in bytes: the system's PATH_MAX.
 inline constexpr int MaxPathBytes = 4096;
 
 inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
