@@ -49,6 +49,7 @@ void PosterTable::restoreAll()
         createPoster();
     --m_creating;
     finishPendingQuit();
+    openWaitingPictures();
 }
 
 void PosterTable::finishPendingQuit()
@@ -59,10 +60,10 @@ void PosterTable::finishPendingQuit()
     }
 }
 
-void PosterTable::createPoster()
+PosterWindow *PosterTable::createPoster()
 {
     if (m_createdCount >= TableSize)
-        return;
+        return nullptr;
     ++m_creating;
     const int windowNumber = m_createdCount;
     const PosterServices services{m_windowSystem, m_store, m_prompts, m_pictureLimits};
@@ -73,6 +74,8 @@ void PosterTable::createPoster()
     ++m_openCount;
     --m_creating;
     finishPendingQuit();
+    openWaitingPictures();
+    return openPoster(windowNumber);
 }
 
 void PosterTable::newPoster()
@@ -85,6 +88,48 @@ void PosterTable::newPoster()
         return;
     }
     createPoster();
+}
+
+void PosterTable::openAsNewPosters(const QStringList &paths)
+{
+    if (m_quit || m_quitPending)
+        return;
+    m_waitingPictures += paths;
+    openWaitingPictures();
+}
+
+void PosterTable::openWaitingPictures()
+{
+    // One at a time: a picture's message box runs an event loop, in which
+    // more pictures may be handed over; they take their turn after these.
+    if (m_openingPictures || m_creating > 0)
+        return;
+    m_openingPictures = true;
+    while (!m_waitingPictures.isEmpty() && !m_quit && !m_quitPending) {
+        if (m_createdCount >= NewPosterLimit) {
+            const auto refused = m_waitingPictures.size();
+            std::fprintf(stderr,
+                         "quillmere-veilpane: %lld picture(s) not opened, from %s on: a run makes at most "
+                         "%d posters\n",
+                         static_cast<long long>(refused), qUtf8Printable(m_waitingPictures.constFirst()),
+                         NewPosterLimit);
+            std::fflush(stderr);
+            m_waitingPictures.clear();
+            m_prompts.critical(nullptr, text::posterLimit(), text::posterLimitTitle());
+            break;
+        }
+        const QString path = m_waitingPictures.takeFirst();
+        PosterWindow *poster = createPoster();
+        if (poster && !poster->openChosenPicture(path)) {
+            // Started from a terminal, the user reads why there too.
+            std::fprintf(stderr,
+                         "quillmere-veilpane: %s did not open; its poster shows the program's own "
+                         "picture\n",
+                         qUtf8Printable(path));
+            std::fflush(stderr);
+        }
+    }
+    m_openingPictures = false;
 }
 
 void PosterTable::raiseAll()

@@ -4,6 +4,8 @@
 #include "poster/PosterOwner.h"
 #include "settings/StoreLayout.h"
 
+#include <QStringList>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -36,6 +38,14 @@ public:
     void restoreAll();
 
     void newPoster() override;
+    // Opens each picture (an absolute path) in a new poster of its own, as
+    // the open command would in a new poster: the window sized to the
+    // picture, the picture in the recent list, or the message when it does
+    // not open. The new posters come after every poster there is; once the
+    // table is full, the rest are refused with one message. Pictures handed
+    // over while posters are being set up (from a message box's loop) wait
+    // until they are all in the table.
+    void openAsNewPosters(const QStringList &paths);
     void closePoster(PosterWindow &poster) override;
     // Closes the open poster with that window number; the later ones move
     // up one poster number.
@@ -78,7 +88,9 @@ public:
     void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
 
 private:
-    void createPoster();
+    // The new poster, or null when the table is full.
+    PosterWindow *createPoster();
+    void openWaitingPictures();
     // True when the store took every poster.
     bool writeStore();
     void endProgram();
@@ -99,7 +111,9 @@ private:
     QuitBy m_pendingQuitBy = QuitBy::User;
     bool m_quit = false;
     bool m_saveFailed = false;
-    bool m_tellingUser = false; // the quit's failure message is open
+    bool m_tellingUser = false;    // the quit's failure message is open
+    QStringList m_waitingPictures; // to open as new posters
+    bool m_openingPictures = false;
 };
 
 } // namespace qv

@@ -1,19 +1,20 @@
 #include "app/SingleInstance.h"
 
+#include "app/HandOver.h"
 #include "settings/IniSettingsStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-namespace
-{
-const QByteArray RaiseRequest = "raise\n";
-const QByteArray Done = "ok\n";
-} // namespace
+#include <cstdio>
+#include <memory>
+
+namespace hand = qv::handover;
 
 SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
     : QObject(parent), m_storePath(QFileInfo(storePath).absoluteFilePath()),
@@ -41,6 +42,13 @@ QString SingleInstance::socketPath(const QString &storePath)
 
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
 {
+    return start(QStringList(), timeoutMs);
+}
+
+SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int timeoutMs)
+{
+    m_error.clear();
+    m_leftOut.clear();
     // A new user's first start: the lock goes where the store will.
     qv::IniSettingsStore::makeFolderFor(m_storePath);
     if (m_lock.tryLock(0)) {
@@ -53,28 +61,51 @@ SingleInstance::Outcome SingleInstance::start(int timeoutMs)
                       .arg(m_lock.fileName());
         return Outcome::NoLock;
     }
-    return askRunning(timeoutMs);
+    if (pictures.isEmpty())
+        return askRunning(hand::RaiseRequest, timeoutMs);
+    QList<QByteArray> paths;
+    for (const QString &picture : pictures) {
+        const QByteArray path = QFile::encodeName(picture);
+        if (paths.size() < hand::MaxPaths && path.size() <= hand::MaxPathBytes && path.startsWith('/') &&
+            !path.contains('\0'))
+            paths.append(path);
+        else
+            m_leftOut.append(picture);
+    }
+    if (paths.isEmpty()) {
+        m_error = QStringLiteral("none of the pictures can be handed to the program that runs the posters of "
+                                 "this store");
+        return Outcome::Unreachable;
+    }
+    return askRunning(hand::openRequest(paths), timeoutMs);
 }
 
-SingleInstance::Outcome SingleInstance::askRunning(int timeoutMs)
+SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, int timeoutMs)
 {
     qint64 pid = 0;
     QString host, application;
     m_lock.getLockInfo(&pid, &host, &application);
     QLocalSocket socket;
     socket.connectToServer(socketPath(m_storePath));
+    QByteArray answer;
     if (socket.waitForConnected(timeoutMs)) {
-        socket.write(RaiseRequest);
-        socket.flush();
-        QByteArray answer;
-        while (!answer.endsWith('\n') && socket.waitForReadyRead(timeoutMs))
+        socket.write(request);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
+        }
+        while (!answer.endsWith('\n') && answer.size() <= hand::Refused.size() &&
+               socket.waitForReadyRead(timeoutMs))
             answer += socket.readAll();
-        if (answer == Done)
+        if (answer == hand::Done)
             return Outcome::HandedOver;
     }
-    m_error =
-        QStringLiteral("another program (process %1) runs the posters of this store but does not answer")
-            .arg(pid);
+    if (answer == hand::Refused)
+        m_error = QStringLiteral("the program (process %1) that runs the posters of this store refused the "
+                                 "request")
+                      .arg(pid);
+    else
+        m_error =
+            QStringLiteral("another program (process %1) runs the posters of this store but does not answer")
+                .arg(pid);
     return Outcome::Unreachable;
 }
 
@@ -89,18 +120,40 @@ void SingleInstance::listen()
     if (!m_server->listen(path))
         return;
     connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *client = m_server->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (!client->canReadLine())
-                    return;
-                if (client->readLine() == RaiseRequest) {
-                    Q_EMIT raiseRequested();
-                    client->write(Done);
-                    client->flush();
-                }
-                client->disconnectFromServer();
-            });
+        while (QLocalSocket *client = m_server->nextPendingConnection())
+            serve(client);
+    });
+}
+
+void SingleInstance::serve(QLocalSocket *client)
+{
+    // Anything of the user's own may connect: a message is read only within
+    // its limits, and one that is not valid opens nothing.
+    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    auto reader = std::make_shared<hand::Reader>();
+    connect(client, &QLocalSocket::readyRead, this, [this, client, reader] {
+        if (reader->state() != hand::Reader::State::Incomplete)
+            return;
+        const hand::Reader::State state = reader->feed(client->readAll());
+        if (state == hand::Reader::State::Incomplete)
+            return;
+        const bool refused = state == hand::Reader::State::Refused;
+        client->write(refused ? hand::Refused : hand::Done);
+        client->flush();
+        client->disconnectFromServer();
+        // Told once the answer is on its way: what runs then may take long
+        // (a message box about a picture), and the later start waits for it.
+        if (refused) {
+            std::fprintf(stderr, "quillmere-veilpane: a message on the socket %s was refused: %s\n",
+                         qUtf8Printable(m_server->fullServerName()), qUtf8Printable(reader->refusal()));
+            std::fflush(stderr);
+        } else if (state == hand::Reader::State::Raise) {
+            Q_EMIT raiseRequested();
+        } else {
+            QStringList pictures;
+            for (const QByteArray &path : reader->paths())
+                pictures.append(QFile::decodeName(path));
+            Q_EMIT openRequested(pictures);
         }
     });
 }

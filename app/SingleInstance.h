@@ -3,15 +3,18 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One running program per store. The first start holds a lock beside the
 // store for its whole run and listens on a local socket named after the
 // store; a later start over the same store finds the lock taken, asks the
-// running program to bring its posters to the front and ends without
-// reading or writing the store. A lock left by a program that was killed
-// is taken over.
+// running program to bring its posters to the front, or to open the later
+// start's pictures as new posters, and ends without reading or writing the
+// store. A lock left by a program that was killed is taken over. What
+// passes through the socket is in HandOver.h.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -19,7 +22,7 @@ public:
     enum class Outcome {
         First,       // this program runs the store
         HandedOver,  // the running program answered; end now
-        Unreachable, // another program holds the lock but does not answer
+        Unreachable, // another program holds the lock but does not answer, or refused
         NoLock,      // the lock cannot be made here (read-only folder, full disk)
     };
 
@@ -29,8 +32,15 @@ public:
     // Takes the run lock, or asks its holder to come to the front, waiting
     // at most timeoutMs for its answer.
     Outcome start(int timeoutMs = 2000);
+    // The same, but a running program is asked to open these pictures
+    // (absolute paths) as new posters; with none, to come to the front.
+    // Beyond handover::MaxPaths, the rest are left out, saying so.
+    Outcome start(const QStringList &pictures, int timeoutMs = 2000);
     // Why the last start() did not give First.
     QString errorString() const { return m_error; }
+    // The pictures the last start() could not hand over (too many, or a
+    // path too long for the system to open).
+    QStringList leftOut() const { return m_leftOut; }
 
     // The local socket's path for a store.
     static QString socketPath(const QString &storePath);
@@ -38,13 +48,17 @@ public:
 Q_SIGNALS:
     // A later start asked for the posters to come to the front.
     void raiseRequested();
+    // A later start handed these pictures over (absolute paths).
+    void openRequested(const QStringList &pictures);
 
 private:
-    Outcome askRunning(int timeoutMs);
+    Outcome askRunning(const QByteArray &request, int timeoutMs);
     void listen();
+    void serve(QLocalSocket *client);
 
     QString m_storePath;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
     QString m_error;
+    QStringList m_leftOut;
 };

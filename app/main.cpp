@@ -1,6 +1,9 @@
 #include "Version.h"
+#include "app/Autostart.h"
+#include "app/CommandLine.h"
 #include "app/PosterTable.h"
 #include "app/SingleInstance.h"
+#include "app/TrayIcon.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 #include "resources/Language.h"
@@ -9,6 +12,7 @@
 #include "ui/QtPrompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSessionManager>
 
 #include <clocale>
@@ -45,10 +49,51 @@ void useUtf8CharacterType()
 #endif
 }
 
+void print(std::FILE *to, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), to);
+    std::fflush(to);
+}
+
+// Writes or removes the autostart entry for this program file.
+int setAutostart(bool on, const QString &programPath)
+{
+    const QString path = qv::autostart::entryPath();
+    const qv::autostart::Outcome outcome =
+        on ? qv::autostart::enable(path, programPath) : qv::autostart::disable(path);
+    print(outcome.ok ? stdout : stderr,
+          QStringLiteral("quillmere-veilpane: ") + outcome.message + QLatin1Char('\n'));
+    return outcome.ok ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // What was asked is known before anything starts: help, the version, the
+    // autostart entry and a wrong argument need neither the display, the
+    // store nor the run lock.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const qv::CommandLine commandLine = qv::parseCommandLine(arguments, QDir::currentPath());
+    switch (commandLine.action) {
+    case qv::CommandLine::Action::Run:
+        break;
+    case qv::CommandLine::Action::Help:
+    case qv::CommandLine::Action::Version:
+        print(stdout, commandLine.text);
+        return 0;
+    case qv::CommandLine::Action::Wrong:
+        print(stderr, commandLine.error);
+        return 2;
+    case qv::CommandLine::Action::Autostart: {
+        // The application object of Qt's core alone, which opens no display,
+        // knows the program's own file.
+        QCoreApplication core(argc, argv);
+        return setAutostart(commandLine.autostart, QCoreApplication::applicationFilePath());
+    }
+    }
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // The posters rely on X11 window-manager states, opacity and positions:
     // in a Wayland session the program runs through XWayland whatever the
@@ -77,10 +122,17 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
-    // A second start over the same store brings the running program's
-    // posters to the front and ends, leaving the store to that program.
+    // A second start over the same store hands its pictures to the running
+    // program, or without pictures brings its posters to the front, and
+    // ends, leaving the store to that program.
     SingleInstance instance(storePath);
-    switch (instance.start()) {
+    const SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
+    for (const QString &picture : instance.leftOut())
+        std::fprintf(stderr,
+                     "quillmere-veilpane: %s was not handed to the running program: too many pictures, or "
+                     "too long a path\n",
+                     qUtf8Printable(picture));
+    switch (outcome) {
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::HandedOver:
@@ -102,12 +154,18 @@ int main(int argc, char *argv[])
     qv::QtPrompts prompts;
     qv::PosterTable posters(*windowSystem, store, prompts);
     QObject::connect(&instance, &SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
+    QObject::connect(&instance, &SingleInstance::openRequested,
+                     [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
 
     // Until every poster is in the table a signal ends the program without
-    // saving, which leaves the store as the last quit wrote it.
+    // saving, which leaves the store as the last quit wrote it. The
+    // pictures named on the command line come after the stored posters.
     posters.restoreAll();
+    posters.openAsNewPosters(commandLine.pictures);
     if (posters.openPosterCount() == 0)
         return 0;
+    qv::TrayIcon tray(posters, prompts);
+    tray.showIfAvailable();
     // The system asks the program to end: save every poster and quit.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });

@@ -106,7 +106,7 @@ bool PosterWindow::showPictureFile()
     return true;
 }
 
-void PosterWindow::choosePicture()
+OpenFileRequest openPictureRequest()
 {
     OpenFileRequest request;
     request.title = text::openDialogTitle();
@@ -119,19 +119,29 @@ void PosterWindow::choosePicture()
         {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
     };
     request.selectedFilter = 0;
-    const auto chosen = m_services.prompts.openFile(this, request);
-    if (!chosen)
-        return;
+    return request;
+}
+
+void PosterWindow::choosePicture()
+{
+    if (const auto chosen = m_services.prompts.openFile(this, openPictureRequest()))
+        openChosenPicture(*chosen);
+}
+
+bool PosterWindow::openChosenPicture(const QString &path)
+{
     // The name is the poster's from now on, even when the file turns out
     // to be missing: the next quit saves it.
-    m_pictureFile = *chosen;
+    m_pictureFile = path;
     if (!fileLength(m_pictureFile)) {
         m_services.prompts.critical(this, text::chosenFileMissing(), text::appTitle());
-        return;
+        return false;
     }
     // Only a picture that opened is recorded in the recent list.
-    if (showPictureFile())
-        addRecentFile(m_pictureFile);
+    if (!showPictureFile())
+        return false;
+    addRecentFile(m_pictureFile);
+    return true;
 }
 
 // --- The recent list -----------------------------------------------------------

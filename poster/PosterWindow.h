@@ -15,6 +15,11 @@ namespace qv
 {
 
 class PictureView;
+struct OpenFileRequest;
+
+// What the open dialog asks for when the user opens a picture: its title and
+// the picture filters.
+OpenFileRequest openPictureRequest();
 
 // One poster: a frameless window showing one picture at one constant
 // opacity, always in front, on the desktop or free. Its owner makes it,
@@ -49,6 +54,11 @@ public:
     bool openPicture(const QString &path);
     // Records a picture that opened in the recent list.
     void addRecentFile(const QString &path);
+    // What the open command does with the path the user chose: it becomes
+    // the poster's picture even when it does not open, which a message box
+    // says; one that opens sizes the window and goes into the recent list.
+    // False when it did not open.
+    bool openChosenPicture(const QString &path);
 
     // The constant opacity, 0 transparent to 255 opaque. It shows while the
     // poster is translucent; an opaque poster keeps it for later.

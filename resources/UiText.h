@@ -109,4 +109,22 @@ inline QString okButton()
     return QCoreApplication::translate("UiText", "更新");
 }
 
+// The tray icon's menu; the poster menu's captions where it has the command.
+inline QString trayNewPoster()
+{
+    return QStringLiteral("新しいポスターを開く(&A)");
+}
+inline QString trayRaiseAll()
+{
+    return QStringLiteral("すべてのポスターを手前に表示(&F)");
+}
+inline QString trayOpenPicture()
+{
+    return QStringLiteral("ファイルを新しいポスターで開く(&O)");
+}
+inline QString trayExit()
+{
+    return QStringLiteral("Quillmere Veilpane の終了(&X)");
+}
+
 } // namespace qv::text

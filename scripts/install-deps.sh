@@ -19,6 +19,7 @@ packages=(
   qt6-image-formats-plugins fonts-ipafont-gothic qt6-translations-l10n
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
+  libglib2.0-bin desktop-file-utils
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,0 +1,117 @@
+#include "app/Autostart.h"
+
+#include "resources/UiText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qv::autostart
+{
+
+QString entryPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/autostart/") + QLatin1String(FileName));
+}
+
+std::optional<QString> execArgument(const QString &argument)
+{
+    // The Exec key's quoting: inside double quotes, ", `, $ and \ take a
+    // backslash. Field codes are expanded after the quotes are taken off,
+    // so a % is written %% wherever it stands.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // Then the escapes of every string value of the file, which the reader
+    // undoes first: a backslash doubles, and tab, newline and carriage
+    // return are written as escapes.
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control)
+                return std::nullopt;
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::optional<QByteArray> entry(const QString &programPath)
+{
+    const std::optional<QString> exec = execArgument(programPath);
+    if (!exec)
+        return std::nullopt;
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=%1\n"
+                                  "Comment=Brings the posters back at login\n"
+                                  "Exec=%2\n"
+                                  "Terminal=false\n"
+                                  "X-GNOME-Autostart-enabled=true\n")
+                       .arg(text::appTitle(), *exec);
+    return text.toUtf8();
+}
+
+Outcome enable(const QString &path, const QString &programPath)
+{
+    const std::optional<QByteArray> bytes = entry(programPath);
+    if (!bytes)
+        return {false,
+                QStringLiteral("the program's path %1 holds a control character, which an autostart entry "
+                               "cannot hold; nothing was written")
+                    .arg(programPath)};
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return {false,
+                QStringLiteral("the autostart folder %1 cannot be made; nothing was written").arg(folder)};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+        return {false, QStringLiteral("the autostart entry %1 cannot be written (%2); nothing was changed")
+                           .arg(path, file.errorString())};
+    QString done = QStringLiteral("wrote %1: the posters come back at login").arg(path);
+    // The entry is right, but GLib's launcher looks for the program file
+    // before it undoes the %%, and finds none.
+    if (programPath.contains(QLatin1Char('%')))
+        done += QStringLiteral(" (but not in a session that starts programs through GLib: the program's path "
+                               "holds a %; move the program to start it there)");
+    return {true, done};
+}
+
+Outcome disable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {true, QStringLiteral("there is no autostart entry %1: the posters do not come back at login")
+                          .arg(path)};
+    QFile file(path);
+    if (!file.remove())
+        return {
+            false,
+            QStringLiteral("the autostart entry %1 cannot be removed (%2)").arg(path, file.errorString())};
+    return {true, QStringLiteral("removed %1: the posters no longer come back at login").arg(path)};
+}
+
+} // namespace qv::autostart

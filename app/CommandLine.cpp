@@ -1,0 +1,129 @@
+#include "app/CommandLine.h"
+
+#include "Version.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace qv
+{
+
+namespace
+{
+const QString Program = QStringLiteral("quillmere-veilpane");
+
+// The options QGuiApplication and QApplication take out of the arguments
+// themselves; they are no mistake here.
+const char *const QtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger", "dialogs", "fontengine",
+};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb"};
+
+// "  left   description", the descriptions in one column.
+QString helpRow(const QString &left, const QString &description)
+{
+    return (QStringLiteral("  ") + left).leftJustified(25) + QLatin1Char(' ') + description +
+           QLatin1Char('\n');
+}
+
+QString helpText(const QList<QCommandLineOption> &shown)
+{
+    QString text =
+        QStringLiteral("Usage: %1 [options] [picture...]\n"
+                       "Pins pictures to the screen as posters. Each picture named opens as a new\n"
+                       "poster; when the program already runs, the pictures open in it.\n"
+                       "\n"
+                       "Options:\n")
+            .arg(Program);
+    for (const QCommandLineOption &option : shown) {
+        QStringList names;
+        for (const QString &name : option.names())
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString left = names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            left += QStringLiteral(" <%1>").arg(option.valueName());
+        text += helpRow(left, option.description());
+    }
+    text += QStringLiteral("\nArguments:\n") +
+            helpRow(QStringLiteral("picture"), QStringLiteral("A picture file to open as a new poster."));
+    return text;
+}
+
+CommandLine wrong(const QString &what)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Wrong;
+    line.error = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(Program, what);
+    return line;
+}
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder)
+{
+    QCommandLineParser parser;
+    // Qt's own options come with one dash: -platform, -style.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    const QCommandLineOption autostart(QStringLiteral("autostart"),
+                                       QStringLiteral("Bring the posters back at login (on), or not (off)."),
+                                       QStringLiteral("on|off"));
+    parser.addOptions({help, version, autostart});
+    for (const char *name : QtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : QtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return wrong(parser.errorText());
+
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::Help;
+        line.text = helpText({help, version, autostart});
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        line.text = Program + QLatin1Char(' ') + QString::fromLatin1(version::Text) + QLatin1Char('\n');
+        return line;
+    }
+    const QStringList names = parser.positionalArguments();
+    if (parser.isSet(autostart)) {
+        const QString value = parser.value(autostart);
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return wrong(QStringLiteral("--autostart takes on or off, not '%1'.").arg(value));
+        if (!names.isEmpty())
+            return wrong(QStringLiteral("--autostart takes no pictures."));
+        line.action = CommandLine::Action::Autostart;
+        line.autostart = value == QLatin1String("on");
+        return line;
+    }
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            return wrong(QStringLiteral("an empty argument names no picture."));
+        if (QDir::isAbsolutePath(name)) {
+            line.pictures << name;
+            continue;
+        }
+        if (currentFolder.isEmpty() || !QDir::isAbsolutePath(currentFolder))
+            return wrong(QStringLiteral("the current folder is not known, so '%1' cannot be found; name the "
+                                        "picture by its full path.")
+                             .arg(name));
+        line.pictures << QDir(currentFolder).absoluteFilePath(name);
+    }
+    return line;
+}
+
+} // namespace qv

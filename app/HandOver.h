@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What a later start over the same store tells the running program through
+// its local socket, and the reading of it. Every message is ASCII text in
+// lines; the running program answers one it takes with "ok\n" and any other
+// with "refused\n", then hangs up:
+//
+//   raise\n                    bring the posters to the front
+//   open <n>\n                 open n pictures as new posters, n from 1 to
+//   <path>\n   (n times)       MaxPaths; each path absolute, as the bytes of
+//                              its file name, percent-encoded (every byte but
+//                              A-Z a-z 0-9 - . _ ~ / is written as %XX)
+//
+// A file name holds any byte but NUL, newlines included; encoded, it is one
+// line of plain characters. Anything else (unknown words, a count out of
+// range, a bad escape, a relative or empty path, a NUL, a line or a path
+// longer than its limit, bytes after the message) is refused whole.
+namespace qv::handover
+{
+
+// The most pictures one message hands over: more could never open, a run
+// holds fewer posters.
+inline constexpr int MaxPaths = 256;
+// The longest path, in bytes: the system's PATH_MAX.
+inline constexpr int MaxPathBytes = 4096;
+
+inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
+inline const QByteArray Done = QByteArrayLiteral("ok\n");
+inline const QByteArray Refused = QByteArrayLiteral("refused\n");
+
+// The message that hands these absolute paths (file names' bytes) over.
+// They must be valid (absolute, not empty, no NUL, at most MaxPathBytes),
+// and at most MaxPaths.
+QByteArray openRequest(const QList<QByteArray> &paths);
+
+// Reads one message as its bytes arrive, in pieces of any size.
+class Reader
+{
+public:
+    enum class State {
+        Incomplete, // more bytes are needed
+        Raise,      // a complete raise request
+        Open,       // a complete open request: paths()
+        Refused,    // not a valid message: refusal() says why
+    };
+
+    // Takes the next bytes that arrived; the state after them. Once a
+    // message is complete, any further byte refuses it.
+    State feed(const QByteArray &bytes);
+    State state() const { return m_state; }
+    // The paths of an open request, as the bytes of their file names.
+    const QList<QByteArray> &paths() const { return m_paths; }
+    QString refusal() const { return m_refusal; }
+
+private:
+    State refuse(const QString &why);
+    // Takes one line (without its newline); false when it refused it.
+    bool takeLine(const QByteArray &line);
+    // The longest line that may come next, without its newline.
+    qsizetype nextLineLimit() const;
+
+    QByteArray m_pending; // the start of a line whose newline has not come
+    State m_state = State::Incomplete;
+    int m_expected = -1; // paths still to come in an open request; -1 before its header
+    QList<QByteArray> m_paths;
+    QString m_refusal;
+};
+
+} // namespace qv::handover
