@@ -112,19 +112,19 @@ inline QString okButton()
 // The tray icon's menu; the poster menu's captions where it has the command.
 inline QString trayNewPoster()
 {
-    return QStringLiteral("新しいポスターを開く(&A)");
+    return QCoreApplication::translate("UiText", "新しいポスターを開く(&A)");
 }
 inline QString trayRaiseAll()
 {
-    return QStringLiteral("すべてのポスターを手前に表示(&F)");
+    return QCoreApplication::translate("UiText", "すべてのポスターを手前に表示(&F)");
 }
 inline QString trayOpenPicture()
 {
-    return QStringLiteral("ファイルを新しいポスターで開く(&O)");
+    return QCoreApplication::translate("UiText", "ファイルを新しいポスターで開く(&O)");
 }
 inline QString trayExit()
 {
-    return QStringLiteral("Quillmere Veilpane の終了(&X)");
+    return QCoreApplication::translate("UiText", "Quillmere Veilpane の終了(&X)");
 }
 
 } // namespace qv::text

@@ -164,5 +164,21 @@ It is set to 10% instead.</translation>
         <source>更新</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>新しいポスターを開く(&amp;A)</source>
+        <translation>&amp;New Poster</translation>
+    </message>
+    <message>
+        <source>すべてのポスターを手前に表示(&amp;F)</source>
+        <translation>Bring All Posters to the &amp;Front</translation>
+    </message>
+    <message>
+        <source>ファイルを新しいポスターで開く(&amp;O)</source>
+        <translation>&amp;Open a Picture as a New Poster...</translation>
+    </message>
+    <message>
+        <source>Quillmere Veilpane の終了(&amp;X)</source>
+        <translation>E&amp;xit Quillmere Veilpane</translation>
+    </message>
 </context>
 </TS>
