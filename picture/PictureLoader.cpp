@@ -230,6 +230,21 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
     return picture;
 }
 
+QList<QByteArray> readablePictureFormats()
+{
+    QList<QByteArray> names;
+    for (const QByteArray &name : QImageReader::supportedImageFormats()) {
+        // The other names of two of the formats, which the content is never
+        // found to be.
+        const QByteArray format = name == "jpg"   ? QByteArray("jpeg")
+                                  : name == "tif" ? QByteArray("tiff")
+                                                  : name;
+        if (formatRule(format))
+            names << name;
+    }
+    return names;
+}
+
 QImage loadArtwork(const QString &path, const char *format)
 {
     QImageReader reader(path, format);

@@ -66,6 +66,11 @@ struct LoadedPicture {
 // video after the JPEG) is left alone.
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits);
 
+// The names of the formats the loader opens, among those Qt's installed
+// readers go by (QImageReader::supportedImageFormats: "jpeg" and "jpg",
+// "tiff" and "tif", ...), in Qt's order.
+QList<QByteArray> readablePictureFormats();
+
 // Reads the program's own artwork in its known format (such as "PNG").
 // Nothing is guessed: guessing makes Qt load every image plugin installed,
 // with their libraries, to ask each.

@@ -9,6 +9,7 @@
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
+#include "ui/OpenPictureRequest.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -108,18 +109,9 @@ bool PosterWindow::showPictureFile()
 
 void PosterWindow::choosePicture()
 {
-    OpenFileRequest request;
-    request.title = text::openDialogTitle();
-    // The upper-case patterns let the dialog show files named as on systems
-    // that ignore case.
-    request.filters = {
-        {text::jpegFilter(),
-         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
-          QStringLiteral("*.JPEG")}},
-        {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
-    };
-    request.selectedFilter = 0;
-    const auto chosen = m_services.prompts.openFile(this, request);
+    // The dialog starts in the folder of the picture last opened.
+    const auto chosen =
+        m_services.prompts.openFile(this, openPictureRequest(RecentFiles(m_services.store).latest()));
     if (!chosen)
         return;
     // The name is the poster's from now on, even when the file turns out

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every text the user sees, as the program shows it.
 namespace qv::text
@@ -94,6 +95,13 @@ inline QString cancelButton()
 inline QString okButton()
 {
     return QStringLiteral("更新");
+}
+
+// The open-file dialog's filter of every picture format the program reads,
+// named with their patterns ("*.png", ...).
+inline QString allPicturesFilter(const QStringList &patterns)
+{
+    return QStringLiteral("すべての画像ファイル (") + patterns.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 } // namespace qv::text
