@@ -11,6 +11,8 @@ packages=(
   cmake g++ make pkg-config clang-format shellcheck qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-shape0-dev
   # run: extra picture formats and a Japanese font for the menus
   qt6-image-formats-plugins fonts-ipafont-gothic
+  # GTK desktops' own open dialog, which the end-to-end tests open too
+  qt6-gtk-platformtheme
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
 )
