@@ -4,6 +4,7 @@
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 #include "settings/PosterRecord.h"
+#include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
 #include "ui/Prompts.h"
 #include "ui/TransparencyDialog.h"
@@ -256,6 +257,11 @@ bool PosterTable::writeStore()
     bool saved = false;
     passOver([&] { saved = m_store.flush(); });
     return saved;
+}
+
+QString PosterTable::lastOpenedPicture() const
+{
+    return RecentFiles(m_store).latest();
 }
 
 TransparencyDialog &PosterTable::transparencyDialog()

@@ -78,6 +78,9 @@ public:
     // The open poster with that window number, or null.
     PosterWindow *openPoster(int windowNumber) const;
 
+    // The picture opened last, for the open dialog's folder; empty when none.
+    QString lastOpenedPicture() const;
+
     // The transparency dialog, made when first used.
     TransparencyDialog &transparencyDialog();
 

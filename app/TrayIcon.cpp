@@ -4,6 +4,7 @@
 #include "picture/PictureLoader.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
+#include "ui/OpenPictureRequest.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ bool TrayIcon::showIfAvailable()
 
 void TrayIcon::openPicture()
 {
-    if (const auto chosen = m_prompts.openFile(nullptr, openPictureRequest()))
+    if (const auto chosen = m_prompts.openFile(nullptr, openPictureRequest(m_posters.lastOpenedPicture())))
         m_posters.openAsNewPosters({*chosen});
 }
 

@@ -85,29 +85,47 @@ bool isPaintingFormat(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// The memory a picture of this size takes when read: decoded (32 bits a
-// pixel when the reader does not say how), and its copy in the painting
-// format unless it is decoded in that format.
-qint64 bytesToRead(QSize size, QImage::Format decoded)
+bool turnsAQuarter(QImageIOHandler::Transformations transformation)
 {
-    const qint64 width = size.width(), height = size.height();
-    const int bits = decoded == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(decoded).bitsPerPixel();
-    qint64 bytes = (width * bits + 31) / 32 * 4 * height;
-    if (!isPaintingFormat(decoded))
-        bytes += width * 4 * height;
-    return bytes;
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// Refuses a picture of a known size with a side beyond a window or that
-// needs more memory than the limit.
-PictureRefusal checkSize(LoadedPicture &picture, QSize size, QImage::Format decoded)
+// The size a picture is shown at: as stored, or turned a quarter when its
+// orientation asks for it.
+QSize shownSize(QSize stored, QImageIOHandler::Transformations transformation)
 {
-    if (!size.isValid())
+    return turnsAQuarter(transformation) ? stored.transposed() : stored;
+}
+
+// The most memory a picture of this stored size takes while it is read:
+// decoded (32 bits a pixel when the reader does not say how); turned a
+// quarter into a second copy before the first is freed (the reader mirrors
+// in place, and a half turn is two mirrors); then its copy in the painting
+// format unless it is decoded in that format.
+qint64 bytesToRead(QSize stored, QImage::Format decoded, QImageIOHandler::Transformations transformation)
+{
+    const int bits = decoded == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(decoded).bitsPerPixel();
+    const auto bytesOf = [bits](QSize size) {
+        return (qint64(size.width()) * bits + 31) / 32 * 4 * size.height();
+    };
+    const QSize shown = shownSize(stored, transformation);
+    const qint64 read = bytesOf(stored);
+    const qint64 turned = turnsAQuarter(transformation) ? bytesOf(shown) : 0;
+    const qint64 painting = isPaintingFormat(decoded) ? 0 : qint64(shown.width()) * 4 * shown.height();
+    return std::max(read + turned, (turned ? turned : read) + painting);
+}
+
+// Refuses a picture of a known stored size whose shown size has a side
+// beyond a window, or that needs more memory than the limit.
+PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format decoded,
+                         QImageIOHandler::Transformations transformation)
+{
+    if (!stored.isValid())
         return PictureRefusal::None; // the reader does not tell before decoding
-    picture.size = size;
-    if (size.width() > picture.limits.maxSide || size.height() > picture.limits.maxSide)
+    picture.size = shownSize(stored, transformation);
+    if (picture.size.width() > picture.limits.maxSide || picture.size.height() > picture.limits.maxSide)
         return PictureRefusal::BeyondWindow;
-    picture.bytesNeeded = bytesToRead(size, decoded);
+    picture.bytesNeeded = bytesToRead(stored, decoded, transformation);
     if (picture.bytesNeeded > picture.limits.memoryBytes)
         return PictureRefusal::TooLarge;
     return PictureRefusal::None;
@@ -170,10 +188,16 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
         return refuse(PictureRefusal::Incomplete);
     if (!file.seek(0))
         return refuse(PictureRefusal::Unreadable);
+    // A photo is shown as the camera was held: the reader turns and mirrors
+    // it as its orientation (EXIF in a JPEG, the TIFF tag) says, and an
+    // orientation it cannot make out leaves it as stored.
+    QImageIOHandler::Transformations transformation;
     {
         QImageReader header(&file, rule->name);
         header.setAutoDetectImageFormat(false);
-        if (const PictureRefusal why = checkSize(picture, header.size(), header.imageFormat());
+        transformation = header.transformation();
+        if (const PictureRefusal why =
+                checkSize(picture, header.size(), header.imageFormat(), transformation);
             why != PictureRefusal::None)
             return refuse(why);
     }
@@ -181,13 +205,18 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
         return refuse(PictureRefusal::Unreadable);
     QImageReader reader(&file, rule->name);
     reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
     // Qt's own limit (128 MB by default) would refuse large photos; it stays
     // as a backstop for readers that do not tell the size beforehand.
     QImageReader::setAllocationLimit(int(std::clamp<qint64>((limits.memoryBytes + MB - 1) / MB, 1, INT_MAX)));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return refuse(PictureRefusal::Unreadable);
-    if (const PictureRefusal why = checkSize(picture, image.size(), image.format());
+    // The picture read is upright already: turned back, it has the size
+    // stored in the file.
+    transformation = reader.transformation();
+    if (const PictureRefusal why =
+            checkSize(picture, shownSize(image.size(), transformation), image.format(), transformation);
         why != PictureRefusal::None)
         return refuse(why);
     // One format for painting, whatever the file held; converted in place
@@ -199,6 +228,21 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
         return refuse(PictureRefusal::Unreadable);
     picture.refusal = PictureRefusal::None;
     return picture;
+}
+
+QList<QByteArray> readablePictureFormats()
+{
+    QList<QByteArray> names;
+    for (const QByteArray &name : QImageReader::supportedImageFormats()) {
+        // The other names of two of the formats, which the content is never
+        // found to be.
+        const QByteArray format = name == "jpg"   ? QByteArray("jpeg")
+                                  : name == "tif" ? QByteArray("tiff")
+                                                  : name;
+        if (formatRule(format))
+            names << name;
+    }
+    return names;
 }
 
 QImage loadArtwork(const QString &path, const char *format)

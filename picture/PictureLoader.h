@@ -18,7 +18,8 @@ std::optional<qint64> fileLength(const QString &path);
 // How large a picture the loader opens.
 struct PictureLimits {
     // The most memory one picture may take while it is read: the decoded
-    // picture and, when it is not yet in the painting format, its copy in it.
+    // picture, its turned copy when its orientation turns it a quarter, and,
+    // when it is not yet in the painting format, its copy in it.
     qint64 memoryBytes = 0;
     // The longest side in pixels: the window shows the whole picture, and
     // no window can be larger.
@@ -43,7 +44,7 @@ enum class PictureRefusal {
 struct LoadedPicture {
     QImage image; // in a painting format; null when refused
     PictureRefusal refusal = PictureRefusal::None;
-    QSize size;             // the picture's size, when it is known
+    QSize size;             // the picture's size as shown (upright), when it is known
     qint64 bytesNeeded = 0; // the memory it needs, when its size is known
     PictureLimits limits;   // the limits it was read with
 
@@ -59,9 +60,16 @@ struct LoadedPicture {
 // JPEG, Windows bitmap, PNG, GIF, and the installed formats whose readers
 // refuse a file that ends early (TIFF, WebP, icons, PNM, WBMP, XPM).
 // Checks its size against the limits before decoding it, and that its data
-// is all there. Data after the picture's end (as a phone's motion photo
-// keeps its video after the JPEG) is left alone.
+// is all there. A photo is turned and mirrored upright as its orientation
+// says (a JPEG's EXIF block, a TIFF's tag), and the limits apply to it
+// upright. Data after the picture's end (as a phone's motion photo keeps its
+// video after the JPEG) is left alone.
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits);
+
+// The names of the formats the loader opens, among those Qt's installed
+// readers go by (QImageReader::supportedImageFormats: "jpeg" and "jpg",
+// "tiff" and "tif", ...), in Qt's order.
+QList<QByteArray> readablePictureFormats();
 
 // Reads the program's own artwork in its known format (such as "PNG").
 // Nothing is guessed: guessing makes Qt load every image plugin installed,

@@ -9,6 +9,7 @@
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
+#include "ui/OpenPictureRequest.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -106,25 +107,12 @@ bool PosterWindow::showPictureFile()
     return true;
 }
 
-OpenFileRequest openPictureRequest()
-{
-    OpenFileRequest request;
-    request.title = text::openDialogTitle();
-    // The upper-case patterns let the dialog show files named as on systems
-    // that ignore case.
-    request.filters = {
-        {text::jpegFilter(),
-         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
-          QStringLiteral("*.JPEG")}},
-        {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
-    };
-    request.selectedFilter = 0;
-    return request;
-}
-
 void PosterWindow::choosePicture()
 {
-    if (const auto chosen = m_services.prompts.openFile(this, openPictureRequest()))
+    // The dialog starts in the folder of the picture last opened.
+    const auto chosen =
+        m_services.prompts.openFile(this, openPictureRequest(RecentFiles(m_services.store).latest()));
+    if (chosen)
         openChosenPicture(*chosen);
 }
 

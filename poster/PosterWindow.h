@@ -15,12 +15,6 @@ namespace qv
 {
 
 class PictureView;
-struct OpenFileRequest;
-
-// What the open dialog asks for when the user opens a picture: its title and
-// the picture filters.
-OpenFileRequest openPictureRequest();
-
 // One poster: a frameless window showing one picture at one constant
 // opacity, always in front, on the desktop or free. Its owner makes it,
 // restores it from the store and takes what it stores at the quit.

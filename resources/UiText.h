@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 // Every text the user sees, as the program shows it. Each one is the Japanese
 // text, the program's own language, in a translate call of the context
@@ -125,6 +126,14 @@ inline QString trayOpenPicture()
 inline QString trayExit()
 {
     return QCoreApplication::translate("UiText", "Quillmere Veilpane の終了(&X)");
+}
+
+// The open-file dialog's filter of every picture format the program reads,
+// named with their patterns ("*.png", ...).
+inline QString allPicturesFilter(const QStringList &patterns)
+{
+    return QCoreApplication::translate("UiText", "すべての画像ファイル (%1)")
+        .arg(patterns.join(QLatin1Char(',')));
 }
 
 } // namespace qv::text

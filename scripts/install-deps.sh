@@ -17,6 +17,8 @@ packages=(
   # run: extra picture formats, a Japanese font for the menus, and Qt's own
   # texts (the file dialog's, the message boxes' buttons) in Japanese
   qt6-image-formats-plugins fonts-ipafont-gothic qt6-translations-l10n
+  # GTK desktops' own open dialog, which the end-to-end tests open too
+  qt6-gtk-platformtheme
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
   libglib2.0-bin desktop-file-utils

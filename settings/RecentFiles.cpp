@@ -10,6 +10,19 @@ QString RecentFiles::at(int place) const
     return m_store.read(store::recentSection(), store::recentKey(place));
 }
 
+QString RecentFiles::latest() const
+{
+    // add() writes into the first empty place, or first once all are taken.
+    QString latest;
+    for (int place = 1; place <= Places; ++place) {
+        const QString path = at(place);
+        if (path.isEmpty())
+            return latest;
+        latest = path;
+    }
+    return at(1);
+}
+
 bool RecentFiles::add(const QString &path)
 {
     const QString section = store::recentSection();

@@ -20,6 +20,11 @@ public:
 
     // The path at place 1 to 5; empty when there is none.
     QString at(int place) const;
+    // The path the last add() recorded, as far as the list tells: the last
+    // one before the first empty place, or the first when all five are
+    // taken (wrong only while the fifth place is the newest, between the add
+    // that filled it and the next); empty when place 1 is.
+    QString latest() const;
     // Records a path: into the first empty place, or, when the fifth is
     // taken, first, every other one place down and the fifth falling out.
     // Then writes the store; false when it could not.

@@ -180,5 +180,9 @@ It is set to 10% instead.</translation>
         <source>Quillmere Veilpane の終了(&amp;X)</source>
         <translation>E&amp;xit Quillmere Veilpane</translation>
     </message>
+    <message>
+        <source>すべての画像ファイル (%1)</source>
+        <translation>All pictures (%1)</translation>
+    </message>
 </context>
 </TS>

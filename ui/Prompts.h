@@ -22,6 +22,8 @@ struct OpenFileRequest {
     };
     QList<Filter> filters;
     int selectedFilter = 0;
+    // The folder the dialog starts in; empty: where the dialog chooses.
+    QString folder;
 };
 
 // The modal loops of the program: message boxes, the open-file dialog and the

@@ -24,6 +24,7 @@ void giveFocusBack(QWidget *parent)
 // Qt's dialog reads typed text with quotes in it as a list of quoted names
 // (quote"d.jpg gives d.jpg), even where only one file can be chosen. This
 // dialog takes one name: with a quote in it, the typed text is that name.
+// A desktop's dialog takes the name whole and has no such field.
 std::optional<QString> typedName(const QFileDialog &dialog)
 {
     const auto *edit = dialog.findChild<const QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -46,13 +47,17 @@ void QtPrompts::critical(QWidget *parent, const QString &text, const QString &ti
 
 std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileRequest &request)
 {
+    // The desktop's own dialog where its platform theme offers one (GTK's,
+    // the desktop portal's), Qt's elsewhere. Only Qt's splits a typed name
+    // with quotes in it, which typedName() mends.
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name that names no file is returned too.
+    // A typed name that names no file is returned too (by Qt's dialog; a
+    // desktop's may insist on a file that is there).
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Each filter's own text is shown as it stands; the patterns follow in a
-    // second pair of parentheses, which the dialog hides.
+    // second pair of parentheses, which the dialog hides. (GTK's shows the
+    // text before the first parenthesis.)
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const auto &filter : request.filters)
@@ -61,6 +66,8 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     dialog.setNameFilters(filters);
     if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
         dialog.selectNameFilter(filters.at(request.selectedFilter));
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     const int result = dialog.exec();
     giveFocusBack(parent);
     if (result != QDialog::Accepted)

@@ -4,6 +4,12 @@
 QV_PROGRAM=${QV_PROGRAM:?set QV_PROGRAM to the installed program}
 QV_SOURCE_DIR=${QV_SOURCE_DIR:?set QV_SOURCE_DIR to the source tree}
 
+# The tests drive Qt's own dialogs: no desktop's platform theme (GTK, KDE, the
+# desktop portal) is to offer its own in their place. A test that wants one
+# asks for it by QT_QPA_PLATFORMTHEME.
+unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION \
+  GNOME_DESKTOP_SESSION_ID SNAP
+
 qv_store() { printf '%s\n' "$XDG_CONFIG_HOME/Quillmere Veilpane.ini"; }
 
 # qv_seed LINES...: writes the store file from INI lines.
@@ -98,13 +104,16 @@ qv_menu_key() {
 }
 
 # qv_open_by_dialog X Y NAME: the open command from the menu at X,Y; types NAME
-# in the open dialog and waits until the dialog has closed. Sets QV_DIALOG.
+# in the open dialog and waits until the dialog has closed. Sets QV_DIALOG and
+# QV_DIALOG_ROLE, its WM_WINDOW_ROLE (empty for Qt's own dialog).
 qv_open_by_dialog() {
   local title="画像ファイルを開く"
   qv_open_menu "$1" "$2"
   qv_menu_key o
   xs_wait 10 qv_client_named "$title" "$QV_PID" || xs_fail "O: no window titled $title"
   QV_DIALOG=$(qv_client_named "$title" "$QV_PID")
+  # shellcheck disable=SC2034  # read by the tests
+  QV_DIALOG_ROLE=$(xs_prop "$QV_DIALOG" WM_WINDOW_ROLE 2>/dev/null || true)
   xs_wait 10 qv_active_is "$QV_DIALOG" || xs_fail "the open dialog did not get the focus"
   xdotool type --delay 20 "$3"
   xdotool key Return

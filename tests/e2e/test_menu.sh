@@ -45,12 +45,12 @@ mkdir -p "$XS_DIR/pictures"
 picture=$XS_DIR/pictures/typed.jpg
 convert -size 200x100 xc:'#2040c0' "$picture"
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=2"
-# The dialog opens in the program's working folder, where the name is typed:
-# a whole path would pass through the shared temporary folder, whose entries
-# other test sessions add and remove while the name completion lists them.
-pushd "$XS_DIR/pictures" >/dev/null
+# With no picture opened yet the dialog opens in the user's pictures folder
+# (the desktop's XDG_PICTURES_DIR), where the name is typed: a whole path
+# would pass through the shared temporary folder, whose entries other test
+# sessions add and remove while the name completion lists them.
+printf 'XDG_PICTURES_DIR="%s"\n' "$XS_DIR/pictures" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 qv_start 1
-popd >/dev/null
 win=${QV_WINDOWS[0]}
 qv_open_by_dialog 200 200 "$(basename "$picture")"
 dialog=$QV_DIALOG

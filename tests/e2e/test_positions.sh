@@ -181,10 +181,8 @@ check_place() { xs_wait 10 qv_geometry_is "$1" "$2" || xs_fail "$3: the poster i
 for then in open recent placement dialog; do
   qv_seed "[Setting]" "PosterCount=1" "Left0=3000" "Top0=3000" "BlendFunction0=128" "ZPosition0=2" \
     "[Recent]" "1=$picture"
-  # The open dialog starts in the program's working folder, where the name is typed.
-  pushd "$XS_DIR/pictures" >/dev/null
+  # The open dialog starts in the folder of the picture opened last, where the name is typed.
   qv_start 1
-  popd >/dev/null
   win=${QV_WINDOWS[0]}
   xs_check_eq "$(xs_geometry "$win")" "200 200 320 240" "before the drag"
   drag "$win" 200 100

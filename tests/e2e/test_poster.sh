@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A poster on a real X server, driven with real input: the translucency switch,
-# a picture of its own, the placement commands, a placement another program
+# a picture of its own, a photo held turned shown upright, the placement commands, a placement another program
 # took away given back by a click, and the one-pixel hole beside the pointer.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
@@ -32,6 +32,17 @@ stack_index() {
 }
 above_of() { local a b; a=$(stack_index "$1") && b=$(stack_index "$2") && ((a > b)); }
 bottom_is() { [[ $(xs_stacking | head -n 1) == "$1" ]]; }
+# exif_oriented JPEG ORIENTATION: the JPEG with an EXIF block holding only
+# the orientation tag (1 to 8), put right after its start marker as cameras do.
+exif_oriented() {
+  head -c 2 "$1"
+  # APP1 of 34 bytes: "Exif", two zeros; little-endian TIFF, 42, the IFD at 8
+  # with one entry: 0x0112, one SHORT of ORIENTATION; no next IFD.
+  printf '\xff\xe1\x00\x22Exif\x00\x00II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00'
+  printf '%b' "\\x$(printf '%02x' "$2")"
+  printf '\x00\x00\x00\x00\x00\x00\x00'
+  tail -c +3 "$1"
+}
 
 # Points of the built-in picture in flat areas, away from where the menu opens.
 samples=("20 150" "100 60")
@@ -94,6 +105,39 @@ echo "own picture: geometry $(xs_geometry "$win"), shape $(xs_shape "$win"), pix
   "(blend $blue)"
 xs_shot "$art/own-picture.png"
 qv_quit
+
+# --- 2b. A photo held turned opens upright -------------------------------------
+# 200 x 100 pixels as stored, blue with a green square in the top left corner;
+# its EXIF orientation 6 asks for a quarter turn clockwise: the poster shows it
+# 100 x 200 with the square in the top right corner. Opened through the dialog,
+# which starts in the folder of the picture opened last.
+convert -size 200x100 xc:'#2040c0' -fill '#20c040' -draw 'rectangle 0,0 39,39' -quality 95 "$XS_DIR/stored.jpg"
+turned=$XS_DIR/pictures/turned.jpg
+exif_oriented "$XS_DIR/stored.jpg" 6 >"$turned"
+xs_check_eq "$(identify -format '%w x %h, %[orientation]' "$turned")" "200 x 100, RightTop" \
+  "the photo is stored 200 x 100 with the orientation tag 6"
+qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \
+  "[Recent]" "1=$picture"
+xdotool mousemove 1200 700
+qv_start 1
+win=${QV_WINDOWS[0]}
+qv_open_by_dialog 200 200 "$(basename "$turned")"
+xs_wait 10 qv_geometry_is "$win" "100 100 101 201" ||
+  xs_fail "the turned photo did not give a 101 x 201 window: $(xs_geometry "$win")"
+xdotool mousemove 1200 700   # away from the poster: no hole
+square=$(qv_file_pixel "$XS_DIR/stored.jpg" 20 20)
+ground=$(qv_file_pixel "$XS_DIR/stored.jpg" 20 80)
+# Shown at (99 - y, x) of its stored pixel (x, y).
+xs_wait 10 xs_pixel_near $((100 + 79)) $((100 + 20)) "$square" 6 ||
+  xs_fail "the square is not in the top right corner: $(xs_pixel 179 120), not $square"
+xs_check "xs_pixel_near 120 120 '$ground' 6" "the top left corner shows the blue ground"
+xs_check "xs_pixel_near 120 280 '$ground' 6" "the bottom left corner shows the blue ground"
+xs_check "xs_pixel_near 179 280 '$ground' 6" "the bottom right corner shows the blue ground"
+echo "turned photo: geometry $(xs_geometry "$win"), pixel 179,120 = $(xs_pixel 179 120) (square $square)," \
+  "pixel 120,120 = $(xs_pixel 120 120) (ground $ground)"
+xs_shot "$art/turned-photo.png"
+qv_quit
+xs_check_eq "$(qv_read Setting LastPicture0)" "$turned" "the poster keeps the turned photo"
 
 # --- 3. Placement through the menu ---------------------------------------------
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=2"

@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::broken("a picture that opened has no pixels");
     if (image.width() > Limits.maxSide || image.height() > Limits.maxSide)
         fuzz::broken("a picture larger than a window opened");
+    // Turned upright as its orientation says, and checked at that size.
+    if (picture.size != image.size())
+        fuzz::broken("a picture opened at another size than the one its limits were checked at");
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         fuzz::broken("a picture opened in a format that is not painted directly");
     if (walkedByTheLoader(bytes)) {

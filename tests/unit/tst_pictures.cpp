@@ -1,6 +1,7 @@
 // Pictures as users have them: big photos, photos with data after their end
-// (a phone's motion photo), files that end early in every format the loader
-// reads, a huge sparse file, and pictures beyond a window or the memory limit.
+// (a phone's motion photo), photos a camera held turned or mirrored, files
+// that end early in every format the loader reads, a huge sparse file, and
+// pictures beyond a window or the memory limit.
 #include "TestEnv.h"
 
 #include "picture/PictureLoader.h"
@@ -200,6 +201,108 @@ QByteArray bitmapHeader(int width, int height)
     return bytes;
 }
 
+// --- Photos with an orientation ----------------------------------------------
+
+void appendEndian(QByteArray &out, quint32 value, int bytes, bool bigEndian)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xFF));
+}
+
+// A TIFF structure as an EXIF block holds it: the byte order, 42, the
+// offset of the first IFD (8, right after), and that IFD with one entry and
+// no IFD after it. The orientation tag (0x0112, one SHORT) by default.
+QByteArray exifTiff(quint32 value, bool bigEndian = false, quint16 tag = 0x0112, quint32 nextIfd = 0)
+{
+    QByteArray tiff(bigEndian ? "MM" : "II");
+    appendEndian(tiff, 42, 2, bigEndian);
+    appendEndian(tiff, 8, 4, bigEndian);
+    appendEndian(tiff, 1, 2, bigEndian); // entries
+    appendEndian(tiff, tag, 2, bigEndian);
+    appendEndian(tiff, 3, 2, bigEndian); // SHORT
+    appendEndian(tiff, 1, 4, bigEndian); // one of them
+    appendEndian(tiff, value, 2, bigEndian);
+    appendEndian(tiff, 0, 2, bigEndian); // the rest of the value's four bytes
+    appendEndian(tiff, nextIfd, 4, bigEndian);
+    return tiff;
+}
+
+// A JPEG with an EXIF block (an APP1 segment: "Exif", two zeros, a TIFF
+// structure) right after its start marker, where cameras write it.
+QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
+{
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    appendEndian(segment, quint32(body.size() + 2), 2, true);
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+// 64 x 32 pixels of blue with a red square of 16 pixels in the top left
+// corner and a green one in the top right (whole JPEG blocks, so that the
+// colours stay apart): where the squares show tells a turn from a mirror.
+QImage markedPicture()
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            image.setPixel(x, y, qRgb(255, 0, 0));
+            image.setPixel(63 - x, y, qRgb(0, 255, 0));
+        }
+    }
+    return image;
+}
+
+// The marks at the corners of a picture, 4 pixels in from each, as
+// "top left, top right / bottom left, bottom right": "red", "green",
+// "blue", or the colour's name when it is none of them.
+QString cornerMarks(const QImage &image)
+{
+    const auto mark = [&image](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        const auto near = [&c](int r, int g, int b) {
+            return qAbs(c.red() - r) + qAbs(c.green() - g) + qAbs(c.blue() - b) <= 60;
+        };
+        return near(255, 0, 0)   ? QStringLiteral("red")
+               : near(0, 255, 0) ? QStringLiteral("green")
+               : near(0, 0, 255) ? QStringLiteral("blue")
+                                 : c.name();
+    };
+    if (image.width() < 9 || image.height() < 9)
+        return QStringLiteral("%1 x %2 pixels").arg(image.width()).arg(image.height());
+    const int right = image.width() - 5, bottom = image.height() - 5;
+    return mark(4, 4) + QLatin1Char(' ') + mark(right, 4) + QStringLiteral(" / ") + mark(4, bottom) +
+           QLatin1Char(' ') + mark(right, bottom);
+}
+
+const QString Unturned = QStringLiteral("red green / blue blue");
+
+// What each EXIF orientation asks for, as Qt's transformations name it.
+QImageIOHandler::Transformations transformationOf(int orientation)
+{
+    static const QImageIOHandler::Transformations ByOrientation[] = {
+        QImageIOHandler::TransformationNone,      QImageIOHandler::TransformationNone,
+        QImageIOHandler::TransformationMirror,    QImageIOHandler::TransformationRotate180,
+        QImageIOHandler::TransformationFlip,      QImageIOHandler::TransformationFlipAndRotate90,
+        QImageIOHandler::TransformationRotate90,  QImageIOHandler::TransformationMirrorAndRotate90,
+        QImageIOHandler::TransformationRotate270,
+    };
+    return ByOrientation[orientation];
+}
+
+// A TIFF whose orientation tag says the given orientation.
+QByteArray orientedTiff(const QImage &image, int orientation)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "TIFF");
+    writer.setTransformation(transformationOf(orientation));
+    if (!writer.write(image))
+        qFatal("cannot write a TIFF: %s", qPrintable(writer.errorString()));
+    return bytes;
+}
+
 // One whole file of each format the loader reads, and the way it finds one
 // that ends early: its own walk (Incomplete) or the format's reader.
 struct Sample {
@@ -342,6 +445,12 @@ private Q_SLOTS:
     void refusedPictureKeepsThePoster();
     void largestWindowOpens();
     void tooLargeSaysSo();
+    void uprightPhotos_data();
+    void uprightPhotos();
+    void damagedExif_data();
+    void damagedExif();
+    void memoryOfATurn_data();
+    void memoryOfATurn();
     void memoryLimitOfThisMachine();
 };
 
@@ -573,6 +682,13 @@ void PicturesTest::refusedPictureKeepsThePoster_data()
         << bitmapHeader(60000, 60000) << qint64(0) << failed << QString();
     QTest::newRow("beyond the memory limit") << jpeg << qint64(200 * 1024) << text::pictureTooLarge()
                                              << QStringLiteral("too large to open: 300 x 200 pixels");
+    // A turned photo is refused by the size it is shown at.
+    QTest::newRow("20 x 40000 JPEG turned a quarter, wider than a window")
+        << withExif(encoded(photo(QSize(20, 40000)), "JPG"), exifTiff(6)) << qint64(0) << failed
+        << QStringLiteral("40000 x 20 pixels");
+    QTest::newRow("turned a quarter, beyond the memory limit")
+        << withExif(jpeg, exifTiff(8)) << qint64(200 * 1024) << text::pictureTooLarge()
+        << QStringLiteral("too large to open: 200 x 300 pixels");
 }
 
 // A refused picture: its message, the poster keeps its picture, size and
@@ -659,6 +775,156 @@ void PicturesTest::tooLargeSaysSo()
         env.writeFile(QStringLiteral("grey.png"),
                       encoded(photo(QSize(400, 300)).convertToFormat(QImage::Format_Grayscale8), "PNG"));
     QCOMPARE(loadPicture(grey, limits).bytesNeeded, qint64(400 * 300 * 5));
+}
+
+// A photo is shown as the camera was held: turned and mirrored as its
+// orientation says, in a window sized to the upright picture.
+void PicturesTest::uprightPhotos_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QString>("corners");
+    const QImage marked = markedPicture();
+    const QByteArray jpeg = encoded(marked, "JPG");
+    const QSize wide(64, 32), tall(32, 64);
+    const struct {
+        int orientation;
+        const char *what;
+        QSize shown;
+        const char *corners;
+    } rows[] = {
+        {1, "upright", wide, "red green / blue blue"},
+        {2, "mirrored", wide, "green red / blue blue"},
+        {3, "turned a half", wide, "blue blue / green red"},
+        {4, "mirrored top to bottom", wide, "blue blue / red green"},
+        {5, "mirrored and turned a quarter back", tall, "red blue / green blue"},
+        {6, "turned a quarter", tall, "blue red / blue green"},
+        {7, "mirrored and turned a quarter", tall, "blue green / blue red"},
+        {8, "turned a quarter back", tall, "green blue / red blue"},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("JPEG %d, %s", row.orientation, row.what)
+            << withExif(jpeg, exifTiff(row.orientation)) << row.shown << QString::fromLatin1(row.corners);
+        QTest::addRow("TIFF %d, %s", row.orientation, row.what)
+            << orientedTiff(marked, row.orientation) << row.shown << QString::fromLatin1(row.corners);
+    }
+    QTest::newRow("JPEG 6, big-endian EXIF")
+        << withExif(jpeg, exifTiff(6, true)) << tall << QStringLiteral("blue red / blue green");
+    QTest::newRow("JPEG 3, big-endian EXIF")
+        << withExif(jpeg, exifTiff(3, true)) << wide << QStringLiteral("blue blue / green red");
+    QTest::newRow("JPEG without EXIF") << jpeg << wide << Unturned;
+}
+
+void PicturesTest::uprightPhotos()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, shown);
+    QFETCH(QString, corners);
+    ShownPoster poster;
+    const QString path = poster.env.writeFile(QStringLiteral("photo.jpg"), bytes);
+    poster.open(path);
+    QCOMPARE(poster.env.prompts.messages.size(), 0);
+    const QImage &picture = poster.poster->pictureView().picture();
+    QCOMPARE(picture.size(), shown);
+    QCOMPARE(cornerMarks(picture), corners);
+    QCOMPARE(poster.poster->size(), shown + QSize(1, 1));
+    QCOMPARE(poster.poster->pos(), QPoint(100, 50));
+    QCOMPARE(poster.env.windows.state(poster.poster).shape,
+             QRegion(QRect(QPoint(0, 0), shown + QSize(1, 1))));
+    QCOMPARE(poster.recent(2), path);
+    QCOMPARE(loadPicture(path, PictureLimits::forThisMachine()).size, shown);
+}
+
+// An EXIF block that is damaged or says what no camera says is ignored:
+// the photo opens as it is stored.
+void PicturesTest::damagedExif_data()
+{
+    QTest::addColumn<QByteArray>("tiff");
+    const QByteArray good = exifTiff(6);
+    const auto patched = [](QByteArray tiff, int at, quint32 value, int bytes) {
+        QByteArray field;
+        appendEndian(field, value, bytes, false);
+        return tiff.replace(at, bytes, field);
+    };
+    // An IFD without the orientation: the width.
+    const QByteArray noOrientation = exifTiff(64, false, 0x0100);
+    QTest::newRow("orientation 0") << exifTiff(0);
+    QTest::newRow("orientation 9") << exifTiff(9);
+    QTest::newRow("orientation 65535") << exifTiff(65535);
+    // 262 and 1537: the first of their two bytes says 6.
+    QTest::newRow("orientation 262") << exifTiff(0x0106);
+    QTest::newRow("orientation 1537, big-endian") << exifTiff(0x0601, true);
+    QTest::newRow("nothing after the name") << QByteArray();
+    QTest::newRow("cut in the byte order") << good.left(1);
+    QTest::newRow("cut before the IFD") << good.left(8);
+    QTest::newRow("IFD cut after its count") << good.left(10);
+    QTest::newRow("IFD cut in its entry") << good.left(15);
+    QTest::newRow("IFD cut in the orientation's value") << good.left(19);
+    QTest::newRow("unknown byte order") << QByteArray("XY").append(good.mid(2));
+    QTest::newRow("not 42") << patched(good, 2, 43, 2);
+    QTest::newRow("IFD offset past the end") << patched(good, 4, 4000, 4);
+    QTest::newRow("IFD offset 0xFFFFFFFF") << patched(good, 4, 0xFFFFFFFFu, 4);
+    QTest::newRow("IFD offset 0x7FFFFFFF") << patched(good, 4, 0x7FFFFFFFu, 4);
+    QTest::newRow("IFD offset into the header") << patched(good, 4, 2, 4);
+    QTest::newRow("65535 entries, one there") << patched(noOrientation, 8, 65535, 2);
+    QTest::newRow("no entries") << patched(good, 8, 0, 2);
+    QTest::newRow("next IFD past the end") << patched(noOrientation, 22, 4000, 4);
+    QTest::newRow("IFDs in a loop") << patched(noOrientation, 22, 8, 4);
+    for (quint32 seed = 1; seed <= 3; ++seed)
+        QTest::addRow("random bytes %u", seed) << randomBytes(300, seed);
+    for (quint32 seed = 4; seed <= 6; ++seed)
+        QTest::addRow("a byte order, then random bytes %u", seed)
+            << QByteArray("II\x2A\0", 4) + randomBytes(300, seed);
+}
+
+void PicturesTest::damagedExif()
+{
+    QFETCH(QByteArray, tiff);
+    TestEnv env;
+    const QString path =
+        env.writeFile(QStringLiteral("damaged.jpg"), withExif(encoded(markedPicture(), "JPG"), tiff));
+    const LoadedPicture loaded = loadPicture(path, PictureLimits::forThisMachine());
+    QCOMPARE(int(loaded.refusal), int(PictureRefusal::None));
+    QCOMPARE(loaded.size, QSize(64, 32));
+    QCOMPARE(loaded.image.size(), QSize(64, 32));
+    QCOMPARE(cornerMarks(loaded.image), Unturned);
+}
+
+// A quarter turn makes a second copy of the decoded picture before the
+// first is freed; mirrors and the half turn are done in place. The memory a
+// photo is refused by counts the copy.
+void PicturesTest::memoryOfATurn_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("bytesPerPixel");
+    const QImage colour = photo(QSize(400, 300));
+    const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    const QByteArray jpeg = encoded(colour, "JPG");
+    QTest::newRow("JPEG, upright") << withExif(jpeg, exifTiff(1)) << qint64(4);
+    QTest::newRow("JPEG, mirrored") << withExif(jpeg, exifTiff(2)) << qint64(4);
+    QTest::newRow("JPEG, turned a half") << withExif(jpeg, exifTiff(3)) << qint64(4);
+    QTest::newRow("JPEG, turned a quarter") << withExif(jpeg, exifTiff(6)) << qint64(8);
+    QTest::newRow("JPEG, turned a quarter back") << withExif(jpeg, exifTiff(8)) << qint64(8);
+    QTest::newRow("JPEG, mirrored and turned") << withExif(jpeg, exifTiff(5)) << qint64(8);
+    QTest::newRow("TIFF, turned a quarter") << orientedTiff(colour, 6) << qint64(8);
+    // Decoded in one byte a pixel, turned in one byte, then copied into four.
+    QTest::newRow("grey JPEG, upright") << withExif(encoded(grey, "JPG"), exifTiff(1)) << qint64(5);
+    QTest::newRow("grey JPEG, turned a quarter") << withExif(encoded(grey, "JPG"), exifTiff(6)) << qint64(5);
+}
+
+void PicturesTest::memoryOfATurn()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, bytesPerPixel);
+    TestEnv env;
+    const QString path = env.writeFile(QStringLiteral("photo"), bytes);
+    const qint64 needed = 400 * 300 * bytesPerPixel;
+    const LoadedPicture refused = loadPicture(path, PictureLimits{needed - 1});
+    QCOMPARE(int(refused.refusal), int(PictureRefusal::TooLarge));
+    QCOMPARE(refused.bytesNeeded, needed);
+    const LoadedPicture opened = loadPicture(path, PictureLimits{needed});
+    QCOMPARE(int(opened.refusal), int(PictureRefusal::None));
+    QCOMPARE(opened.bytesNeeded, needed);
 }
 
 // A quarter of the physical memory: far beyond Qt's 128 MB on any machine

@@ -138,10 +138,14 @@ void PosterTest::openCommand()
     QCOMPARE(env.prompts.fileRequests.size(), 1);
     const OpenFileRequest &request = env.prompts.fileRequests[0];
     QCOMPARE(request.title, QStringLiteral("画像ファイルを開く"));
-    QCOMPARE(request.filters.size(), 2);
+    QCOMPARE(request.filters.size(), 3);
     QCOMPARE(request.filters[0].label, QStringLiteral("JPEG ファイル (*.jpg,*.jpeg)"));
     QVERIFY(request.filters[0].patterns.contains(QStringLiteral("*.jpeg")));
     QCOMPARE(request.filters[1].label, QStringLiteral("ビットマップファイル (*.bmp)"));
+    // Then every picture format the program reads (tst_opendialog).
+    QVERIFY2(request.filters[2].label.startsWith(QStringLiteral("すべての画像ファイル (*.")),
+             qPrintable(request.filters[2].label));
+    QVERIFY(request.filters[2].patterns.contains(QStringLiteral("*.png")));
     QCOMPARE(request.selectedFilter, 0);
 
     QCOMPARE(poster->pictureFile(), kind == QLatin1String("cancel") ? QStringLiteral("/before.jpg") : path);

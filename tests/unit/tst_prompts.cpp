@@ -1,7 +1,8 @@
 // Qt's own modal loops as the program drives them: the open-file dialog
-// returns what the user typed.
+// returns what the user typed, and opens as it was asked to.
 #include "ui/QtPrompts.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -20,6 +21,8 @@ class PromptsTest : public QObject
 private Q_SLOTS:
     void typedNameOpensThatFile_data();
     void typedNameOpensThatFile();
+    void dialogAsAsked_data();
+    void dialogAsAsked();
 };
 
 void PromptsTest::typedNameOpensThatFile_data()
@@ -90,6 +93,52 @@ void PromptsTest::typedNameOpensThatFile()
     QVERIFY(typed);
     QVERIFY(chosen);
     QCOMPARE(*chosen, path);
+}
+
+void PromptsTest::dialogAsAsked_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("the first filter chosen") << 0;
+    QTest::newRow("the last filter chosen") << 2;
+}
+
+// The dialog starts in the folder asked for and shows each filter's own
+// text, in order, the one asked for chosen. It is the desktop's own where
+// the platform theme offers one: nothing asks for Qt's.
+void PromptsTest::dialogAsAsked()
+{
+    QFETCH(int, selected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OpenFileRequest request;
+    request.title = QStringLiteral("open");
+    request.filters = {
+        {QStringLiteral("JPEG (*.jpg,*.jpeg)"), {QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}},
+        {QStringLiteral("bitmaps"), {QStringLiteral("*.bmp")}},
+        {QStringLiteral("all (*.bmp,*.jpg)"), {QStringLiteral("*.bmp"), QStringLiteral("*.jpg")}}};
+    request.selectedFilter = selected;
+    request.folder = dir.path();
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const auto closeAnyway = qScopeGuard([dialog] { dialog->reject(); });
+        QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog->directory().absolutePath(), dir.path());
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QStringList shown;
+        for (int i = 0; i < types->count(); ++i)
+            shown << types->itemText(i);
+        QCOMPARE(shown,
+                 (QStringList{request.filters[0].label, request.filters[1].label, request.filters[2].label}));
+        QCOMPARE(types->currentIndex(), selected);
+        seen = true;
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.openFile(nullptr, request), std::nullopt);
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(PromptsTest)

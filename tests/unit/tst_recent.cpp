@@ -1,9 +1,10 @@
 // The recent-file list: recording an opened file, the items each window shows,
-// choosing an item and clearing the list.
+// choosing an item, clearing the list, and which entry is the latest.
 #include "TestEnv.h"
 
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
+#include "settings/RecentFiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -94,6 +95,9 @@ private Q_SLOTS:
     void choose();
     void openCommandRecords_data();
     void openCommandRecords();
+    void latest_data();
+    void latest();
+    void latestAfterEachAdd();
 };
 
 void RecentTest::record_data()
@@ -279,6 +283,46 @@ void RecentTest::openCommandRecords()
     QCOMPARE(env.prompts.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(env.prompts.messages[0].text, message);
+}
+
+// The latest entry, as the list tells it: the one the last add wrote.
+void RecentTest::latest_data()
+{
+    QTest::addColumn<QStringList>("stored"); // keys 1 to 5; empty: absent
+    QTest::addColumn<QString>("latest");
+    const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"),
+                  c = QStringLiteral("/p/c.jpg"), d = QStringLiteral("/p/d.jpg"),
+                  e = QStringLiteral("/p/e.jpg");
+    QTest::newRow("empty") << QStringList{} << QString();
+    QTest::newRow("one") << QStringList{a} << a;
+    QTest::newRow("three: the third") << QStringList{a, b, c} << c;
+    QTest::newRow("four: the fourth") << QStringList{a, b, c, d} << d;
+    // Once full, each add goes first.
+    QTest::newRow("full: the first") << QStringList{a, b, c, d, e} << a;
+    QTest::newRow("a gap: the one before it") << QStringList{a, b, QString(), d} << b;
+    QTest::newRow("the first place empty") << QStringList{QString(), b, c} << QString();
+}
+
+void RecentTest::latest()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, latest);
+    TestEnv env;
+    env.seed(recentPairs(stored));
+    QCOMPARE(RecentFiles(*env.store).latest(), latest);
+}
+
+// Files added one after another: the latest is the one just added, but for
+// the fifth, which the list cannot tell from the first until the next add.
+void RecentTest::latestAfterEachAdd()
+{
+    TestEnv env;
+    RecentFiles recent(*env.store);
+    for (int i = 1; i <= 8; ++i) {
+        const QString path = QStringLiteral("/p/%1.jpg").arg(i);
+        QVERIFY(recent.add(path));
+        QCOMPARE(RecentFiles(*env.reopenStore()).latest(), i == 5 ? QStringLiteral("/p/1.jpg") : path);
+    }
 }
 
 QTEST_MAIN(RecentTest)

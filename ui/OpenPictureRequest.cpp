@@ -1,0 +1,73 @@
+#include "ui/OpenPictureRequest.h"
+
+#include "picture/PictureLoader.h"
+#include "resources/UiText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace qv
+{
+
+QString openDialogFolder(const QString &lastOpened, const QString &picturesFolder, const QString &homeFolder)
+{
+    // A relative name was relative to a working folder that may be another
+    // by now; a name from another system is relative here too.
+    if (const QFileInfo last(lastOpened); !lastOpened.isEmpty() && last.isAbsolute()) {
+        if (const QString folder = last.absolutePath(); QFileInfo(folder).isDir())
+            return folder;
+    }
+    if (!picturesFolder.isEmpty() && QFileInfo(picturesFolder).isDir())
+        return picturesFolder;
+    return homeFolder;
+}
+
+QString openDialogFolder(const QString &lastOpened)
+{
+    // The desktop's pictures folder (XDG_PICTURES_DIR), else Pictures in
+    // the home folder, whether it is there or not.
+    return openDialogFolder(lastOpened, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                            QDir::homePath());
+}
+
+namespace
+{
+QStringList lowerCasePatterns()
+{
+    QStringList patterns;
+    for (const QByteArray &format : readablePictureFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+    patterns.removeDuplicates();
+    return patterns;
+}
+} // namespace
+
+QStringList picturePatterns()
+{
+    const QStringList lower = lowerCasePatterns();
+    QStringList upper;
+    for (const QString &pattern : lower)
+        upper << pattern.toUpper();
+    return lower + upper;
+}
+
+OpenFileRequest openPictureRequest(const QString &lastOpened)
+{
+    OpenFileRequest request;
+    request.title = text::openDialogTitle();
+    // The upper-case patterns let the dialog show files named as on systems
+    // that ignore case.
+    request.filters = {
+        {text::jpegFilter(),
+         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
+          QStringLiteral("*.JPEG")}},
+        {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
+    };
+    request.filters.append({text::allPicturesFilter(lowerCasePatterns()), picturePatterns()});
+    request.selectedFilter = 0;
+    request.folder = openDialogFolder(lastOpened);
+    return request;
+}
+
+} // namespace qv
