@@ -1,0 +1,104 @@
+// Changing a poster's opacity with Ctrl and the wheel: the step and its
+// bounds, whole notches from a high-resolution wheel, and the wheel's events
+// on a poster.
+#include "TestEnv.h"
+
+#include "core/Opacity.h"
+#include "core/Wheel.h"
+
+#include <QTest>
+
+using namespace qv;
+
+class OpacityChangeTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void wheelStep_data();
+    void wheelStep();
+    void wheelNotches_data();
+    void wheelNotches();
+};
+
+// --- The step ----------------------------------------------------------------
+
+void OpacityChangeTest::wheelStep_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<int>("after");
+    // percent 50 (128) + 5 = 55: 140.25 -> 140
+    QTest::newRow("128 (50 %) up one") << 128 << 1 << 140;
+    QTest::newRow("128 (50 %) down one: 45 %, 114.75 -> 115") << 128 << -1 << 115;
+    QTest::newRow("128 (50 %) up three: 65 %") << 128 << 3 << 166;
+    QTest::newRow("no notch leaves the alpha, not its percent's 127") << 128 << 0 << 128;
+    QTest::newRow("235 (92 %) up: 97 %, 247.35 -> 247") << 235 << 1 << 247;
+    QTest::newRow("250 (98 %) up: held at 100 %") << 250 << 1 << 255;
+    QTest::newRow("255 up stays") << 255 << 1 << 255;
+    QTest::newRow("254 (100 %) up: 255") << 254 << 1 << 255;
+    QTest::newRow("255 down: 95 %") << 255 << -1 << 242;
+    QTest::newRow("255 down 18: 10 %") << 255 << -18 << 26;
+    QTest::newRow("255 down 19: held at 10 %") << 255 << -19 << 26;
+    QTest::newRow("30 (12 %) down: held at 10 %") << 30 << -1 << 26;
+    QTest::newRow("26 (10 %) down stays") << 26 << -1 << 26;
+    QTest::newRow("25 (10 %) down stays 25, not 26") << 25 << -1 << 25;
+    QTest::newRow("20 (8 %) down stays, never raised") << 20 << -1 << 20;
+    QTest::newRow("20 (8 %) up: 13 %") << 20 << 1 << 33;
+    QTest::newRow("0 down stays") << 0 << -1 << 0;
+    QTest::newRow("0 up: 10 %") << 0 << 1 << 26;
+    QTest::newRow("26 up 18: 100 %") << 26 << 18 << 255;
+    QTest::newRow("a huge turn up") << 26 << std::numeric_limits<qint32>::max() << 255;
+    QTest::newRow("a huge turn down") << 255 << std::numeric_limits<qint32>::min() << 26;
+}
+
+void OpacityChangeTest::wheelStep()
+{
+    QFETCH(int, alpha);
+    QFETCH(int, notches);
+    QFETCH(int, after);
+    QCOMPARE(int(opacityAfterWheel(quint8(alpha), notches)), after);
+}
+
+// --- Whole notches -------------------------------------------------------------
+
+void OpacityChangeTest::wheelNotches_data()
+{
+    QTest::addColumn<QList<int>>("eighths");
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<QList<int>>("notches"); // after each turn
+    QTest::newRow("a notch up") << QList<int>{120} << false << QList<int>{1};
+    QTest::newRow("a notch down") << QList<int>{-120} << false << QList<int>{-1};
+    QTest::newRow("two notches in one event") << QList<int>{240} << false << QList<int>{2};
+    QTest::newRow("a third of a notch at a time")
+        << QList<int>{40, 40, 40, 40, 40, 40} << false << QList<int>{0, 0, 1, 0, 0, 1};
+    QTest::newRow("just short of a notch") << QList<int>{40, 40, 39} << false << QList<int>{0, 0, 0};
+    QTest::newRow("the rest carries over") << QList<int>{100, 100, 100} << false << QList<int>{0, 1, 1};
+    QTest::newRow("small parts down")
+        << QList<int>{-15, -15, -15, -15, -15, -15, -15, -15} << false << QList<int>{0, 0, 0, 0, 0, 0, 0, -1};
+    QTest::newRow("turning back drops the part gathered")
+        << QList<int>{100, -30, -90} << false << QList<int>{0, 0, -1};
+    QTest::newRow("turning back after a notch")
+        << QList<int>{150, -100, -20} << false << QList<int>{1, 0, -1};
+    QTest::newRow("a horizontal turn adds nothing")
+        << QList<int>{0, 60, 0, 60} << false << QList<int>{0, 0, 0, 1};
+    QTest::newRow("inverted: away from the user is the other sign")
+        << QList<int>{-120, 120} << true << QList<int>{1, -1};
+    QTest::newRow("the largest turns")
+        << QList<int>{std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::min()} << true
+        << QList<int>{-(std::numeric_limits<qint32>::max() / 120), std::numeric_limits<qint32>::min() / -120};
+}
+
+void OpacityChangeTest::wheelNotches()
+{
+    QFETCH(QList<int>, eighths);
+    QFETCH(bool, inverted);
+    QFETCH(QList<int>, notches);
+    WheelNotches wheel;
+    QList<int> got;
+    for (const int turn : eighths)
+        got.append(wheel.add(turn, inverted));
+    QCOMPARE(got, notches);
+}
+
+QTEST_MAIN(OpacityChangeTest)
+#include "tst_opacitychange.moc"
