@@ -3,6 +3,7 @@
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
+#include "core/Opacity.h"
 #include "core/WindowShape.h"
 #include "picture/PictureLoader.h"
 #include "platform/Screens.h"
@@ -84,6 +85,7 @@ PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, i
     connect(m_pictureView, &PictureView::pressed, this, &PosterWindow::pictureMousePressed);
     connect(m_pictureView, &PictureView::moved, this, &PosterWindow::pictureMouseMoved);
     connect(m_pictureView, &PictureView::keyPressed, this, &PosterWindow::pictureKeyPressed);
+    connect(m_pictureView, &PictureView::wheelTurned, this, &PosterWindow::pictureWheelTurned);
     connect(m_pictureView, &PictureView::dragOver, this, &PosterWindow::pictureDragOver);
     setFocusProxy(m_pictureView);
 
@@ -273,6 +275,17 @@ void PosterWindow::toggleTranslucency()
     showOpacity();
     m_translucent = !m_translucent;
     m_menu->setMarked(MenuItem::Translucency, m_translucent);
+}
+
+// Ctrl and the wheel over a translucent poster step its opacity; the wheel
+// alone does nothing, and an opaque poster keeps the opacity it comes back with.
+void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers)
+{
+    if (heldModifiers(modifiers) != Qt::ControlModifier || !m_translucent)
+        return;
+    const qint32 notches = m_wheelNotches.add(eighths, inverted);
+    if (notches != 0)
+        setOpacity(opacityAfterWheel(m_opacity, notches));
 }
 
 void PosterWindow::setPlacement(Placement placement)

@@ -7,8 +7,22 @@
 #include "core/Wheel.h"
 
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace qv;
+
+namespace
+{
+// A turn of the wheel over the widget as Qt delivers it: eighths of a degree
+// on the vertical wheel, positive away from the user.
+void turnWheel(QWidget *target, int eighths, Qt::KeyboardModifiers modifiers, bool inverted = false)
+{
+    const QPointF at(20, 20);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, inverted);
+    QCoreApplication::sendEvent(target, &event);
+}
+} // namespace
 
 class OpacityChangeTest : public QObject
 {
@@ -18,6 +32,8 @@ private Q_SLOTS:
     void wheelStep();
     void wheelNotches_data();
     void wheelNotches();
+    void posterWheel_data();
+    void posterWheel();
 };
 
 // --- The step ----------------------------------------------------------------
@@ -98,6 +114,71 @@ void OpacityChangeTest::wheelNotches()
     for (const int turn : eighths)
         got.append(wheel.add(turn, inverted));
     QCOMPARE(got, notches);
+}
+
+// --- The wheel on a poster ---------------------------------------------------------
+
+void OpacityChangeTest::posterWheel_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<QList<int>>("eighths");
+    QTest::addColumn<QList<int>>("modifiers"); // for each turn: 1 Shift, 2 Ctrl, 4 Alt
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<int>("after"); // the opacity translucency shows afterwards
+
+    using L = QList<int>;
+    QTest::newRow("Ctrl, a notch up") << 128 << true << L{120} << L{2} << false << 140;
+    QTest::newRow("Ctrl, a notch down") << 128 << true << L{-120} << L{2} << false << 115;
+    QTest::newRow("Ctrl, two notches up, one by one")
+        << 128 << true << L{120, 120} << L{2, 2} << false << 153;
+    QTest::newRow("Ctrl, up and down again") << 128 << true << L{120, -120} << L{2, 2} << false << 127;
+    QTest::newRow("no modifier") << 128 << true << L{120} << L{0} << false << 128;
+    QTest::newRow("Shift") << 128 << true << L{120} << L{1} << false << 128;
+    QTest::newRow("Alt") << 128 << true << L{-120} << L{4} << false << 128;
+    QTest::newRow("Ctrl+Shift") << 128 << true << L{120} << L{3} << false << 128;
+    QTest::newRow("Ctrl on an opaque poster: the opacity it comes back with is unchanged")
+        << 128 << false << L{-120, -120} << L{2, 2} << false << 128;
+    QTest::newRow("small parts gather to a notch")
+        << 128 << true << L{40, 40, 40} << L{2, 2, 2} << false << 140;
+    QTest::newRow("small parts short of a notch")
+        << 128 << true << L{40, 40, 39} << L{2, 2, 2} << false << 128;
+    QTest::newRow("a touchpad's sixteen parts of 15: two notches down")
+        << 128 << true << L(8, -15) + L(8, -15) << L(16, 2) << false << 102;
+    QTest::newRow("parts without Ctrl are not gathered")
+        << 128 << true << L{100, 60} << L{0, 2} << false << 128;
+    QTest::newRow("inverted: the wheel turned away from the user")
+        << 128 << true << L{-120} << L{2} << true << 140;
+    QTest::newRow("at 100 % up") << 255 << true << L{120} << L{2} << false << 255;
+    QTest::newRow("at 10 % down") << 26 << true << L{-120} << L{2} << false << 26;
+    QTest::newRow("98 % up to the top") << 250 << true << L{120, 120} << L{2, 2} << false << 255;
+}
+
+void OpacityChangeTest::posterWheel()
+{
+    QFETCH(int, alpha);
+    QFETCH(bool, translucent);
+    QFETCH(QList<int>, eighths);
+    QFETCH(QList<int>, modifiers);
+    QFETCH(bool, inverted);
+    QFETCH(int, after);
+    QCOMPARE(eighths.size(), modifiers.size());
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(alpha)});
+    PosterWindow *poster = env.start().openPoster(0);
+    if (!translucent)
+        poster->toggleTranslucency();
+
+    for (qsizetype i = 0; i < eighths.size(); ++i)
+        turnWheel(&poster->pictureView(), eighths[i], modifiersFromCode(modifiers[i]), inverted);
+
+    if (!translucent) {
+        QCOMPARE(int(env.windows.state(poster).opacity), 255);
+        poster->toggleTranslucency();
+    }
+    QCOMPARE(int(poster->opacity()), after);
+    QCOMPARE(int(env.windows.state(poster).opacity), after);
+    QVERIFY(env.prompts.messages.isEmpty());
 }
 
 QTEST_MAIN(OpacityChangeTest)
