@@ -315,6 +315,9 @@ void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     if (heldModifiersWithKey(key, modifiers) == Qt::ControlModifier)
         setFullWindowShape();
+    // A key has no place on the screen: the menu opens inside the poster.
+    if (opensMenuFromKeyboard(key, modifiers))
+        showContextMenu(keyboardMenuPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), currentScreens()));
 }
 
 // Over a translucent poster the pixel beside the pointer lets clicks through.
@@ -355,10 +358,10 @@ void PosterWindow::pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModif
     if (button == Qt::LeftButton)
         m_services.windowSystem.startSystemMove(this, globalPos);
     else if (button == Qt::RightButton)
-        showContextMenu();
+        showContextMenu(QCursor::pos());
 }
 
-void PosterWindow::showContextMenu()
+void PosterWindow::showContextMenu(QPoint at)
 {
     m_menu->action(MenuItem::PosterCount)
         ->setText(text::posterCountCaption() + QString::number(m_owner.openPosterCount()));
@@ -367,7 +370,7 @@ void PosterWindow::showContextMenu()
     // The recent list is shared by every window: the items show it as it is
     // when the menu opens. The chosen command may close this window: nothing
     // here touches it after the menu has closed.
-    m_services.windowSystem.whenActive(this, [this, at = QCursor::pos()] {
+    m_services.windowSystem.whenActive(this, [this, at] {
         refillRecentItems();
         m_services.prompts.popup(m_menu->root(), at);
     });

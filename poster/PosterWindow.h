@@ -113,7 +113,8 @@ private:
     void pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers);
     void pictureDragOver(QPointF pos);
     void activated();
-    void showContextMenu();
+    // The menu at a global position.
+    void showContextMenu(QPoint at);
 
     bool showPictureFile();
     void choosePicture();

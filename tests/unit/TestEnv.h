@@ -28,6 +28,7 @@ public:
     QList<qv::OpenFileRequest> fileRequests;
     std::optional<QString> nextFile; // nothing: the dialog is cancelled
     int popups = 0;
+    QList<QPoint> popupPositions; // where each pop-up menu was shown (global)
     // Runs while the pop-up menu is "open", e.g. to choose an item.
     std::function<void(QMenu &)> onPopup;
     // Runs while a message box is "open".
@@ -44,9 +45,10 @@ public:
         fileRequests.append(request);
         return nextFile;
     }
-    void popup(QMenu &menu, const QPoint &) override
+    void popup(QMenu &menu, const QPoint &globalPos) override
     {
         ++popups;
+        popupPositions.append(globalPos);
         if (onPopup)
             onPopup(menu);
     }
