@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ public:
     struct Message {
         QString text;
         QString title;
+        enum class Icon { Critical, Information } icon = Icon::Critical;
     };
     QList<Message> messages;
     QList<qv::OpenFileRequest> fileRequests;
@@ -37,6 +39,12 @@ public:
     void critical(QWidget *, const QString &text, const QString &title) override
     {
         messages.append({text, title});
+        if (onMessage)
+            onMessage();
+    }
+    void information(QWidget *, const QString &text, const QString &title) override
+    {
+        messages.append({text, title, Message::Icon::Information});
         if (onMessage)
             onMessage();
     }
@@ -106,3 +114,18 @@ void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers);
 void dragOver(QWidget *target, QPoint pos);
 // Makes the window the active one, as a click or the window manager does.
 bool activate(QWidget *window);
+
+// Lets the stderr of the process be read back.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture() { restore(); }
+    // What was written since the capture began; the capture ends.
+    QString text();
+
+private:
+    void restore();
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
