@@ -9,6 +9,7 @@
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
+#include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -36,6 +37,8 @@ void PosterWindow::runCommand(MenuItem item, int place)
         break;
     case MenuItem::Translucency:
         toggleTranslucency();
+        if (m_translucent)
+            m_services.compositorNotice.opacityChanged(this, m_opacity);
         break;
     case MenuItem::OnTop:
         setPlacement(Placement::OnTop);

@@ -10,6 +10,7 @@
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
 #include "resources/UiText.h"
+#include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
 
 #include <QCloseEvent>
@@ -284,8 +285,10 @@ void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardMo
     if (heldModifiers(modifiers) != Qt::ControlModifier || !m_translucent)
         return;
     const qint32 notches = m_wheelNotches.add(eighths, inverted);
-    if (notches != 0)
-        setOpacity(opacityAfterWheel(m_opacity, notches));
+    if (notches == 0)
+        return;
+    setOpacity(opacityAfterWheel(m_opacity, notches));
+    m_services.compositorNotice.opacityChanged(this, m_opacity);
 }
 
 void PosterWindow::setPlacement(Placement placement)

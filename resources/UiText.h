@@ -96,4 +96,16 @@ inline QString okButton()
     return QStringLiteral("更新");
 }
 
+// Opacity that no compositor shows.
+inline QString noCompositor()
+{
+    return QStringLiteral(
+        "コンポジットマネージャーが動作していないため、透明度は画面に反映されません。\r\n"
+        "設定した透明度はそのまま保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
+}
+inline QString noCompositorTitle()
+{
+    return QStringLiteral("透明度を表示できません - Quillmere Veilpane");
+}
+
 } // namespace qv::text

@@ -6,6 +6,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "resources/UiText.h"
+#include "ui/CompositorNotice.h"
 #include "ui/OpacityTarget.h"
 #include "ui/PreviewPicture.h"
 
@@ -17,6 +18,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+
+#include <utility>
 
 namespace qv
 {
@@ -50,10 +53,11 @@ QString percentText(int value)
 }
 } // namespace
 
-TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, FindTarget findTarget)
+TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNotice &notice,
+                                       FindTarget findTarget)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_windowSystem(windowSystem), m_findTarget(std::move(findTarget)),
+      m_windowSystem(windowSystem), m_notice(notice), m_findTarget(std::move(findTarget)),
       m_sampleDesktop(loadArtwork(QStringLiteral(":/veilpane/sample_desktop.png"), "PNG")
                           .convertToFormat(QImage::Format_RGB32))
 {
@@ -131,6 +135,10 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, FindTarget fi
 
     // Only the user's moves: a value the program sets does not come here.
     connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
+    connect(m_slider, &QAbstractSlider::sliderReleased, this, [this] {
+        if (std::exchange(m_givenWhileDragged, false))
+            opacityGiven(alphaFromPercent(m_slider->sliderPosition()));
+    });
     connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
     connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
 }
@@ -191,8 +199,10 @@ void TransparencyDialog::sliderMoved()
     const int value = m_slider->sliderPosition();
     const quint8 alpha = alphaFromPercent(value);
     if (m_liveCheck->isChecked()) {
-        if (OpacityTarget *poster = target())
+        if (OpacityTarget *poster = target()) {
             poster->setOpacity(alpha);
+            opacityGiven(alpha);
+        }
     }
     m_percent->setText(percentText(value));
     drawPreview(alpha);
@@ -204,6 +214,7 @@ void TransparencyDialog::confirm()
         // Only the mark: the poster's translucency itself is not switched.
         poster->markTranslucent();
         poster->setOpacity(alphaFromPercent(m_slider->value()));
+        opacityGiven(alphaFromPercent(m_slider->value()));
     }
     closeConfirmed();
 }
@@ -223,6 +234,17 @@ void TransparencyDialog::restoreOldOpacity()
 {
     if (OpacityTarget *poster = target())
         poster->setOpacity(m_oldOpacity);
+}
+
+void TransparencyDialog::opacityGiven(quint8 alpha)
+{
+    // A box that opened while the slider is held would take the drag from
+    // it (the button's release would go to the box): it waits for the release.
+    if (m_slider->isSliderDown()) {
+        m_givenWhileDragged = true;
+        return;
+    }
+    m_notice.opacityChanged(this, alpha);
 }
 
 void TransparencyDialog::drawPreview(quint8 alpha)

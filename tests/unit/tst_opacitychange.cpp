@@ -1,11 +1,16 @@
-// Changing a poster's opacity with Ctrl and the wheel: the step and its
-// bounds, whole notches from a high-resolution wheel, and the wheel's events
-// on a poster.
+// Changing a poster's opacity: with Ctrl and the wheel (the step and its
+// bounds, whole notches from a high-resolution wheel, the wheel's events on
+// a poster), and the notice, once in a run, that no compositor shows it.
 #include "TestEnv.h"
 
 #include "core/Opacity.h"
 #include "core/Wheel.h"
+#include "resources/UiText.h"
+#include "ui/TransparencyDialog.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -22,7 +27,57 @@ void turnWheel(QWidget *target, int eighths, Qt::KeyboardModifiers modifiers, bo
                       Qt::NoScrollPhase, inverted);
     QCoreApplication::sendEvent(target, &event);
 }
+
+// The ways the user changes a poster's opacity.
+enum class Change {
+    Wheel,          // Ctrl and a notch of the wheel down
+    DialogOk,       // the transparency dialog: a step down, then OK
+    LiveSlider,     // the dialog with its real-time switch on: a step down (the dialog stays open)
+    TranslucencyOn, // the translucency command, off and on again
+};
+
+QSlider *sliderOf(TransparencyDialog &dialog)
+{
+    return dialog.findChild<QSlider *>(QStringLiteral("SliderBlend"));
+}
+
+void change(PosterWindow *poster, Change how, TransparencyDialog &dialog)
+{
+    switch (how) {
+    case Change::Wheel:
+        turnWheel(&poster->pictureView(), -120, Qt::ControlModifier);
+        break;
+    case Change::DialogOk:
+    case Change::LiveSlider:
+        choose(poster, "mnuSetting");
+        dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"))
+            ->setChecked(how == Change::LiveSlider);
+        sliderOf(dialog)->triggerAction(QAbstractSlider::SliderPageStepSub);
+        if (how == Change::DialogOk)
+            dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        break;
+    case Change::TranslucencyOn:
+        choose(poster, "mnuUseBlend");
+        choose(poster, "mnuUseBlend");
+        break;
+    }
+}
+
+int notices(const ScriptedPrompts &prompts)
+{
+    int count = 0;
+    for (const ScriptedPrompts::Message &message : prompts.messages) {
+        if (message.text == text::noCompositor() && message.title == text::noCompositorTitle() &&
+            message.icon == ScriptedPrompts::Message::Icon::Information)
+            ++count;
+    }
+    return count;
+}
+
+constexpr char NoticeLine[] = "quillmere-veilpane: no compositing manager is running";
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class OpacityChangeTest : public QObject
 {
@@ -34,6 +89,9 @@ private Q_SLOTS:
     void wheelNotches();
     void posterWheel_data();
     void posterWheel();
+    void compositorNotice_data();
+    void compositorNotice();
+    void noticeWaitsForTheSliderToBeLetGo();
 };
 
 // --- The step ----------------------------------------------------------------
@@ -179,6 +237,101 @@ void OpacityChangeTest::posterWheel()
     QCOMPARE(int(poster->opacity()), after);
     QCOMPARE(int(env.windows.state(poster).opacity), after);
     QVERIFY(env.prompts.messages.isEmpty());
+}
+
+// --- The notice without a compositor ------------------------------------------------
+
+void OpacityChangeTest::compositorNotice_data()
+{
+    QTest::addColumn<Change>("first");
+    QTest::addColumn<bool>("compositor");
+    const std::pair<const char *, Change> changes[] = {{"Ctrl and the wheel", Change::Wheel},
+                                                       {"the dialog's OK", Change::DialogOk},
+                                                       {"the dialog's live slider", Change::LiveSlider},
+                                                       {"translucency turned on", Change::TranslucencyOn}};
+    for (const auto &[name, how] : changes) {
+        QTest::addRow("%s, no compositor", name) << how << false;
+        QTest::addRow("%s, a compositor", name) << how << true;
+    }
+}
+
+// The first change of an opacity the user makes says, without a compositor,
+// that it does not show: once in the run, after the poster has it, in a
+// message box and on stderr. Start-up, the dialog's Cancel and turning
+// translucency off are no such change.
+void OpacityChangeTest::compositorNotice()
+{
+    QFETCH(Change, first);
+    QFETCH(bool, compositor);
+    const int expected = compositor ? 0 : 1;
+    TestEnv env;
+    env.windows.compositor = compositor;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
+              QStringLiteral("Setting/BlendFunction1=128")});
+    StderrCapture stderrText;
+    PosterTable &table = env.start();
+    PosterWindow *poster = table.openPoster(0);
+    PosterWindow *other = table.openPoster(1);
+    TransparencyDialog &dialog = table.transparencyDialog();
+    choose(other, "mnuSetting");
+    sliderOf(dialog)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    choose(other, "mnuUseBlend"); // off
+    QCOMPARE(int(env.windows.state(other).opacity), 255);
+    QVERIFY(env.prompts.messages.isEmpty());
+
+    // The box comes once the poster shows the opacity.
+    int shownAtNotice = -1;
+    env.prompts.onMessage = [&] { shownAtNotice = env.windows.state(poster).opacity; };
+    change(poster, first, dialog);
+    QCOMPARE(notices(env.prompts), expected);
+    QCOMPARE(env.prompts.messages.size(), expected);
+    if (expected)
+        QCOMPARE(shownAtNotice, int(env.windows.state(poster).opacity));
+    dialog.close();
+
+    // Every other change, on both posters, says nothing more.
+    for (PosterWindow *p : {poster, table.openPoster(1)}) {
+        for (const Change how :
+             {Change::Wheel, Change::DialogOk, Change::LiveSlider, Change::TranslucencyOn}) {
+            change(p, how, dialog);
+            dialog.close();
+        }
+    }
+    QCOMPARE(notices(env.prompts), expected);
+    QCOMPARE(env.prompts.messages.size(), expected);
+    QCOMPARE(stderrText.text().count(QLatin1String(NoticeLine)), expected);
+}
+
+// A box that opened while the slider is dragged would take the drag from
+// it: the notice waits until the slider is let go.
+void OpacityChangeTest::noticeWaitsForTheSliderToBeLetGo()
+{
+    TestEnv env;
+    env.windows.compositor = false;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    PosterTable &table = env.start();
+    PosterWindow *poster = table.openPoster(0);
+    choose(poster, "mnuSetting");
+    TransparencyDialog &dialog = table.transparencyDialog();
+    dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"))->setChecked(true);
+    QSlider *slider = sliderOf(dialog);
+
+    // What the slider does with the mouse: down on the handle, moves, up.
+    slider->setSliderDown(true);
+    slider->setSliderPosition(40);
+    slider->setSliderPosition(30);
+    QCOMPARE(int(env.windows.state(poster).opacity), int(alphaFromPercent(30)));
+    QCOMPARE(notices(env.prompts), 0);
+    slider->setSliderDown(false);
+    QCOMPARE(notices(env.prompts), 1);
+
+    // A drag that changes nothing live says nothing at its end.
+    dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"))->setChecked(false);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(20);
+    slider->setSliderDown(false);
+    QCOMPARE(env.prompts.messages.size(), 1);
 }
 
 QTEST_MAIN(OpacityChangeTest)
