@@ -100,8 +100,8 @@ inline QString okButton()
 inline QString noCompositor()
 {
     return QStringLiteral(
-        "コンポジットマネージャーが動作していないため、透明度は画面に反映されません。\r\n"
-        "設定した透明度はそのまま保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
+        "コンポジットマネージャーが動作していないため、透明度は表示されません。\r\n"
+        "設定した透明度は保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
 }
 inline QString noCompositorTitle()
 {
