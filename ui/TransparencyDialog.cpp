@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -135,10 +136,7 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
 
     // Only the user's moves: a value the program sets does not come here.
     connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
-    connect(m_slider, &QAbstractSlider::sliderReleased, this, [this] {
-        if (std::exchange(m_givenWhileDragged, false))
-            opacityGiven(alphaFromPercent(m_slider->sliderPosition()));
-    });
+    m_slider->installEventFilter(this);
     connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
     connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
 }
@@ -238,13 +236,31 @@ void TransparencyDialog::restoreOldOpacity()
 
 void TransparencyDialog::opacityGiven(quint8 alpha)
 {
-    // A box that opened while the slider is held would take the drag from
-    // it (the button's release would go to the box): it waits for the release.
-    if (m_slider->isSliderDown()) {
-        m_givenWhileDragged = true;
+    // A box that opened while a button is held on the slider would take the
+    // button's release from it: the slider would go on with the drag, or go
+    // on paging by itself to the end of its range. The notice waits until the
+    // slider has had the release.
+    if (m_slider->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_noticeAfterRelease = true;
         return;
     }
     m_notice.opacityChanged(this, alpha);
+}
+
+void TransparencyDialog::sliderReleased()
+{
+    if (!std::exchange(m_noticeAfterRelease, false) || !m_open)
+        return;
+    if (const OpacityTarget *poster = target())
+        opacityGiven(poster->opacity());
+}
+
+bool TransparencyDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the slider has handled the release.
+    if (watched == m_slider && event->type() == QEvent::MouseButtonRelease && m_noticeAfterRelease)
+        QMetaObject::invokeMethod(this, &TransparencyDialog::sliderReleased, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TransparencyDialog::drawPreview(quint8 alpha)

@@ -48,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void start(int windowNumber);
@@ -60,6 +61,8 @@ private:
     void drawPreview(quint8 alpha);
     // The user gave the poster alpha: the notice, once the slider is let go.
     void opacityGiven(quint8 alpha);
+    // The slider has handled a button's release.
+    void sliderReleased();
     // Closes the dialog without the close box's restore.
     void closeConfirmed();
     // Restores the dialog if it was minimised, raises and activates it.
@@ -74,7 +77,7 @@ private:
     quint8 m_oldOpacity = 255; // the poster's opacity when the dialog started
     bool m_open = false;
     bool m_closingConfirmed = false;
-    bool m_givenWhileDragged = false; // the slider changed the poster while it was held
+    bool m_noticeAfterRelease = false; // the slider changed the poster while a button was held on it
     QImage m_sampleDesktop;
 
     PreviewPicture *m_preview = nullptr; // the sample desktop with the sample window over it

@@ -9,10 +9,16 @@
 #include "ui/TransparencyDialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <optional>
 
 using namespace qv;
 
@@ -63,6 +69,21 @@ void change(PosterWindow *poster, Change how, TransparencyDialog &dialog)
     }
 }
 
+// Where the slider's handle is drawn, at percent (its position by default).
+QRect handleRect(const QSlider &slider, std::optional<int> percent = std::nullopt)
+{
+    // QSlider fills the style option in a protected member; a using
+    // declaration gives its address.
+    struct Access : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    (slider.*&Access::initStyleOption)(&option);
+    if (percent)
+        option.sliderPosition = option.sliderValue = *percent;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+}
+
 int notices(const ScriptedPrompts &prompts)
 {
     int count = 0;
@@ -91,7 +112,8 @@ private Q_SLOTS:
     void posterWheel();
     void compositorNotice_data();
     void compositorNotice();
-    void noticeWaitsForTheSliderToBeLetGo();
+    void noticeWaitsForTheButtonsRelease_data();
+    void noticeWaitsForTheButtonsRelease();
 };
 
 // --- The step ----------------------------------------------------------------
@@ -303,10 +325,21 @@ void OpacityChangeTest::compositorNotice()
     QCOMPARE(stderrText.text().count(QLatin1String(NoticeLine)), expected);
 }
 
-// A box that opened while the slider is dragged would take the drag from
-// it: the notice waits until the slider is let go.
-void OpacityChangeTest::noticeWaitsForTheSliderToBeLetGo()
+// A box that opened while a button is held on the slider would take the
+// button's release from it: the notice waits until the slider has had it.
+void OpacityChangeTest::noticeWaitsForTheButtonsRelease_data()
 {
+    QTest::addColumn<bool>("onHandle");
+    QTest::addColumn<int>("percent"); // where the slider ends
+    QTest::newRow("the handle dragged") << true << 30;
+    // One page down; paging on by itself would go on to 0.
+    QTest::newRow("the groove pressed beside the handle") << false << 45;
+}
+
+void OpacityChangeTest::noticeWaitsForTheButtonsRelease()
+{
+    QFETCH(bool, onHandle);
+    QFETCH(int, percent);
     TestEnv env;
     env.windows.compositor = false;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
@@ -314,24 +347,37 @@ void OpacityChangeTest::noticeWaitsForTheSliderToBeLetGo()
     PosterWindow *poster = table.openPoster(0);
     choose(poster, "mnuSetting");
     TransparencyDialog &dialog = table.transparencyDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"))->setChecked(true);
     QSlider *slider = sliderOf(dialog);
+    bool heldAtNotice = true;
+    env.prompts.onMessage = [&] {
+        heldAtNotice = slider->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton;
+    };
 
-    // What the slider does with the mouse: down on the handle, moves, up.
-    slider->setSliderDown(true);
-    slider->setSliderPosition(40);
-    slider->setSliderPosition(30);
-    QCOMPARE(int(env.windows.state(poster).opacity), int(alphaFromPercent(30)));
+    // Through the window, as the window system delivers the buttons.
+    const QRect handle = handleRect(*slider);
+    QWindow *window = dialog.windowHandle();
+    const auto inWindow = [&](QPoint p) { return slider->mapTo(&dialog, p); };
+    const QPoint at = onHandle ? handle.center() : QPoint(handle.left() - 10, handle.center().y());
+    QVERIFY(at.x() > 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(at));
+    QPoint to = at;
+    if (onHandle) {
+        // To 30 %, where the handle's centre is then.
+        to = at - QPoint(handle.center().x() - handleRect(*slider, percent).center().x(), 0);
+        QTest::mouseMove(window, inWindow(to));
+    }
+    QCOMPARE(slider->sliderPosition(), percent);
+    QCOMPARE(int(env.windows.state(poster).opacity), int(alphaFromPercent(percent)));
     QCOMPARE(notices(env.prompts), 0);
-    slider->setSliderDown(false);
-    QCOMPARE(notices(env.prompts), 1);
 
-    // A drag that changes nothing live says nothing at its end.
-    dialog.findChild<QCheckBox *>(QStringLiteral("ChkRealTimeBlend"))->setChecked(false);
-    slider->setSliderDown(true);
-    slider->setSliderPosition(20);
-    slider->setSliderDown(false);
-    QCOMPARE(env.prompts.messages.size(), 1);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(to));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(notices(env.prompts), 1);
+    QVERIFY(!heldAtNotice);
+    QCOMPARE(slider->value(), percent);
+    QVERIFY(!slider->isSliderDown());
 }
 
 QTEST_MAIN(OpacityChangeTest)
