@@ -18,8 +18,6 @@ public:
     // system reverses the direction, as for "natural" scrolling) and
     // returns the whole notches it completes, signed the same way.
     qint32 add(qint32 eighths, bool inverted = false);
-    // Drops what was gathered of a notch.
-    void reset() { m_gathered = 0; }
 
 private:
     qint64 m_gathered = 0; // always less than a notch either way
