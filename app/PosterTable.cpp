@@ -28,7 +28,8 @@ template <typename Step> void passOver(Step &&step)
 } // namespace
 
 PosterTable::PosterTable(WindowSystem &windowSystem, SettingsStore &store, Prompts &prompts)
-    : m_windowSystem(windowSystem), m_store(store), m_prompts(prompts), m_endProgram([](int status) {
+    : m_windowSystem(windowSystem), m_store(store), m_prompts(prompts),
+      m_compositorNotice(windowSystem, prompts), m_endProgram([](int status) {
           std::fflush(nullptr);
           std::_Exit(status);
       })
@@ -67,7 +68,7 @@ PosterWindow *PosterTable::createPoster()
         return nullptr;
     ++m_creating;
     const int windowNumber = m_createdCount;
-    const PosterServices services{m_windowSystem, m_store, m_prompts, m_pictureLimits};
+    const PosterServices services{m_windowSystem, m_store, m_prompts, m_pictureLimits, m_compositorNotice};
     auto *poster = new PosterWindow(services, *this, windowNumber, m_openCount);
     m_posters[windowNumber] = poster;
     poster->restore(PosterRecord::read(m_store, windowNumber));
@@ -268,7 +269,8 @@ TransparencyDialog &PosterTable::transparencyDialog()
 {
     if (!m_dialog)
         m_dialog = std::make_unique<TransparencyDialog>(
-            m_windowSystem, [this](int windowNumber) -> OpacityTarget * { return openPoster(windowNumber); });
+            m_windowSystem, m_compositorNotice,
+            [this](int windowNumber) -> OpacityTarget * { return openPoster(windowNumber); });
     return *m_dialog;
 }
 

@@ -3,6 +3,7 @@
 #include "picture/PictureLoader.h"
 #include "poster/PosterOwner.h"
 #include "settings/StoreLayout.h"
+#include "ui/CompositorNotice.h"
 
 #include <QStringList>
 
@@ -102,6 +103,7 @@ private:
     WindowSystem &m_windowSystem;
     SettingsStore &m_store;
     Prompts &m_prompts;
+    CompositorNotice m_compositorNotice; // once in the run, for every poster and the dialog
     PictureLimits m_pictureLimits = PictureLimits::forThisMachine();
     // Null: not made yet, or closed.
     std::array<PosterWindow *, TableSize> m_posters{};

@@ -33,6 +33,10 @@ public:
         std::fprintf(stderr, "harness: the program reported: %s\n", qPrintable(text));
         ++criticals;
     }
+    void information(QWidget *, const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "harness: the program said: %s\n", qPrintable(text));
+    }
     std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &) override { return std::nullopt; }
     void popup(QMenu &, const QPoint &) override {}
     int criticals = 0;

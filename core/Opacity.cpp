@@ -2,6 +2,8 @@
 
 #include "core/Rounding.h"
 
+#include <algorithm>
+
 namespace qv
 {
 
@@ -13,6 +15,21 @@ qint32 percentFromAlpha(quint8 alpha)
 quint8 alphaFromPercent(qint32 percent)
 {
     return toIntegerClamped<quint8>(static_cast<double>(percent) * 2.55);
+}
+
+quint8 opacityAfterWheel(quint8 alpha, qint32 notches)
+{
+    if (notches == 0)
+        return alpha;
+    // More notches than the whole scale has steps change nothing more.
+    constexpr qint32 acrossTheScale = WheelHighestPercent / WheelStepPercent + 1;
+    const qint32 steps = std::clamp(notches, -acrossTheScale, acrossTheScale);
+    const qint32 percent = std::clamp(percentFromAlpha(alpha) + steps * WheelStepPercent, WheelLowestPercent,
+                                      WheelHighestPercent);
+    const quint8 after = alphaFromPercent(percent);
+    if ((steps > 0 && after < alpha) || (steps < 0 && after > alpha))
+        return alpha;
+    return after;
 }
 
 namespace

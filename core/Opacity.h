@@ -21,6 +21,21 @@ qint32 percentFromAlpha(quint8 alpha);
 // 50 -> 127). Values outside 0..100 are clamped to the opacity's range.
 quint8 alphaFromPercent(qint32 percent);
 
+// The wheel over a translucent poster: each notch changes the percent shown
+// by 5, within 10 % and 100 %.
+inline constexpr qint32 WheelStepPercent = 5;
+inline constexpr qint32 WheelLowestPercent = 10;
+inline constexpr qint32 WheelHighestPercent = 100;
+
+// The opacity after the wheel turned notches (positive: away from the user,
+// more opaque) from alpha: the percent shown for alpha plus 5 a notch, kept
+// within 10..100 %, converted as the transparency dialog converts
+// (alphaFromPercent). A turn never moves the opacity against its direction:
+// an opacity below 10 % turned down, or one that is already as opaque as
+// its percent's bound (254 turned up gives 255, 25 turned down stays 25),
+// keeps its alpha.
+quint8 opacityAfterWheel(quint8 alpha, qint32 notches);
+
 // Blends the sourceArea of source over dest, its top left corner at `at`,
 // with one constant opacity: dest = source * alpha/255 + dest * (255 -
 // alpha)/255 per colour channel, rounded to the nearest. Parts outside

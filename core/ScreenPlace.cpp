@@ -139,4 +139,21 @@ QPoint keptOnScreen(const QRect &window, const QList<ScreenArea> &screens)
     return best;
 }
 
+QPoint keyboardMenuPoint(const QRect &window, const QList<ScreenArea> &screens)
+{
+    constexpr int inset = 8;
+    QRect shown = window;
+    qint64 shownArea = 0;
+    for (const ScreenArea &screen : screens) {
+        const QRect part = window & screen.geometry;
+        const qint64 area = qint64(part.width()) * part.height();
+        if (area > shownArea) {
+            shown = part;
+            shownArea = area;
+        }
+    }
+    return {shown.left() + std::clamp(shown.width() - 1, 0, inset),
+            shown.top() + std::clamp(shown.height() - 1, 0, inset)};
+}
+
 } // namespace qv

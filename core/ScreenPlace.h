@@ -48,4 +48,11 @@ qsizetype screenHoldingQuarter(const QRect &window, const QList<ScreenArea> &scr
 // wholly inside that area when it fits, covering the area where it does not.
 QPoint keptOnScreen(const QRect &window, const QList<ScreenArea> &screens);
 
+// Where a menu opened from the keyboard goes: a few pixels inside the top
+// left corner of the window's part that the screens show (the part the
+// most of it lies on, the first of equally large ones), or of the whole
+// window when no screen shows any of it. The point is always inside the
+// window.
+QPoint keyboardMenuPoint(const QRect &window, const QList<ScreenArea> &screens);
+
 } // namespace qv

@@ -46,4 +46,14 @@ inline bool pictureButtonPasses(Qt::KeyboardModifiers modifiers, bool translucen
     return heldModifiers(modifiers) == Qt::ControlModifier || !translucent;
 }
 
+// The keys that open a poster's menu: the Menu key and Shift+F10, with Ctrl
+// or without. Unlike the buttons they count on a translucent poster too:
+// only a click is let through to what shows beneath it.
+inline bool opensMenuFromKeyboard(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = heldModifiers(modifiers) & ~Qt::ControlModifier;
+    return (key == Qt::Key_Menu && held == Qt::NoModifier) ||
+           (key == Qt::Key_F10 && held == Qt::ShiftModifier);
+}
+
 } // namespace qv

@@ -87,4 +87,9 @@ void QtWindowSystem::openUrl(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
+bool QtWindowSystem::hasCompositor() const
+{
+    return true;
+}
+
 } // namespace qv

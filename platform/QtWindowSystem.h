@@ -25,6 +25,10 @@ public:
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
     void openUrl(const QUrl &url) override;
+    // True: Qt cannot tell, and where the program has no native layer (a
+    // Wayland session, the other systems Qt runs on) a compositor always
+    // draws the windows. Saying otherwise would be wrong there.
+    bool hasCompositor() const override;
 
 protected:
     // Qt's own move events are the window system's here.

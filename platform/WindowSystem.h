@@ -70,6 +70,9 @@ public:
     virtual void bringToFront(QWidget *window) = 0;
     // Opens an address with the desktop's opener (never through a shell).
     virtual void openUrl(const QUrl &url) = 0;
+    // Whether a compositor draws the windows now, without which no opacity
+    // shows. Asked again each time: one may start or stop at any moment.
+    virtual bool hasCompositor() const = 0;
 };
 
 // The window system of the platform the program runs on: the one place

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -61,6 +62,11 @@ void PictureView::mouseMoveEvent(QMouseEvent *event)
 void PictureView::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT keyPressed(event->key(), event->modifiers());
+}
+
+void PictureView::wheelEvent(QWheelEvent *event)
+{
+    Q_EMIT wheelTurned(event->angleDelta().y(), event->inverted(), event->modifiers());
 }
 
 // The view follows every drag that passes over it (the poster cuts its hole

@@ -23,6 +23,9 @@ Q_SIGNALS:
     void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPos);
     void moved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The vertical wheel turned by eighths of a degree, positive away from
+    // the user unless the system inverts the direction.
+    void wheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers);
     // A drag entered, moved over or left the view (at its last place). The
     // view refuses every drop.
     void dragOver(QPointF pos);
@@ -33,6 +36,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;

@@ -10,6 +10,7 @@
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
 #include "ui/OpenPictureRequest.h"
+#include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -37,6 +38,8 @@ void PosterWindow::runCommand(MenuItem item, int place)
         break;
     case MenuItem::Translucency:
         toggleTranslucency();
+        if (m_translucent)
+            m_services.compositorNotice.opacityChanged(this, m_opacity);
         break;
     case MenuItem::OnTop:
         setPlacement(Placement::OnTop);

@@ -5,6 +5,7 @@
 namespace qv
 {
 
+class CompositorNotice;
 class PosterWindow;
 class Prompts;
 class SettingsStore;
@@ -16,6 +17,8 @@ struct PosterServices {
     SettingsStore &store;
     Prompts &prompts;
     const PictureLimits &pictureLimits;
+    // Tells the user once that no compositor shows an opacity.
+    CompositorNotice &compositorNotice;
 };
 
 // What a poster asks of the one that owns it.

@@ -3,12 +3,14 @@
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
+#include "core/Opacity.h"
 #include "core/WindowShape.h"
 #include "picture/PictureLoader.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
 #include "resources/UiText.h"
+#include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
 
 #include <QCloseEvent>
@@ -84,6 +86,7 @@ PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, i
     connect(m_pictureView, &PictureView::pressed, this, &PosterWindow::pictureMousePressed);
     connect(m_pictureView, &PictureView::moved, this, &PosterWindow::pictureMouseMoved);
     connect(m_pictureView, &PictureView::keyPressed, this, &PosterWindow::pictureKeyPressed);
+    connect(m_pictureView, &PictureView::wheelTurned, this, &PosterWindow::pictureWheelTurned);
     connect(m_pictureView, &PictureView::dragOver, this, &PosterWindow::pictureDragOver);
     setFocusProxy(m_pictureView);
 
@@ -275,6 +278,19 @@ void PosterWindow::toggleTranslucency()
     m_menu->setMarked(MenuItem::Translucency, m_translucent);
 }
 
+// Ctrl and the wheel over a translucent poster step its opacity; the wheel
+// alone does nothing, and an opaque poster keeps the opacity it comes back with.
+void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers)
+{
+    if (heldModifiers(modifiers) != Qt::ControlModifier || !m_translucent)
+        return;
+    const qint32 notches = m_wheelNotches.add(eighths, inverted);
+    if (notches == 0)
+        return;
+    setOpacity(opacityAfterWheel(m_opacity, notches));
+    m_services.compositorNotice.opacityChanged(this, m_opacity);
+}
+
 void PosterWindow::setPlacement(Placement placement)
 {
     m_placement = placement;
@@ -302,6 +318,9 @@ void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     if (heldModifiersWithKey(key, modifiers) == Qt::ControlModifier)
         setFullWindowShape();
+    // A key has no place on the screen: the menu opens inside the poster.
+    if (opensMenuFromKeyboard(key, modifiers))
+        showContextMenu(keyboardMenuPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), currentScreens()));
 }
 
 // Over a translucent poster the pixel beside the pointer lets clicks through.
@@ -342,10 +361,10 @@ void PosterWindow::pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModif
     if (button == Qt::LeftButton)
         m_services.windowSystem.startSystemMove(this, globalPos);
     else if (button == Qt::RightButton)
-        showContextMenu();
+        showContextMenu(QCursor::pos());
 }
 
-void PosterWindow::showContextMenu()
+void PosterWindow::showContextMenu(QPoint at)
 {
     m_menu->action(MenuItem::PosterCount)
         ->setText(text::posterCountCaption() + QString::number(m_owner.openPosterCount()));
@@ -354,7 +373,7 @@ void PosterWindow::showContextMenu()
     // The recent list is shared by every window: the items show it as it is
     // when the menu opens. The chosen command may close this window: nothing
     // here touches it after the menu has closed.
-    m_services.windowSystem.whenActive(this, [this, at = QCursor::pos()] {
+    m_services.windowSystem.whenActive(this, [this, at] {
         refillRecentItems();
         m_services.prompts.popup(m_menu->root(), at);
     });

@@ -3,6 +3,7 @@
 #include "core/Placement.h"
 #include "core/ScreenPlace.h"
 #include "core/Twips.h"
+#include "core/Wheel.h"
 #include "poster/PosterMenu.h"
 #include "poster/PosterOwner.h"
 #include "settings/PosterRecord.h"
@@ -113,9 +114,11 @@ private:
     void pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPos);
     void pictureMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
     void pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers);
     void pictureDragOver(QPointF pos);
     void activated();
-    void showContextMenu();
+    // The menu at a global position.
+    void showContextMenu(QPoint at);
 
     bool showPictureFile();
     void choosePicture();
@@ -144,6 +147,7 @@ private:
     quint8 m_shownOpacity = 255;      // as the window system was last told
     bool m_layered = false;           // the opacity shows
     bool m_translucent = true;        // the menu's mark
+    WheelNotches m_wheelNotches;      // Ctrl and the wheel, towards the next step
     Placement m_placement = Placement::Free;
     bool m_restored = false;
     float m_left = 105, m_top = 105, m_width = 4800, m_height = 3600;

@@ -136,4 +136,16 @@ inline QString allPicturesFilter(const QStringList &patterns)
         .arg(patterns.join(QLatin1Char(',')));
 }
 
+// Opacity that no compositor shows.
+inline QString noCompositor()
+{
+    return QStringLiteral(
+        "コンポジットマネージャーが動作していないため、透明度は表示されません。\r\n"
+        "設定した透明度は保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
+}
+inline QString noCompositorTitle()
+{
+    return QStringLiteral("透明度を表示できません - Quillmere Veilpane");
+}
+
 } // namespace qv::text

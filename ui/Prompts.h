@@ -36,6 +36,9 @@ public:
     // A message box with the critical icon and an OK button. Line breaks in
     // text are CR LF.
     virtual void critical(QWidget *parent, const QString &text, const QString &title) = 0;
+    // The same with the information icon: something the user should know,
+    // not a failure.
+    virtual void information(QWidget *parent, const QString &text, const QString &title) = 0;
     // The chosen path, or nothing when the user cancels. A typed name that
     // names no file is returned as well.
     virtual std::optional<QString> openFile(QWidget *parent, const OpenFileRequest &request) = 0;

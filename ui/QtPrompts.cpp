@@ -35,14 +35,26 @@ std::optional<QString> typedName(const QFileDialog &dialog)
         name = QDir::homePath() + name.mid(1);
     return QDir::cleanPath(dialog.directory().absoluteFilePath(name));
 }
+
+// A message box with an OK button; the text's CR LF line breaks are Qt's
+// line feeds.
+void showMessage(QMessageBox::Icon icon, QWidget *parent, const QString &text, const QString &title)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(icon, title, shown, QMessageBox::Ok, parent);
+    box.exec();
+}
 } // namespace
 
 void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
-    box.exec();
+    showMessage(QMessageBox::Critical, parent, text, title);
+}
+
+void QtPrompts::information(QWidget *parent, const QString &text, const QString &title)
+{
+    showMessage(QMessageBox::Information, parent, text, title);
 }
 
 std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileRequest &request)

@@ -10,6 +10,7 @@ class QtPrompts : public Prompts
 {
 public:
     void critical(QWidget *parent, const QString &text, const QString &title) override;
+    void information(QWidget *parent, const QString &text, const QString &title) override;
     std::optional<QString> openFile(QWidget *parent, const OpenFileRequest &request) override;
     void popup(QMenu &menu, const QPoint &globalPos) override;
 };

@@ -6,17 +6,21 @@
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "resources/UiText.h"
+#include "ui/CompositorNotice.h"
 #include "ui/OpacityTarget.h"
 #include "ui/PreviewPicture.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+
+#include <utility>
 
 namespace qv
 {
@@ -50,10 +54,11 @@ QString percentText(int value)
 }
 } // namespace
 
-TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, FindTarget findTarget)
+TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNotice &notice,
+                                       FindTarget findTarget)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_windowSystem(windowSystem), m_findTarget(std::move(findTarget)),
+      m_windowSystem(windowSystem), m_notice(notice), m_findTarget(std::move(findTarget)),
       m_sampleDesktop(loadArtwork(QStringLiteral(":/veilpane/sample_desktop.png"), "PNG")
                           .convertToFormat(QImage::Format_RGB32))
 {
@@ -131,6 +136,7 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, FindTarget fi
 
     // Only the user's moves: a value the program sets does not come here.
     connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
+    m_slider->installEventFilter(this);
     connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
     connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
 }
@@ -191,8 +197,10 @@ void TransparencyDialog::sliderMoved()
     const int value = m_slider->sliderPosition();
     const quint8 alpha = alphaFromPercent(value);
     if (m_liveCheck->isChecked()) {
-        if (OpacityTarget *poster = target())
+        if (OpacityTarget *poster = target()) {
             poster->setOpacity(alpha);
+            opacityGiven(alpha);
+        }
     }
     m_percent->setText(percentText(value));
     drawPreview(alpha);
@@ -204,6 +212,7 @@ void TransparencyDialog::confirm()
         // Only the mark: the poster's translucency itself is not switched.
         poster->markTranslucent();
         poster->setOpacity(alphaFromPercent(m_slider->value()));
+        opacityGiven(alphaFromPercent(m_slider->value()));
     }
     closeConfirmed();
 }
@@ -223,6 +232,35 @@ void TransparencyDialog::restoreOldOpacity()
 {
     if (OpacityTarget *poster = target())
         poster->setOpacity(m_oldOpacity);
+}
+
+void TransparencyDialog::opacityGiven(quint8 alpha)
+{
+    // A box that opened while a button is held on the slider would take the
+    // button's release from it: the slider would go on with the drag, or go
+    // on paging by itself to the end of its range. The notice waits until the
+    // slider has had the release.
+    if (m_slider->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_noticeAfterRelease = true;
+        return;
+    }
+    m_notice.opacityChanged(this, alpha);
+}
+
+void TransparencyDialog::sliderReleased()
+{
+    if (!std::exchange(m_noticeAfterRelease, false) || !m_open)
+        return;
+    if (const OpacityTarget *poster = target())
+        opacityGiven(poster->opacity());
+}
+
+bool TransparencyDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the slider has handled the release.
+    if (watched == m_slider && event->type() == QEvent::MouseButtonRelease && m_noticeAfterRelease)
+        QMetaObject::invokeMethod(this, &TransparencyDialog::sliderReleased, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TransparencyDialog::drawPreview(quint8 alpha)

@@ -12,6 +12,7 @@ class QSlider;
 
 namespace qv
 {
+class CompositorNotice;
 class OpacityTarget;
 class PreviewPicture;
 class WindowSystem;
@@ -26,7 +27,9 @@ public:
     // The poster of a window number, or null when it is closed.
     using FindTarget = std::function<OpacityTarget *(int windowNumber)>;
 
-    TransparencyDialog(WindowSystem &windowSystem, FindTarget findTarget);
+    // The notice says once in the run that no compositor shows the opacity
+    // the user gives (OK, or the slider with the real-time switch on).
+    TransparencyDialog(WindowSystem &windowSystem, CompositorNotice &notice, FindTarget findTarget);
     ~TransparencyDialog() override;
 
     // Shows the dialog for the poster of windowNumber. When it is open for
@@ -45,6 +48,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void start(int windowNumber);
@@ -55,6 +59,10 @@ private:
     // Gives the poster back the opacity it had when the dialog started.
     void restoreOldOpacity();
     void drawPreview(quint8 alpha);
+    // The user gave the poster alpha: the notice, once the slider is let go.
+    void opacityGiven(quint8 alpha);
+    // The slider has handled a button's release.
+    void sliderReleased();
     // Closes the dialog without the close box's restore.
     void closeConfirmed();
     // Restores the dialog if it was minimised, raises and activates it.
@@ -63,11 +71,13 @@ private:
     void forgetPosition();
 
     WindowSystem &m_windowSystem;
+    CompositorNotice &m_notice;
     FindTarget m_findTarget;
     int m_target = -1;
     quint8 m_oldOpacity = 255; // the poster's opacity when the dialog started
     bool m_open = false;
     bool m_closingConfirmed = false;
+    bool m_noticeAfterRelease = false; // the slider changed the poster while a button was held on it
     QImage m_sampleDesktop;
 
     PreviewPicture *m_preview = nullptr; // the sample desktop with the sample window over it

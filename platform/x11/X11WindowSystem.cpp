@@ -32,6 +32,7 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_atom_t windowType = 0;
     xcb_atom_t normalType = 0;
     xcb_window_t root = 0;
+    xcb_atom_t compositorSelection = 0; // _NET_WM_CM_S<n> of the root's screen
 
     xcb_atom_t intern(const char *name) const
     {
@@ -173,6 +174,23 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     }
 };
 
+namespace
+{
+// The number of the screen whose root window is root.
+int screenNumber(xcb_connection_t *conn, xcb_window_t root)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    if (!setup)
+        return 0;
+    int number = 0;
+    for (auto it = xcb_setup_roots_iterator(setup); it.rem > 0; xcb_screen_next(&it), ++number) {
+        if (it.data->root == root)
+            return number;
+    }
+    return 0;
+}
+} // namespace
+
 X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
 {
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -188,6 +206,11 @@ X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
         m_x->normalType = m_x->intern("_NET_WM_WINDOW_TYPE_NORMAL");
         if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
             m_x->root = xcb_setup_roots_iterator(setup).data->root;
+        // The compositing manager of a screen owns the selection named by
+        // the screen's number (EWMH, "Compositing Managers").
+        const QByteArray selection =
+            QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screenNumber(m_x->conn, m_x->root));
+        m_x->compositorSelection = m_x->intern(selection.constData());
         qApp->installNativeEventFilter(m_x.get());
     }
 }
@@ -467,6 +490,18 @@ void X11WindowSystem::bringToFront(QWidget *window)
 {
     QtWindowSystem::bringToFront(window);
     m_x->flush();
+}
+
+bool X11WindowSystem::hasCompositor() const
+{
+    if (!m_x->conn || !m_x->compositorSelection)
+        return QtWindowSystem::hasCompositor();
+    const auto cookie = xcb_get_selection_owner(m_x->conn, m_x->compositorSelection);
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(m_x->conn, cookie, nullptr);
+    // No answer (the connection is failing) says nothing either way.
+    const bool owned = !reply || reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 } // namespace qv

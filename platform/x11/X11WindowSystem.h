@@ -27,6 +27,9 @@ public:
     void startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
+    // Whether the compositing manager's selection of the program's screen
+    // (_NET_WM_CM_S<n>) has an owner.
+    bool hasCompositor() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -70,6 +70,22 @@ qv_quit() {
   xs_wait_exit 20 "$QV_PID" || xs_fail "the program did not end after SIGTERM"
 }
 
+# qv_has_handled WIN: the program has handled the input that reached it
+# before now. Qt answers a ping as it reads it, before it hands the input read
+# with it to the widgets; the second ping is read after those went out.
+qv_has_handled() { xs_xprobe ping "$1" && xs_xprobe ping "$1"; }
+
+# qv_wheel BUTTON: Ctrl and one notch of the wheel (4 away from the user, 5 towards) where the pointer is.
+qv_wheel() { xdotool keydown ctrl click "$1" keyup ctrl; }
+
+# qv_percent_alpha PERCENT: the alpha of a multiple of 5 percent, as the program converts it.
+qv_percent_alpha() {
+  local -A alpha=([0]=0 [5]=13 [10]=26 [15]=38 [20]=51 [25]=64 [30]=76 [35]=89 [40]=102 [45]=115 [50]=127
+    [55]=140 [60]=153 [65]=166 [70]=178 [75]=191 [80]=204 [85]=217 [90]=229 [95]=242 [100]=255)
+  [[ -n ${alpha[$1]:-} ]] || { echo "qv_percent_alpha: no table entry for $1" >&2; return 1; }
+  echo "${alpha[$1]}"
+}
+
 # --- menus ---------------------------------------------------------------------
 
 # qv_popups: prints the program's pop-up menus (visible windows the window manager does not manage); 1 if none.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The context menu and the pointer on a real X server, driven with real input:
-# which press opens the menu and how it looks, moving a poster with Ctrl and
+# which press opens the menu and how it looks, the keys that open it, moving a poster with Ctrl and
 # the left button, the access keys, the open dialog and the web item.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
@@ -101,6 +101,23 @@ xs_shot "$art/menu.png"
 convert "$art/menu.png" -crop "${mw}x${mh}+$mx+$my" +repage "$art/menu-only.png"
 echo "menu: window $menu at $mx,$my ${mw}x$mh, screenshots $art/menu.png and $art/menu-only.png"
 qv_menu_key Escape
+
+# --- The Menu key and Shift+F10 open the menu inside the focused poster --------
+# A plain click beside the pointer's hole gives the translucent poster the focus.
+xdotool mousemove 300 280 click 1
+xs_wait 10 qv_active_is "$p0" || xs_fail "a click on poster 0 did not give it the focus"
+for keys in Menu shift+F10; do
+  xdotool key "$keys"
+  xs_wait 10 qv_popup_count_is 1 || xs_fail "$keys on the focused poster opened no menu"
+  menu=$(qv_popups)
+  read -r mx my _ _ <<<"$(xs_geometry "$menu")"
+  xs_check '((mx == 108 && my == 108))' "$keys: the menu opens inside the poster's top left corner ($mx,$my)"
+  qv_menu_key Escape
+  # One key, one menu: none comes up once the key has been handled.
+  qv_has_handled "$p0" || xs_fail "the program did not answer its pings after $keys"
+  xs_check '! qv_popups >/dev/null' "after $keys and Escape another menu came up ($(qv_popups | tr '\n' ' '))"
+  echo "$keys: menu at $mx,$my"
+done
 
 # --- The access keys B and P reach their commands -----------------------------
 qv_open_menu 150 150

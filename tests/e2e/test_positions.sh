@@ -372,17 +372,13 @@ wm_has_handled() {
     xs_wait 10 qv_state_has "$marker" _NET_WM_STATE_ABOVE || xs_fail "the window manager does not answer"
   fi
 }
-# program_has_handled WIN: the program has handled the input that reached it
-# before now. Qt answers a ping as it reads it, before it hands the input read
-# with it to the widgets; the second ping is read after those went out.
-program_has_handled() { xs_xprobe ping "$1" && xs_xprobe ping "$1"; }
 
 qv_seed "[Setting]" "PosterCount=1" "Left0=3000" "Top0=3000" "BlendFunction0=128" "ZPosition0=2"
 qv_start 1
 win=${QV_WINDOWS[0]}
 xs_check_eq "$(xs_geometry "$win")" "200 200 320 240" "before the quick click"
 xdotool mousemove 300 300 keydown ctrl mousedown 1 mouseup 1 keyup ctrl
-program_has_handled "$win" || xs_fail "the program did not answer its pings after the click"
+qv_has_handled "$win" || xs_fail "the program did not answer its pings after the click"
 wm_has_handled
 for to in "600 500" "700 260"; do
   read -r tx ty <<<"$to"

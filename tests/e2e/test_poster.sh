@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A poster on a real X server, driven with real input: the translucency switch,
-# a picture of its own, a photo held turned shown upright, the placement commands, a placement another program
+# Ctrl and the wheel stepping the opacity, a picture of its own, a photo held turned shown upright, the placement commands, a placement another program
 # took away given back by a click, and the one-pixel hole beside the pointer.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
@@ -86,6 +86,39 @@ echo "translucency on: _NET_WM_WINDOW_OPACITY=$(xs_prop "$win" _NET_WM_WINDOW_OP
   "pixel 120,250 = $(xs_pixel 120 250) (blend $(qv_blend "${picture_rgb["20 150"]}" "$XS_ROOT_RGB" 128))"
 xs_shot "$art/translucency-on.png"
 qv_quit
+
+# --- 1b. Ctrl and the wheel step the opacity by 5 % within 10..100 % -----------
+qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=2"
+qv_start 1
+win=${QV_WINDOWS[0]}
+log=$XS_LAST_LOG
+xdotool mousemove 300 250
+# opacity_percent_is P: the poster's _NET_WM_WINDOW_OPACITY is that of P %.
+opacity_percent_is() { qv_opacity_is "$win" "$(qv_opacity "$(qv_percent_alpha "$1")")"; }
+# step BUTTON P: Ctrl and a notch of the wheel leave the poster at P %.
+step() {
+  qv_wheel "$1"
+  xs_wait 10 opacity_percent_is "$2" ||
+    xs_fail "Ctrl+wheel button $1: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY), not $2 %'s"
+}
+# The wheel alone does nothing: the Ctrl+wheel after it is one step from 128 (50 %).
+xdotool click 4 click 4 click 5
+step 5 45
+for percent in 50 55 60 65 70 75 80 85 90 95 100; do step 4 "$percent"; done
+xs_wait 10 shows 100 100 255 || xs_fail "at 100 % the picture is not shown unblended"
+# At 100 % a notch up changes nothing: the next notch down is one step below it.
+qv_wheel 4
+step 5 95
+for percent in 90 85 80 75 70 65 60 55 50 45 40 35 30 25 20 15 10; do step 5 "$percent"; done
+xs_wait 10 shows 100 100 26 || xs_fail "at 10 % the picture is not blended at 26/255"
+qv_wheel 5
+qv_has_handled "$win" || xs_fail "the program did not answer its pings after the wheel"
+xs_check 'opacity_percent_is 10' "at 10 % a notch down changes nothing ($(xs_prop "$win" _NET_WM_WINDOW_OPACITY))"
+step 4 15
+echo "Ctrl+wheel: 50 % to 100 % and down to 10 %, held at both; now $(xs_prop "$win" _NET_WM_WINDOW_OPACITY)"
+qv_quit
+xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_alpha 15)" "the wheel's opacity is saved"
+xs_check '! grep -q "no compositing manager" "$log"' "with a compositor the program says nothing of one"
 
 # --- 2. A stored picture of its own sizes the window ---------------------------
 mkdir -p "$XS_DIR/pictures"

@@ -22,6 +22,7 @@ class SilentPrompts : public qv::Prompts
 {
 public:
     void critical(QWidget *, const QString &, const QString &) override {}
+    void information(QWidget *, const QString &, const QString &) override {}
     std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &) override { return std::nullopt; }
     void popup(QMenu &, const QPoint &) override {}
 };

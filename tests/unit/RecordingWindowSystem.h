@@ -28,6 +28,7 @@ public:
     QList<QWidget *> moves;  // every system move asked for
     QList<QPoint> movesFrom; // and where its button went down
     QUrl lastOpenedUrl;
+    bool compositor = true; // what hasCompositor says
 
     void prepareWindow(QWidget *window) override { track(window).prepared = true; }
     void setOpacity(QWidget *window, quint8 alpha) override { track(window).opacity = alpha; }
@@ -63,6 +64,7 @@ public:
         window->raise();
     }
     void openUrl(const QUrl &url) override { lastOpenedUrl = url; }
+    bool hasCompositor() const override { return compositor; }
 
 protected:
     // The window system says the window now stands at logical.

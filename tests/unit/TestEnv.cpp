@@ -8,6 +8,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath()))
 {
 }
@@ -136,4 +140,29 @@ bool activate(QWidget *window)
         return false;
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+StderrCapture::StderrCapture()
+{
+    m_file.open();
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    ::dup2(m_file.handle(), 2);
+}
+
+QString StderrCapture::text()
+{
+    restore();
+    m_file.seek(0);
+    return QString::fromUtf8(m_file.readAll());
+}
+
+void StderrCapture::restore()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -23,11 +24,13 @@ public:
     struct Message {
         QString text;
         QString title;
+        enum class Icon { Critical, Information } icon = Icon::Critical;
     };
     QList<Message> messages;
     QList<qv::OpenFileRequest> fileRequests;
     std::optional<QString> nextFile; // nothing: the dialog is cancelled
     int popups = 0;
+    QList<QPoint> popupPositions; // where each pop-up menu was shown (global)
     // Runs while the pop-up menu is "open", e.g. to choose an item.
     std::function<void(QMenu &)> onPopup;
     // Runs while a message box is "open".
@@ -39,14 +42,21 @@ public:
         if (onMessage)
             onMessage();
     }
+    void information(QWidget *, const QString &text, const QString &title) override
+    {
+        messages.append({text, title, Message::Icon::Information});
+        if (onMessage)
+            onMessage();
+    }
     std::optional<QString> openFile(QWidget *, const qv::OpenFileRequest &request) override
     {
         fileRequests.append(request);
         return nextFile;
     }
-    void popup(QMenu &menu, const QPoint &) override
+    void popup(QMenu &menu, const QPoint &globalPos) override
     {
         ++popups;
+        popupPositions.append(globalPos);
         if (onPopup)
             onPopup(menu);
     }
@@ -104,3 +114,18 @@ void pressKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers);
 void dragOver(QWidget *target, QPoint pos);
 // Makes the window the active one, as a click or the window manager does.
 bool activate(QWidget *window);
+
+// Lets the stderr of the process be read back.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture() { restore(); }
+    // What was written since the capture began; the capture ends.
+    QString text();
+
+private:
+    void restore();
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};

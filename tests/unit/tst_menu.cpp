@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -83,6 +84,10 @@ private Q_SLOTS:
     void formMouseDown();
     void counterCaptions_data();
     void counterCaptions();
+    void keyboardOpensMenu_data();
+    void keyboardOpensMenu();
+    void qtsContextMenuEventsOpenNoSecondMenu_data();
+    void qtsContextMenuEventsOpenNoSecondMenu();
 
     void versionCaptionOnEveryActivation();
     void aboutAddresses_data();
@@ -514,6 +519,101 @@ void MenuTest::counterCaptions()
     QCOMPARE(e.env.prompts.popups, 1);
     QCOMPARE(shownCount, QStringLiteral("表示されているのポスターの数: ") + count);
     QCOMPARE(shownNumber, QStringLiteral("現在のポスターの番号: ") + number);
+}
+
+void MenuTest::keyboardOpensMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<bool>("opens");
+    struct Press {
+        const char *name;
+        int key;
+        int shift;
+        bool opens;
+    };
+    // A key press is no click to let through: the Ctrl gate of a translucent
+    // poster's buttons does not apply, and Ctrl changes nothing.
+    static const Press presses[] = {
+        {"Menu", Qt::Key_Menu, 0, true},          {"Ctrl+Menu", Qt::Key_Menu, 2, true},
+        {"Shift+F10", Qt::Key_F10, 1, true},      {"Ctrl+Shift+F10", Qt::Key_F10, 3, true},
+        {"Shift+Menu", Qt::Key_Menu, 1, false},   {"Alt+Menu", Qt::Key_Menu, 4, false},
+        {"F10", Qt::Key_F10, 0, false},           {"Ctrl+F10", Qt::Key_F10, 2, false},
+        {"Alt+Shift+F10", Qt::Key_F10, 5, false}, {"Shift+F9", Qt::Key_F9, 1, false},
+        {"Ctrl", Qt::Key_Control, 2, false},
+    };
+    for (const Press &press : presses) {
+        for (const bool translucent : {true, false}) {
+            QTest::addRow("%s, %s", press.name, translucent ? "translucent" : "opaque")
+                << press.key << press.shift << translucent << press.opens;
+        }
+    }
+}
+
+// The keyboard opens the menu as the right button does, with the captions
+// and the recent items as they are at that moment, a little inside the
+// poster's top left corner.
+void MenuTest::keyboardOpensMenu()
+{
+    QFETCH(int, key);
+    QFETCH(int, shift);
+    QFETCH(bool, translucent);
+    QFETCH(bool, opens);
+    MenuEnv e;
+    PosterTable &base = e.start(2);
+    PosterWindow *poster = base.openPoster(1);
+    if (!translucent)
+        poster->toggleTranslucency();
+    // A picture recorded by the other poster since this menu was filled.
+    base.openPoster(0)->addRecentFile(QStringLiteral("/pictures/other.jpg"));
+    menuItem(poster, "mnuRecent(1)")->setVisible(false);
+    QString shownCount, shownNumber, shownRecent;
+    e.env.prompts.onPopup = [&](QMenu &) {
+        shownCount = caption(poster, "mnuAboutPosterCnt");
+        shownNumber = caption(poster, "mnuAboutPosterNo");
+        if (menuItem(poster, "mnuRecent(1)")->isVisible())
+            shownRecent = caption(poster, "mnuRecent(1)");
+    };
+
+    pressKey(&poster->pictureView(), key, modifiersFromCode(shift));
+
+    QCOMPARE(e.env.prompts.popups, opens ? 1 : 0);
+    if (!opens)
+        return;
+    QCOMPARE(shownCount, QStringLiteral("表示されているのポスターの数: 2"));
+    QCOMPARE(shownNumber, QStringLiteral("現在のポスターの番号: 1"));
+    QCOMPARE(shownRecent, QStringLiteral("&1 /pictures/other.jpg"));
+    const QPoint at = e.env.prompts.popupPositions.constFirst();
+    QCOMPARE(at, poster->geometry().topLeft() + QPoint(8, 8));
+    QVERIFY(poster->geometry().contains(at));
+}
+
+void MenuTest::qtsContextMenuEventsOpenNoSecondMenu_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("the Menu key") << true;
+    QTest::newRow("Ctrl and the right button") << false;
+}
+
+// X11's Qt follows the Menu key and a right press with a context menu event
+// of its own: the poster has opened its menu already and opens no other.
+void MenuTest::qtsContextMenuEventsOpenNoSecondMenu()
+{
+    QFETCH(bool, keyboard);
+    MenuEnv e;
+    PosterWindow *poster = e.start().openPoster(0);
+    PictureView &view = poster->pictureView();
+    const QPoint at(10, 10);
+    if (keyboard)
+        pressKey(&view, Qt::Key_Menu, {});
+    else
+        pressOn(&view, Qt::RightButton, Qt::ControlModifier, at);
+    QCOMPARE(e.env.prompts.popups, 1);
+    QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
+                            view.mapToGlobal(at), keyboard ? Qt::NoModifier : Qt::ControlModifier);
+    QApplication::sendEvent(&view, &event);
+    QCOMPARE(e.env.prompts.popups, 1);
 }
 
 void MenuTest::versionCaptionOnEveryActivation()

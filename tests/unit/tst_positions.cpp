@@ -90,6 +90,8 @@ private Q_SLOTS:
     void quarter();
     void keptOnScreen_data();
     void keptOnScreen();
+    void keyboardMenuPoint_data();
+    void keyboardMenuPoint();
 
     // A poster's place.
     void dragThenOpen_data();
@@ -304,6 +306,38 @@ void PositionsTest::keptOnScreen()
     // Wherever it went, a screen holds a quarter of it (or it covers one).
     if (!screens.isEmpty())
         QCOMPARE(qv::keptOnScreen(QRect(kept, window.size()), screens), kept);
+}
+
+void PositionsTest::keyboardMenuPoint_data()
+{
+    QTest::addColumn<QList<ScreenArea>>("screens");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("point");
+    const QList<ScreenArea> one{screen(QRect(0, 0, 1280, 800))};
+    QTest::newRow("on the screen: inside its corner") << one << QRect(100, 100, 320, 240) << QPoint(108, 108);
+    QTest::newRow("its left part off the screen") << one << QRect(-200, 100, 320, 240) << QPoint(8, 108);
+    QTest::newRow("its corner above and left of the screen")
+        << one << QRect(-200, -50, 320, 240) << QPoint(8, 8);
+    QTest::newRow("a window of 5 x 3") << one << QRect(10, 10, 5, 3) << QPoint(14, 12);
+    QTest::newRow("a window of one pixel") << one << QRect(10, 10, 1, 1) << QPoint(10, 10);
+    QTest::newRow("an empty window: its corner") << one << QRect(50, 50, 0, 0) << QPoint(50, 50);
+    QTest::newRow("on no screen: inside its own corner")
+        << one << QRect(5000, 5000, 320, 240) << QPoint(5008, 5008);
+    QTest::newRow("no screen at all") << QList<ScreenArea>() << QRect(100, 100, 320, 240) << QPoint(108, 108);
+    // Two screens side by side: the one showing more of the window.
+    const QList<ScreenArea> two{screen(QRect(0, 0, 1280, 800)), screen(QRect(1280, 0, 1920, 1080))};
+    QTest::newRow("mostly on the second") << two << QRect(1200, 100, 320, 240) << QPoint(1288, 108);
+    QTest::newRow("mostly on the first") << two << QRect(1000, 100, 320, 240) << QPoint(1008, 108);
+    QTest::newRow("half on each: the first") << two << QRect(1120, 100, 320, 240) << QPoint(1128, 108);
+    QTest::newRow("below the first, on the second") << two << QRect(1100, 900, 400, 100) << QPoint(1288, 908);
+}
+
+void PositionsTest::keyboardMenuPoint()
+{
+    QFETCH(QList<ScreenArea>, screens);
+    QFETCH(QRect, window);
+    QFETCH(QPoint, point);
+    QCOMPARE(qv::keyboardMenuPoint(window, screens), point);
 }
 
 // --- A poster's place --------------------------------------------------------------

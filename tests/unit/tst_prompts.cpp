@@ -1,5 +1,6 @@
 // Qt's own modal loops as the program drives them: the open-file dialog
-// returns what the user typed, and opens as it was asked to.
+// returns what the user typed, and opens as it was asked to; the message
+// boxes show their icon, title and text, and close with OK.
 #include "ui/QtPrompts.h"
 
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void typedNameOpensThatFile();
     void dialogAsAsked_data();
     void dialogAsAsked();
+    void messageBoxes_data();
+    void messageBoxes();
 };
 
 void PromptsTest::typedNameOpensThatFile_data()
@@ -139,6 +143,43 @@ void PromptsTest::dialogAsAsked()
     QtPrompts prompts;
     QCOMPARE(prompts.openFile(nullptr, request), std::nullopt);
     QVERIFY(seen);
+}
+
+void PromptsTest::messageBoxes_data()
+{
+    QTest::addColumn<bool>("information");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("critical") << false << int(QMessageBox::Critical);
+    QTest::newRow("information") << true << int(QMessageBox::Information);
+}
+
+void PromptsTest::messageBoxes()
+{
+    QFETCH(bool, information);
+    QFETCH(int, icon);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeAnyway = qScopeGuard([box] {
+            if (box->isVisible())
+                box->reject();
+        });
+        QCOMPARE(int(box->icon()), icon);
+        QCOMPARE(box->windowTitle(), QStringLiteral("title"));
+        // The program's CR LF line breaks, as Qt breaks lines.
+        QCOMPARE(box->text(), QStringLiteral("first line\nsecond line"));
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        box->button(QMessageBox::Ok)->click();
+        answered = true;
+    });
+    QtPrompts prompts;
+    const QString text = QStringLiteral("first line\r\nsecond line");
+    if (information)
+        prompts.information(nullptr, text, QStringLiteral("title"));
+    else
+        prompts.critical(nullptr, text, QStringLiteral("title"));
+    QVERIFY(answered);
 }
 
 QTEST_MAIN(PromptsTest)

@@ -1,0 +1,30 @@
+#include "ui/CompositorNotice.h"
+
+#include "platform/WindowSystem.h"
+#include "resources/UiText.h"
+#include "ui/Prompts.h"
+
+#include <cstdio>
+
+namespace qv
+{
+
+CompositorNotice::CompositorNotice(const WindowSystem &windowSystem, Prompts &prompts)
+    : m_windowSystem(windowSystem), m_prompts(prompts)
+{
+}
+
+void CompositorNotice::opacityChanged(QWidget *parent, quint8 alpha)
+{
+    if (m_shown || alpha == 255 || m_windowSystem.hasCompositor())
+        return;
+    // Before the box: changes made while it is open say nothing more.
+    m_shown = true;
+    std::fprintf(stderr,
+                 "quillmere-veilpane: no compositing manager is running: the posters' opacity does not show "
+                 "until one starts\n");
+    std::fflush(stderr);
+    m_prompts.information(parent, text::noCompositor(), text::noCompositorTitle());
+}
+
+} // namespace qv
