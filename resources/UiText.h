@@ -139,13 +139,13 @@ inline QString allPicturesFilter(const QStringList &patterns)
 // Opacity that no compositor shows.
 inline QString noCompositor()
 {
-    return QStringLiteral(
-        "コンポジットマネージャーが動作していないため、透明度は表示されません。\r\n"
-        "設定した透明度は保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
+    return QCoreApplication::translate(
+        "UiText", "コンポジットマネージャーが動作していないため、透明度は表示されません。\r\n"
+                  "設定した透明度は保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。");
 }
 inline QString noCompositorTitle()
 {
-    return QStringLiteral("透明度を表示できません - Quillmere Veilpane");
+    return QCoreApplication::translate("UiText", "透明度を表示できません - Quillmere Veilpane");
 }
 
 } // namespace qv::text

@@ -184,5 +184,15 @@ It is set to 10% instead.</translation>
         <source>すべての画像ファイル (%1)</source>
         <translation>All pictures (%1)</translation>
     </message>
+    <message>
+        <source>コンポジットマネージャーが動作していないため、透明度は表示されません。<byte value="xd"/>
+設定した透明度は保たれ、コンポジットマネージャー (picom など) を起動すると反映されます。</source>
+        <translation>No compositing manager is running, so opacity cannot be shown.<byte value="xd"/>
+The opacity you set is kept, and shows as soon as a compositing manager (such as picom) is started.</translation>
+    </message>
+    <message>
+        <source>透明度を表示できません - Quillmere Veilpane</source>
+        <translation>Opacity Cannot Be Shown - Quillmere Veilpane</translation>
+    </message>
 </context>
 </TS>
