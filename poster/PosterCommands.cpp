@@ -9,8 +9,8 @@
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
-#include "ui/OpenPictureRequest.h"
 #include "ui/CompositorNotice.h"
+#include "ui/OpenPictureRequest.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
