@@ -7,6 +7,7 @@
 #include "platform/WindowSystem.h"
 #include "poster/PosterOwner.h"
 #include "settings/IniSettingsStore.h"
+#include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ struct PosterSet {
     // gets the same ones.
     qv::PictureLimits pictureLimits = qv::PictureLimits::forThisMachine();
     std::unique_ptr<qv::PosterTable> table;
+    std::unique_ptr<qv::CompositorNotice> notice;
 
     explicit PosterSet(const QByteArray &ini = {},
                        std::unique_ptr<qv::WindowSystem> system = qv::createWindowSystem())
@@ -66,12 +68,13 @@ struct PosterSet {
         }
         store = std::make_unique<qv::IniSettingsStore>(path);
         table = std::make_unique<qv::PosterTable>(*windowSystem, *store, prompts);
+        notice = std::make_unique<qv::CompositorNotice>(*windowSystem, prompts);
         table->setPictureLimits(pictureLimits);
         table->setEndProgram([](int) {});
     }
 
     // What the table hands each poster it makes (PosterTable::createPoster).
-    qv::PosterServices services() { return {*windowSystem, *store, prompts, pictureLimits}; }
+    qv::PosterServices services() { return {*windowSystem, *store, prompts, pictureLimits, *notice}; }
 };
 
 inline double nowMs()

@@ -75,6 +75,7 @@ public:
     }
     void bringToFront(QWidget *window) override { m_platform->bringToFront(window); }
     void openUrl(const QUrl &url) override { m_platform->openUrl(url); }
+    bool hasCompositor() const override { return m_platform->hasCompositor(); }
 
 private:
     std::unique_ptr<qv::WindowSystem> m_platform;
