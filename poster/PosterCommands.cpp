@@ -139,6 +139,9 @@ bool PosterWindow::openChosenPicture(const QString &path)
 
 void PosterWindow::refillRecentItems()
 {
+    // A menu not made yet is filled when it is.
+    if (!m_menu)
+        return;
     const RecentFiles recent(m_services.store);
     for (int place = 1; place <= RecentFiles::Places; ++place) {
         const QString path = recent.at(place);
@@ -159,7 +162,7 @@ void PosterWindow::addRecentFile(const QString &path)
 
 void PosterWindow::openRecent(int place)
 {
-    if (QAction *item = m_menu->action(MenuItem::Recent, place))
+    if (QAction *item = menu().action(MenuItem::Recent, place))
         openPicture(item->data().toString());
 }
 

@@ -90,9 +90,6 @@ PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, i
     connect(m_pictureView, &PictureView::dragOver, this, &PosterWindow::pictureDragOver);
     setFocusProxy(m_pictureView);
 
-    m_menu = new PosterMenu(this);
-    connect(m_menu, &PosterMenu::chosen, this, [this](MenuItem item, int place) { runCommand(item, place); });
-
     // The program's idea of the window's place follows every move the
     // window system reports, so that a resize keeps the place the user gave.
     m_services.windowSystem.followMoves(this, [this](QPointF at) { followMove(at); });
@@ -257,10 +254,41 @@ void PosterWindow::showOpacity()
     m_services.windowSystem.setOpacity(this, shown);
 }
 
+PosterMenu &PosterWindow::menu()
+{
+    // Made when first needed: most posters of a start-up never show it.
+    if (!m_menu) {
+        m_menu = new PosterMenu(this);
+        connect(m_menu, &PosterMenu::chosen, this,
+                [this](MenuItem item, int place) { runCommand(item, place); });
+        showMarks();
+        showVersion();
+        refillRecentItems();
+    }
+    return *m_menu;
+}
+
+void PosterWindow::showMarks()
+{
+    if (!m_menu)
+        return;
+    m_menu->setMarked(MenuItem::Translucency, m_translucent);
+    m_menu->setMarked(MenuItem::OnTop, m_placement == Placement::OnTop);
+    m_menu->setMarked(MenuItem::OnDesktop, m_placement == Placement::OnDesktop);
+    m_menu->setMarked(MenuItem::Free, m_placement == Placement::Free);
+}
+
+void PosterWindow::showVersion()
+{
+    if (m_menu)
+        m_menu->action(MenuItem::Version)
+            ->setText(text::versionCaption().arg(version::Major).arg(version::Minor).arg(version::Revision));
+}
+
 void PosterWindow::markTranslucent()
 {
     m_translucent = true;
-    m_menu->setMarked(MenuItem::Translucency, true);
+    showMarks();
 }
 
 void PosterWindow::toggleTranslucency()
@@ -275,7 +303,7 @@ void PosterWindow::toggleTranslucency()
     }
     showOpacity();
     m_translucent = !m_translucent;
-    m_menu->setMarked(MenuItem::Translucency, m_translucent);
+    showMarks();
 }
 
 // Ctrl and the wheel over a translucent poster step its opacity; the wheel
@@ -294,9 +322,7 @@ void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardMo
 void PosterWindow::setPlacement(Placement placement)
 {
     m_placement = placement;
-    m_menu->setMarked(MenuItem::OnTop, placement == Placement::OnTop);
-    m_menu->setMarked(MenuItem::OnDesktop, placement == Placement::OnDesktop);
-    m_menu->setMarked(MenuItem::Free, placement == Placement::Free);
+    showMarks();
     m_services.windowSystem.setStacking(this, stackingFor(placement));
 }
 
@@ -366,24 +392,25 @@ void PosterWindow::pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModif
 
 void PosterWindow::showContextMenu(QPoint at)
 {
-    m_menu->action(MenuItem::PosterCount)
+    menu()
+        .action(MenuItem::PosterCount)
         ->setText(text::posterCountCaption() + QString::number(m_owner.openPosterCount()));
-    m_menu->action(MenuItem::PosterNumber)
+    menu()
+        .action(MenuItem::PosterNumber)
         ->setText(text::posterNumberCaption() + QString::number(m_posterNumber));
     // The recent list is shared by every window: the items show it as it is
     // when the menu opens. The chosen command may close this window: nothing
     // here touches it after the menu has closed.
     m_services.windowSystem.whenActive(this, [this, at] {
         refillRecentItems();
-        m_services.prompts.popup(m_menu->root(), at);
+        m_services.prompts.popup(menu().root(), at);
     });
 }
 
 void PosterWindow::activated()
 {
     reapplyPlacement();
-    m_menu->action(MenuItem::Version)
-        ->setText(text::versionCaption().arg(version::Major).arg(version::Minor).arg(version::Revision));
+    showVersion();
 }
 
 // --- The window's own events -----------------------------------------------

@@ -97,7 +97,8 @@ public:
     // one that lies mostly on a screen stays exactly where it is.
     void keepOnScreen(const QList<ScreenArea> &screens);
 
-    PosterMenu &menu() { return *m_menu; }
+    // The context menu, made when first needed.
+    PosterMenu &menu();
     PictureView &pictureView() { return *m_pictureView; }
 
 protected:
@@ -125,6 +126,9 @@ private:
     void openRecent(int place);
     void clearRecent();
     void refillRecentItems();
+    // The menu's marks and version caption, once it is made.
+    void showMarks();
+    void showVersion();
     void showOpacity();
     void setFullWindowShape();
     void placeWindow();

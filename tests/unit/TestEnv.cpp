@@ -70,6 +70,7 @@ QString TestEnv::writeFile(const QString &name, const QByteArray &bytes) const
 
 QAction *menuItem(qv::PosterWindow *poster, const QString &name)
 {
+    poster->menu(); // made when first needed
     return poster->findChild<QAction *>(name);
 }
 
