@@ -68,7 +68,8 @@ PosterWindow *PosterTable::createPoster()
         return nullptr;
     ++m_creating;
     const int windowNumber = m_createdCount;
-    const PosterServices services{m_windowSystem, m_store, m_prompts, m_pictureLimits, m_compositorNotice};
+    const PosterServices services{m_windowSystem,     m_store,   m_prompts, m_pictureLimits,
+                                  m_compositorNotice, m_pictures};
     auto *poster = new PosterWindow(services, *this, windowNumber, m_openCount);
     m_posters[windowNumber] = poster;
     poster->restore(PosterRecord::read(m_store, windowNumber));

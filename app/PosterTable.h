@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "poster/PosterOwner.h"
 #include "settings/StoreLayout.h"
@@ -104,6 +105,7 @@ private:
     SettingsStore &m_store;
     Prompts &m_prompts;
     CompositorNotice m_compositorNotice; // once in the run, for every poster and the dialog
+    PictureCache m_pictures;
     PictureLimits m_pictureLimits = PictureLimits::forThisMachine();
     // Null: not made yet, or closed.
     std::array<PosterWindow *, TableSize> m_posters{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/PosterTable.h"
+#include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "platform/WindowSystem.h"
 #include "poster/PosterOwner.h"
@@ -55,6 +56,7 @@ struct PosterSet {
     qv::PictureLimits pictureLimits = qv::PictureLimits::forThisMachine();
     std::unique_ptr<qv::PosterTable> table;
     std::unique_ptr<qv::CompositorNotice> notice;
+    qv::PictureCache pictures;
 
     explicit PosterSet(const QByteArray &ini = {},
                        std::unique_ptr<qv::WindowSystem> system = qv::createWindowSystem())
@@ -74,7 +76,10 @@ struct PosterSet {
     }
 
     // What the table hands each poster it makes (PosterTable::createPoster).
-    qv::PosterServices services() { return {*windowSystem, *store, prompts, pictureLimits, *notice}; }
+    qv::PosterServices services()
+    {
+        return {*windowSystem, *store, prompts, pictureLimits, *notice, pictures};
+    }
 };
 
 inline double nowMs()

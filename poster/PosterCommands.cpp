@@ -3,6 +3,7 @@
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
+#include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
@@ -91,7 +92,7 @@ bool PosterWindow::showPictureFile()
 {
     // A refused picture leaves the picture, the size and the place the
     // window had.
-    const LoadedPicture loaded = loadPicture(m_pictureFile, m_services.pictureLimits);
+    const LoadedPicture loaded = m_services.pictures.load(m_pictureFile, m_services.pictureLimits);
     if (!loaded.opened()) {
         if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {
             std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(detail));
@@ -101,6 +102,7 @@ bool PosterWindow::showPictureFile()
         return false;
     }
     m_pictureView->setPicture(loaded.image);
+    m_services.pictures.letGoOfUnused();
     // The window is 10 twips wider and taller than the picture.
     setWidthTwips(static_cast<float>(m_pictureView->width() * m_tpp.x) + 10.0f);
     setHeightTwips(static_cast<float>(m_pictureView->height() * m_tpp.y) + 10.0f);

@@ -6,6 +6,7 @@ namespace qv
 {
 
 class CompositorNotice;
+class PictureCache;
 class PosterWindow;
 class Prompts;
 class SettingsStore;
@@ -19,6 +20,8 @@ struct PosterServices {
     const PictureLimits &pictureLimits;
     // Tells the user once that no compositor shows an opacity.
     CompositorNotice &compositorNotice;
+    // One decoded picture for all the posters that show the same file.
+    PictureCache &pictures;
 };
 
 // What a poster asks of the one that owns it.

@@ -398,6 +398,7 @@ class PicturesTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void postersShareOnePicture();
     void bigPhotos_data();
     void bigPhotos();
     void dataAfterTheEnd_data();
@@ -706,6 +707,30 @@ void PicturesTest::refusedPictureKeepsThePoster()
 
 // The widest picture a window can show opens; the window is held to the
 // window system's largest.
+// Posters showing the same file hold one decoded copy; a file changed on
+// disk is read again.
+void PicturesTest::postersShareOnePicture()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=3")});
+    PosterTable &table = env.start();
+    const QString path = env.writePicture(QStringLiteral("same.png"), QSize(64, 48), "PNG");
+    PosterWindow *first = table.openPoster(0);
+    PosterWindow *second = table.openPoster(1);
+    QVERIFY(first->openPicture(path));
+    QVERIFY(second->openPicture(path));
+    QCOMPARE(second->pictureView().picture().constBits(), first->pictureView().picture().constBits());
+
+    // The same name, new content: read again.
+    QTest::qWait(20); // a later modification time
+    env.writePicture(QStringLiteral("same.png"), QSize(64, 48), "PNG", QColor(200, 30, 30));
+    PosterWindow *third = table.openPoster(2);
+    QVERIFY(third->openPicture(path));
+    QVERIFY(third->pictureView().picture().constBits() != first->pictureView().picture().constBits());
+    QCOMPARE(third->pictureView().picture().pixelColor(1, 1), QColor(200, 30, 30));
+    QCOMPARE(first->pictureView().picture().pixelColor(1, 1), QColor(40, 90, 200));
+}
+
 void PicturesTest::largestWindowOpens()
 {
     ShownPoster shown;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "picture/PictureLoader.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace qv
+{
+
+// The pictures the posters show, by file: posters that show the same file
+// share one decoded picture (a QImage is shared until it is written to,
+// and a poster never writes to its picture). A file changed on disk since
+// is read again; a picture that no poster holds any more is let go at the
+// next load.
+class PictureCache
+{
+public:
+    LoadedPicture load(const QString &path, const PictureLimits &limits);
+    // Lets go of the pictures no poster holds any more (one that showed a
+    // picture shows another now).
+    void letGoOfUnused();
+
+private:
+    struct Entry {
+        QString file; // the canonical path
+        qint64 length = 0;
+        QDateTime modified;
+        QDateTime changed;
+        LoadedPicture picture;
+    };
+
+    std::vector<Entry> m_entries;
+};
+
+} // namespace qv
