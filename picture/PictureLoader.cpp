@@ -1,10 +1,12 @@
 #include "picture/PictureLoader.h"
 
+#include "picture/JpegDecoder.h"
 #include "picture/PictureStructure.h"
 #include "resources/UiText.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <climits>
@@ -117,6 +119,21 @@ qint64 bytesToRead(QSize stored, QImage::Format decoded, QImageIOHandler::Transf
 
 // Refuses a picture of a known stored size whose shown size has a side
 // beyond a window, or that needs more memory than the limit.
+// The picture as the camera was held, from the picture as the file stores
+// it: mirrored and flipped first, then turned a quarter, as Qt's reader does.
+QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return stored;
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return stored.transformed(QTransform().rotate(270));
+    QImage turned = std::move(stored).mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                                               transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        turned = turned.transformed(QTransform().rotate(90));
+    return turned;
+}
+
 PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format decoded,
                          QImageIOHandler::Transformations transformation)
 {
@@ -192,10 +209,12 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
     // it as its orientation (EXIF in a JPEG, the TIFF tag) says, and an
     // orientation it cannot make out leaves it as stored.
     QImageIOHandler::Transformations transformation;
+    QImage::Format stored = QImage::Format_Invalid;
     {
         QImageReader header(&file, rule->name);
         header.setAutoDetectImageFormat(false);
         transformation = header.transformation();
+        stored = header.imageFormat();
         if (const PictureRefusal why =
                 checkSize(picture, header.size(), header.imageFormat(), transformation);
             why != PictureRefusal::None)
@@ -203,18 +222,32 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
     }
     if (!file.seek(0))
         return refuse(PictureRefusal::Unreadable);
-    QImageReader reader(&file, rule->name);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
-    // Qt's own limit (128 MB by default) would refuse large photos; it stays
-    // as a backstop for readers that do not tell the size beforehand.
-    QImageReader::setAllocationLimit(int(std::clamp<qint64>((limits.memoryBytes + MB - 1) / MB, 1, INT_MAX)));
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refuse(PictureRefusal::Unreadable);
-    // The picture read is upright already: turned back, it has the size
-    // stored in the file.
-    transformation = reader.transformation();
+    // A colour JPEG is decoded by TurboJPEG straight into the painting
+    // format Qt's reader would decode it into, so it needs the memory checked
+    // above, and it is turned upright here. A grey one (which Qt decodes in
+    // a quarter of the memory) and anything TurboJPEG does not decode whole
+    // go to Qt's reader, which turns it itself.
+    const bool fast = qstrcmp(rule->name, "jpeg") == 0 && stored == QImage::Format_RGB32;
+    if (std::optional<QImage> decoded = fast ? decodeJpeg(file) : std::nullopt) {
+        image = upright(std::move(*decoded), transformation);
+    } else {
+        if (!file.seek(0))
+            return refuse(PictureRefusal::Unreadable);
+        QImageReader reader(&file, rule->name);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(true);
+        // Qt's own limit (128 MB by default) would refuse large photos; it
+        // stays as a backstop for readers that do not tell the size
+        // beforehand.
+        QImageReader::setAllocationLimit(
+            int(std::clamp<qint64>((limits.memoryBytes + MB - 1) / MB, 1, INT_MAX)));
+        if (!reader.read(&image) || image.isNull())
+            return refuse(PictureRefusal::Unreadable);
+        // The picture read is upright already: turned back, it has the size
+        // stored in the file.
+        transformation = reader.transformation();
+    }
     if (const PictureRefusal why =
             checkSize(picture, shownSize(image.size(), transformation), image.format(), transformation);
         why != PictureRefusal::None)

@@ -3,6 +3,7 @@
 // that end early in every format the loader reads, a huge sparse file, and
 // pictures beyond a window or the memory limit.
 #include "TestEnv.h"
+#include "picture/JpegDecoder.h"
 
 #include "picture/PictureLoader.h"
 #include "poster/PosterWindow.h"
@@ -398,6 +399,8 @@ class PicturesTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void jpegDecoderMatchesQt_data();
+    void jpegDecoderMatchesQt();
     void postersShareOnePicture();
     void bigPhotos_data();
     void bigPhotos();
@@ -707,6 +710,57 @@ void PicturesTest::refusedPictureKeepsThePoster()
 
 // The widest picture a window can show opens; the window is held to the
 // window system's largest.
+void PicturesTest::jpegDecoderMatchesQt_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<bool>("whole"); // else cut short
+    QTest::newRow("baseline, 4:2:0") << false << 80 << true;
+    QTest::newRow("progressive") << true << 80 << true;
+    QTest::newRow("quality 100, 4:4:4") << false << 100 << true;
+    QTest::newRow("cut short: left to Qt's reader") << false << 80 << false;
+}
+
+// TurboJPEG decodes into the painting format what Qt's reader decodes, pixel
+// for pixel (both are libjpeg-turbo's decoder); what it cannot decode whole,
+// it leaves to Qt's reader.
+void PicturesTest::jpegDecoderMatchesQt()
+{
+    QFETCH(bool, progressive);
+    QFETCH(int, quality);
+    QFETCH(bool, whole);
+    QImage photo(161, 97, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256));
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        writer.setProgressiveScanWrite(progressive);
+        QVERIFY(writer.write(photo));
+    }
+    if (!whole)
+        bytes.chop(bytes.size() / 3);
+    TestEnv env;
+    QFile file(env.writeFile(QStringLiteral("photo.jpg"), bytes));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::optional<QImage> decoded = decodeJpeg(file);
+    if (!whole) {
+        QVERIFY(!decoded);
+        return;
+    }
+    QVERIFY(decoded);
+    QImage byQt;
+    QVERIFY(byQt.loadFromData(bytes, "JPEG"));
+    QCOMPARE(decoded->format(), QImage::Format_RGB32);
+    QCOMPARE(decoded->size(), byQt.size());
+    QCOMPARE(*decoded, byQt.convertToFormat(QImage::Format_RGB32));
+}
+
 // Posters showing the same file hold one decoded copy; a file changed on
 // disk is read again.
 void PicturesTest::postersShareOnePicture()
