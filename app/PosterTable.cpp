@@ -252,8 +252,8 @@ bool PosterTable::writeStore()
         const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
         // A key that cannot be saved is passed over; the others still are.
         const auto entries = poster->record(at).entries(poster->posterNumber());
-        for (const auto &[key, text] : entries)
-            passOver([&] { m_store.save(store::settingSection(), key, text); });
+        for (const auto &entry : entries)
+            passOver([&] { m_store.save(store::settingSection(), entry.first, entry.second); });
     }
     passOver([&] { writePosterCount(m_store, int(open.size())); });
     bool saved = false;
