@@ -135,7 +135,6 @@ void PosterWindow::restore(const PosterRecord &record)
     // size: moving it later would cost a round trip to the window manager.
     m_services.windowSystem.prepareWindow(this);
     setPlacement(record.placement);
-    refillRecentItems();
     show();
     reapplyPlacement();
 }
