@@ -2,6 +2,7 @@
 
 #include "app/HandOver.h"
 #include "settings/IniSettingsStore.h"
+#include "settings/StaleLocks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,6 +53,7 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     // A new user's first start: the lock goes where the store will.
     qv::IniSettingsStore::makeFolderFor(m_storePath);
     if (m_lock.tryLock(0)) {
+        qv::clearStaleTakeover(m_lock);
         listen();
         return Outcome::First;
     }

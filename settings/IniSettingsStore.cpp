@@ -1,5 +1,7 @@
 #include "settings/IniSettingsStore.h"
 
+#include "settings/StaleLocks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,11 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -126,17 +132,119 @@ bool IniSettingsStore::readFile(IniDocument &doc, QString &error) const
     return true;
 }
 
+#ifdef Q_OS_UNIX
+namespace
+{
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Clears the name the new copy takes beside the store; a copy that a killed
+// write left there is only ever ours (the name is taken under the lock).
+bool clearName(const QByteArray &name)
+{
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
 bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
 {
-    const QFileInfo info(m_path);
+    // A symbolic link at the store's place is kept: the file it leads to is
+    // replaced.
+    QFileInfo info(m_path);
+    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops)
+        info.setFile(info.symLinkTarget());
     const bool existed = info.exists();
     // The owner's write bit is the user's word, even for root.
     if (existed && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
         error = problem(QStringLiteral("the file is read-only"));
         return false;
     }
-    // A symbolic link at the store's place is kept: the file it leads to is
-    // replaced.
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    // The new copy gets one fixed name beside the store just before it
+    // replaces it, so that whatever a write cut short by a kill leaves there
+    // is cleared by the next one.
+    const QByteArray copy = target + ".new";
+    auto fail = [&](int code, int fd) {
+        error = problem(systemError(code));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    };
+
+    // Written unnamed where the file system can (nothing is left by a write
+    // cut short) and linked in through /proc, else under the copy's name.
+    static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
+    bool unnamed = canLink;
+    int fd = canLink ? ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    if (!canLink || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
+        unnamed = false;
+        if (!clearName(copy))
+            return fail(errno, -1);
+        fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return fail(errno, -1);
+    auto discard = [&](int code) {
+        if (!unnamed)
+            ::unlink(copy.constData());
+        return fail(code, fd);
+    };
+    // The store lists the user's pictures: a new one is the user's alone; an
+    // old one keeps its mode.
+    struct stat old;
+    if (::fchmod(fd, existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0600) != 0)
+        return discard(errno);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        return discard(errno);
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (!clearName(copy) ||
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, copy.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return fail(errno, fd);
+        unnamed = false;
+    }
+    if (::rename(copy.constData(), target.constData()) != 0)
+        return discard(errno);
+    ::close(fd);
+    syncFolder(info.absolutePath());
+    return true;
+}
+#else
+bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
+{
+    const QFileInfo info(m_path);
+    const bool existed = info.exists();
+    // The owner's write bit is the user's word.
+    if (existed && !info.isWritable()) {
+        error = problem(QStringLiteral("the file is read-only"));
+        return false;
+    }
+    // QSaveFile follows a symbolic link at the store's place and replaces
+    // the file it leads to.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = problem(file.errorString());
@@ -154,9 +262,10 @@ bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
         error = problem(file.errorString());
         return false;
     }
-    syncFolder(QFileInfo(info.isSymLink() ? info.symLinkTarget() : m_path).absolutePath());
+    syncFolder(info.absolutePath());
     return true;
 }
+#endif
 
 void IniSettingsStore::apply(IniDocument &doc, const Change &change)
 {
@@ -266,6 +375,7 @@ bool IniSettingsStore::flush()
         m_error = problem(lockProblem(lock));
         return false;
     }
+    clearStaleTakeover(lock);
     // What is on disk now, with this run's changes on top: keys that others
     // wrote meanwhile are kept.
     IniDocument doc;

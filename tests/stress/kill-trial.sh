@@ -2,14 +2,19 @@
 # Kill trial: start a quit (SIGTERM) and SIGKILL the program at a random
 # moment within it, RUNS times. After every run the store must hold either
 # the previous quit's complete state or the new complete state, and stale
-# temporary copies must not be left behind.
-#   kill-trial.sh PROGRAM [RUNS]
+# temporary copies must not be left behind. First it is killed on purpose
+# between the new copy getting a name and that copy replacing the store, with
+# the copy written unnamed and, as on a file system without unnamed files,
+# named from the start (FILE_FAULTS is a library that makes that moment last
+# and refuses unnamed files).
+#   kill-trial.sh PROGRAM RUNS FILE_FAULTS
 set -euo pipefail
 # shellcheck source=tests/stress/common.sh
 source "$(dirname "$0")/common.sh"
 program=$1
 program_exe=$(readlink -f -- "$program")
-runs=${2:-200}
+runs=$2
+file_faults=$(readlink -f -- "$3")
 posters=255
 
 work=$(mktemp -d)
@@ -55,6 +60,38 @@ quit_us=$((($(date +%s%N) - start) / 1000))
 normalize "$store" | cmp -s - "$work/new.state" || { echo "FAIL: a clean quit did not write the new state"; exit 1; }
 echo "a whole quit takes ${quit_us} us; kills are spread over 0 to $((quit_us * 3 / 2)) us"
 
+# A kill once the new copy has a name beside the store and before it replaces
+# the store: the store is the old state, and the next quit leaves no copy.
+copies() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l; }
+for way in unnamed named; do
+  no_unnamed=()
+  [[ $way == named ]] && no_unnamed=(QV_NO_UNNAMED_FILES=1)
+  cp "$work/old.ini" "$store"
+  # The sanitizers' runtime wants to come first among the loaded libraries.
+  env "${no_unnamed[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD="$file_faults" QV_SLOW_RENAME_TO="$store" QV_SLOW_RENAME_MS=20000 "$program" &
+  pid=$!
+  wait_ready "$pid" "$program_exe" || { echo "FAIL ($way): the slowed program did not start"; exit 1; }
+  kill -TERM "$pid"
+  for ((t = 0; t < 400 && $(copies) == 0; t++)); do sleep 0.025; done
+  named=$(copies)
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  ((named > 0)) || { echo "FAIL ($way): the slowed quit never named its new copy"; exit 1; }
+  normalize "$store" | cmp -s - "$work/old.state" || { echo "FAIL ($way): a kill before the rename changed the store"; exit 1; }
+  "$program" &
+  pid=$!
+  wait_ready "$pid" "$program_exe" || { echo "FAIL ($way): the start after a kill before the rename failed"; exit 1; }
+  kill -TERM "$pid"
+  wait "$pid" || true
+  normalize "$store" | cmp -s - "$work/new.state" || { echo "FAIL ($way): the quit after a kill before the rename did not save"; exit 1; }
+  if (($(copies) > 0)); then
+    echo "FAIL ($way): a kill before the rename left a copy that the next quit kept: $(ls "$XDG_CONFIG_HOME")"
+    exit 1
+  fi
+  echo "a kill before the rename ($way copy): the store kept the old state; the next quit saved and left no copy"
+done
+
 old=0 new=0 broken=0
 for ((run = 1; run <= runs; run++)); do
   cp "$work/old.ini" "$store"
@@ -79,18 +116,17 @@ for ((run = 1; run <= runs; run++)); do
   fi
 done
 
-# A killed write leaves no temporary copy (the file is written unnamed and
-# linked in whole), and the next start deletes nothing beside the store.
-seen=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
+# The next start and quit clear what the kills left.
+seen=$(copies)
 "$program" &
 pid=$!
 wait_ready "$pid" "$program_exe" || { echo "FAIL: the last start failed"; exit 1; }
 kill -TERM "$pid"
 wait "$pid" || true
-leftovers=$(find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l)
+leftovers=$(copies)
 
 echo "kill trial: $runs runs, intact $((old + new)) (old state $old, new state $new), broken $broken, stale copies before the last start $seen, after it $leftovers"
 if ((broken > 0 || leftovers > 0)); then
-  echo "FAIL"
+  echo "FAIL: beside the store: $(ls -A "$XDG_CONFIG_HOME")"
   exit 1
 fi

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace qv;
 
 namespace
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
     void filesBesideTheStoreSurvive();
+    void whatAKilledWriteLeftIsCleared_data();
+    void whatAKilledWriteLeftIsCleared();
     void modes();
     void missingFolderIsMade();
     void unreadableStoreIsNotOverwritten_data();
@@ -284,6 +289,54 @@ void StoreTest::filesBesideTheStoreSurvive()
     QVERIFY(store.flush());
     for (const QString &suffix : beside)
         QVERIFY2(QFile::exists(path + suffix), qPrintable(suffix));
+}
+
+// A write killed after naming its new copy leaves it beside the store, under
+// the one name the store's writer uses; the next flush clears it, whatever
+// stands there, without touching what a link there leads to.
+void StoreTest::whatAKilledWriteLeftIsCleared_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("a copy") << QStringLiteral("copy");
+    QTest::newRow("a link to a file of the user's") << QStringLiteral("link");
+    // Killed while taking over a stale lock: Qt's lock file leaves the lock
+    // of that takeover, which no later writer meets again.
+    QTest::newRow("the lock of a stale lock's takeover") << QStringLiteral("takeover");
+}
+
+void StoreTest::whatAKilledWriteLeftIsCleared()
+{
+    QFETCH(QString, left);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quillmere Veilpane.ini"));
+    const QString copy =
+        path + (left == QLatin1String("takeover") ? QStringLiteral(".lock.rmlock") : QStringLiteral(".new"));
+    const QString mine = dir.filePath(QStringLiteral("mine.txt"));
+    writeAll(path, "[Setting]\nPosterCount=3\n");
+    writeAll(mine, "mine");
+    if (left == QLatin1String("copy")) {
+        writeAll(copy, "[Setting]\nPosterCount=2\n");
+    } else if (left == QLatin1String("link")) {
+        QVERIFY(QFile::link(mine, copy));
+    } else {
+        // Taken by a process that then dies without letting go.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QLockFile takeover(copy);
+            ::_exit(takeover.tryLock(0) ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFile::exists(copy));
+    }
+
+    IniSettingsStore store(path);
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QVERIFY2(store.flush(), qPrintable(store.errorString()));
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+    QVERIFY(!QFileInfo(copy).exists() && !QFileInfo(copy).isSymLink());
+    QCOMPARE(readAll(mine), QByteArray("mine"));
 }
 
 void StoreTest::modes()

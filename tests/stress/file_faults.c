@@ -1,0 +1,75 @@
+// Preloaded into the program by the kill trial (LD_PRELOAD): a rename onto
+// the file named by QV_SLOW_RENAME_TO first waits QV_SLOW_RENAME_MS, so that
+// a kill can land at will between a new copy getting a name of its own and
+// that copy replacing the store. With QV_NO_UNNAMED_FILES set, opening an
+// unnamed file fails as on a file system that has none.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <time.h>
+
+typedef int (*RenameCall)(const char *, const char *);
+typedef int (*OpenCall)(const char *, int, ...);
+
+// The call the library stands in front of. Copied, not cast: ISO C has no
+// conversion from an object pointer to a function pointer.
+static void next(const char *name, void *call, size_t size)
+{
+    void *symbol = dlsym(RTLD_NEXT, name);
+    memcpy(call, &symbol, size);
+}
+
+static void waitBefore(const char *to)
+{
+    const char *target = getenv("QV_SLOW_RENAME_TO");
+    const char *ms = getenv("QV_SLOW_RENAME_MS");
+    if (!target || !ms || strcmp(to, target) != 0)
+        return;
+    const long delay = strtol(ms, NULL, 10);
+    struct timespec pause = {delay / 1000, (delay % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+int rename(const char *from, const char *to)
+{
+    RenameCall call;
+    next("rename", &call, sizeof call);
+    waitBefore(to);
+    return call(from, to);
+}
+
+static int refused(int flags)
+{
+    if ((flags & O_TMPFILE) != O_TMPFILE || !getenv("QV_NO_UNNAMED_FILES"))
+        return 0;
+    errno = EOPNOTSUPP;
+    return 1;
+}
+
+int open(const char *path, int flags, ...)
+{
+    OpenCall call;
+    next("open", &call, sizeof call);
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    return refused(flags) ? -1 : call(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    OpenCall call;
+    next("open64", &call, sizeof call);
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    return refused(flags) ? -1 : call(path, flags, mode);
+}
