@@ -282,8 +282,15 @@ void IniSettingsStore::apply(IniDocument &doc, const Change &change)
     }
 }
 
+void IniSettingsStore::catchUp() const
+{
+    for (; m_applied < m_pending.size(); ++m_applied)
+        apply(m_doc, m_pending[m_applied]);
+}
+
 QString IniSettingsStore::read(const QString &section, const QString &key, const QString &defaultText) const
 {
+    catchUp();
     const QVariant value = m_doc.value(section, key);
     if (!value.isValid())
         return defaultText;
@@ -295,28 +302,28 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
 
 bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
 {
-    Change change{Change::Set, section, key, text};
-    apply(m_doc, change);
-    m_pending.append(std::move(change));
+    // Applied to the file read again at the flush; to what this store shows
+    // only when it is next read.
+    m_pending.append(Change{Change::Set, section, key, text});
     return true;
 }
 
 bool IniSettingsStore::deleteKey(const QString &section, const QString &key)
 {
+    catchUp();
     if (!m_doc.contains(section, key))
         return false;
-    Change change{Change::RemoveKey, section, key, {}};
-    apply(m_doc, change);
-    m_pending.append(std::move(change));
+    m_pending.append(Change{Change::RemoveKey, section, key, {}});
     return true;
 }
 
 bool IniSettingsStore::deleteSection(const QString &section)
 {
-    Change change{Change::RemoveSection, section, {}, {}};
+    catchUp();
     if (!m_doc.removeSection(section))
         return false;
-    m_pending.append(std::move(change));
+    m_pending.append(Change{Change::RemoveSection, section, {}, {}});
+    ++m_applied;
     return true;
 }
 
@@ -393,6 +400,7 @@ bool IniSettingsStore::flush()
         return false;
     m_doc = std::move(doc);
     m_pending.clear();
+    m_applied = 0;
     m_error.clear();
     return true;
 }

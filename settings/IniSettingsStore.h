@@ -51,6 +51,8 @@ private:
         QString text;
     };
     static void apply(IniDocument &doc, const Change &change);
+    // Brings the document this store shows up to the pending changes.
+    void catchUp() const;
     bool readFile(IniDocument &doc, QString &error) const;
     bool writeFile(const QByteArray &bytes, QString &error) const;
     // Whether bytes, read again, hold every pending change: a file whose own
@@ -60,8 +62,11 @@ private:
 
     QString m_path;
     int m_lockTimeoutMs;
-    IniDocument m_doc;
+    // The file as last read or written, with the pending changes up to
+    // m_applied on top.
+    mutable IniDocument m_doc;
     QList<Change> m_pending;
+    mutable qsizetype m_applied = 0;
     QString m_error;
     QString m_loadError;
 };

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void serialisedValuesAreNotUnpacked();
     void editsTouchOnlyTheirLines_data();
     void editsTouchOnlyTheirLines();
+    void changesShowBeforeTheFlush_data();
+    void changesShowBeforeTheFlush();
     void flushKeepsWhatOthersWrote();
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
@@ -224,6 +226,61 @@ void StoreTest::editsTouchOnlyTheirLines()
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), after);
     QCOMPARE(readByStore(path, QStringLiteral("Other"), QStringLiteral("k")), otherBefore);
+}
+
+// What the store reads between flushes is the file with every change made
+// since, in the order made.
+void StoreTest::changesShowBeforeTheFlush_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "save K V", "delete K", "clear": in [S]
+    QTest::addColumn<QStringList>("reads"); // "K=V" or "K" for absent
+    QTest::addColumn<bool>("lastResult");   // what the last step returned
+    QTest::newRow("a saved key") << QStringList{"save A new"} << QStringList{"A=new", "B=file"} << true;
+    QTest::newRow("saved twice") << QStringList{"save A one", "save A two"} << QStringList{"A=two"} << true;
+    QTest::newRow("saved, then deleted")
+        << QStringList{"save C new", "delete C"} << QStringList{"C", "A=file"} << true;
+    QTest::newRow("deleted, then deleted again")
+        << QStringList{"delete A", "delete A"} << QStringList{"A"} << false;
+    QTest::newRow("cleared, then saved")
+        << QStringList{"save B gone", "clear", "save A new"} << QStringList{"A=new", "B"} << true;
+    QTest::newRow("cleared twice") << QStringList{"clear", "clear"} << QStringList{"A", "B"} << false;
+    QTest::newRow("saved into a cleared section, then cleared")
+        << QStringList{"clear", "save A new", "clear"} << QStringList{"A"} << true;
+}
+
+void StoreTest::changesShowBeforeTheFlush()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, reads);
+    QFETCH(bool, lastResult);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, "[S]\nA=file\nB=file\n");
+    const QString section = QStringLiteral("S");
+    IniSettingsStore store(path);
+    bool result = false;
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList word = step.split(QLatin1Char(' '));
+        if (word[0] == QLatin1String("save"))
+            result = store.save(section, word[1], word[2]);
+        else if (word[0] == QLatin1String("delete"))
+            result = store.deleteKey(section, word[1]);
+        else
+            result = store.deleteSection(section);
+    }
+    QCOMPARE(result, lastResult);
+    auto readsAsExpected = [&](const IniSettingsStore &reader) {
+        for (const QString &read : std::as_const(reads)) {
+            const QString key = read.section(QLatin1Char('='), 0, 0);
+            const QString expected = read.contains(QLatin1Char('=')) ? read.section(QLatin1Char('='), 1)
+                                                                     : QStringLiteral("<absent>");
+            QCOMPARE(reader.read(section, key, QStringLiteral("<absent>")), expected);
+        }
+    };
+    readsAsExpected(store);
+    QVERIFY(store.flush());
+    readsAsExpected(store);
+    readsAsExpected(IniSettingsStore(path));
 }
 
 void StoreTest::flushKeepsWhatOthersWrote()
