@@ -104,8 +104,9 @@ public:
     bool isPaintedByWindowSystem() const { return m_paintedBySystem; }
 
 protected:
-    // None while the window system shows the picture: Qt then keeps no
-    // painted copy of the window (Qt::WA_PaintOnScreen).
+    // None, as Qt::WA_PaintOnScreen asks: the attribute is set while the
+    // window system shows the picture, and Qt then keeps no painted copy of
+    // the window. Otherwise Qt paints through its backing store, never this.
     QPaintEngine *paintEngine() const override { return nullptr; }
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
