@@ -472,15 +472,46 @@ quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSi
     xcb_create_gc(conn, gc, pixmap, 0, nullptr);
     // The server's limit counts four-byte units, BIG-REQUESTS included.
     const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
-    QImage band;
-    for (const QRect &rect : pictureBands(deviceSize, 4, std::min(requestBytes, BandBytes))) {
-        if (band.size() != rect.size())
-            band = QImage(rect.size(), QImage::Format_RGB32);
-        paintPictureBand(band, rect.topLeft(), picture, devicePixelRatio, background);
+    const qsizetype maxBytes = std::min(requestBytes, BandBytes);
+    auto put = [&](const QRect &rect, const uchar *pixels) {
         xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(rect.width()),
                       static_cast<uint16_t>(rect.height()), static_cast<int16_t>(rect.x()),
                       static_cast<int16_t>(rect.y()), 0, static_cast<uint8_t>(depth),
-                      static_cast<uint32_t>(band.sizeInBytes()), band.constBits());
+                      static_cast<uint32_t>(qsizetype(rect.width()) * rect.height() * 4), pixels);
+    };
+    const bool asStored = devicePixelRatio == 1 && picture.format() == QImage::Format_RGB32 &&
+                          picture.bytesPerLine() == qsizetype(picture.width()) * 4 &&
+                          picture.width() <= deviceSize.width();
+    if (asStored) {
+        // Pixel for pixel, the picture's own rows go as they are (the
+        // server takes RGB32 as Qt holds it), and the server fills the
+        // background around them.
+        const QSize shown(picture.width(), std::min(picture.height(), deviceSize.height()));
+        const uint32_t pixel = 0xff000000u | (background.rgb() & 0xffffffu);
+        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &pixel);
+        std::array<xcb_rectangle_t, 2> around{};
+        uint32_t count = 0;
+        auto fill = [&](int x, int y, int w, int h) {
+            if (w > 0 && h > 0)
+                around[count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                                   static_cast<uint16_t>(h)};
+        };
+        fill(shown.width(), 0, deviceSize.width() - shown.width(), deviceSize.height());
+        fill(0, shown.height(), shown.width(), deviceSize.height() - shown.height());
+        if (count > 0)
+            xcb_poly_fill_rectangle(conn, pixmap, gc, count, around.data());
+        for (const QRect &rect : pictureBands(shown, 4, maxBytes))
+            put(rect, picture.constScanLine(rect.y()) + qsizetype(rect.x()) * 4);
+    } else {
+        // Scaled or with transparent parts: painted a band at a time as Qt
+        // paints the window.
+        QImage band;
+        for (const QRect &rect : pictureBands(deviceSize, 4, maxBytes)) {
+            if (band.size() != rect.size())
+                band = QImage(rect.size(), QImage::Format_RGB32);
+            paintPictureBand(band, rect.topLeft(), picture, devicePixelRatio, background);
+            put(rect, band.constBits());
+        }
     }
     xcb_free_gc(conn, gc);
     return pixmap;

@@ -60,6 +60,14 @@ shows_picture() {
     echo "$3: $differ of $((w * h)) pixels differ from $1" >&2
     return 1
   }
+  # The window is a pixel wider than its picture: the strip shows the window's background (white).
+  local strip=$((500 * $2)) middle=$((250 * $2))
+  if ((strip < 1280 && middle < 800)); then
+    xs_pixel_near "$strip" "$middle" "255 255 255" 0 || {
+      echo "$3: the strip right of the picture is not the window's background" >&2
+      return 1
+    }
+  fi
 }
 
 # start_posters N: starts the program and waits for N posters shown; sets QV_PID and QV_WINDOWS. Without a window
