@@ -52,6 +52,10 @@ public:
         ++shapeChanges;
         m_platform->setShape(window, shape);
     }
+    bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override
+    {
+        return m_platform->showPicture(window, picture, background);
+    }
     void setBorder(QWidget *window, qv::BorderStyle style) override { m_platform->setBorder(window, style); }
     QPointF windowPosition(const QWidget *window) const override
     {

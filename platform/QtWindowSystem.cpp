@@ -36,6 +36,11 @@ void QtWindowSystem::setShape(QWidget *window, const QRegion &shape)
     window->setMask(shape);
 }
 
+bool QtWindowSystem::showPicture(QWidget *, const QImage &, const QColor &)
+{
+    return false;
+}
+
 void QtWindowSystem::setBorder(QWidget *, BorderStyle)
 {
 }

@@ -18,6 +18,8 @@ public:
     void setOpacity(QWidget *window, quint8 alpha) override;
     void setStacking(QWidget *window, Stacking stacking) override;
     void setShape(QWidget *window, const QRegion &shape) override;
+    // False: Qt paints the picture.
+    bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
     void followMoves(QWidget *window, std::function<void(QPointF)> moved) override;

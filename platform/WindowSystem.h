@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QColor;
+class QImage;
 class QUrl;
 class QWidget;
 
@@ -43,6 +45,16 @@ public:
     // The window shows and takes input only inside shape (pixels, from the
     // window's top left corner).
     virtual void setShape(QWidget *window, const QRegion &shape) = 0;
+    // Shows picture in the window from its top left corner over background,
+    // each pixel scaled to the window's device pixels as Qt paints it, with
+    // the window system repainting every exposure itself. Call it once the
+    // native window exists, and again whenever the picture, the window's
+    // size or the background changes. True: the window system shows it, and
+    // the program must neither paint the window nor keep a painted copy of
+    // it. False (a null picture, a window not made yet, a window system that
+    // cannot): the program paints the window as before, and the window
+    // system shows nothing of its own there any more.
+    virtual bool showPicture(QWidget *window, const QImage &picture, const QColor &background) = 0;
     // Changes the frame of a shown window.
     virtual void setBorder(QWidget *window, BorderStyle style) = 0;
     // Where the window's own area stands on the screen, as the window system

@@ -32,11 +32,14 @@ void PictureView::setPicture(const QImage &picture)
 {
     m_picture = picture;
     resize(picture.size());
-    update();
+    if (m_painted)
+        update();
 }
 
 void PictureView::paintEvent(QPaintEvent *event)
 {
+    if (!m_painted)
+        return;
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.drawImage(event->rect().topLeft(), m_picture, event->rect());

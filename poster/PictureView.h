@@ -17,6 +17,10 @@ public:
 
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // Whether the view paints its picture: not while the window system
+    // shows it in the window itself.
+    void setPainted(bool painted) { m_painted = painted; }
+    bool isPainted() const { return m_painted; }
 
 Q_SIGNALS:
     // A button went down at globalPos (screen coordinates).
@@ -45,6 +49,7 @@ protected:
 private:
     QImage m_picture;
     QPointF m_lastDragPos;
+    bool m_painted = true;
 };
 
 } // namespace qv

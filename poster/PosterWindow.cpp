@@ -134,6 +134,7 @@ void PosterWindow::restore(const PosterRecord &record)
     // The native window is made here, where it already has its place and
     // size: moving it later would cost a round trip to the window manager.
     m_services.windowSystem.prepareWindow(this);
+    showPictureInWindow();
     setPlacement(record.placement);
     show();
     reapplyPlacement();
@@ -328,8 +329,31 @@ void PosterWindow::setPlacement(Placement placement)
 void PosterWindow::reapplyPlacement()
 {
     setPlacement(m_placement);
+    if (m_paintedBySystem)
+        return;
     update();
     m_pictureView->update();
+}
+
+// --- The picture -------------------------------------------------------------
+
+void PosterWindow::showPictureInWindow()
+{
+    const bool bySystem =
+        m_services.windowSystem.showPicture(this, m_pictureView->picture(), palette().color(QPalette::Base));
+    if (bySystem == m_paintedBySystem)
+        return;
+    m_paintedBySystem = bySystem;
+    // Painted by the window system, the window has no background of Qt's
+    // and Qt paints nothing of it, nor keeps a copy.
+    setAutoFillBackground(!bySystem);
+    setAttribute(Qt::WA_NoSystemBackground, bySystem);
+    setAttribute(Qt::WA_PaintOnScreen, bySystem);
+    m_pictureView->setPainted(!bySystem);
+    if (!bySystem) {
+        update();
+        m_pictureView->update();
+    }
 }
 
 // --- Shape -------------------------------------------------------------------

@@ -100,8 +100,14 @@ public:
     // The context menu, made when first needed.
     PosterMenu &menu();
     PictureView &pictureView() { return *m_pictureView; }
+    // Whether the window system shows the picture (the window paints nothing).
+    bool isPaintedByWindowSystem() const { return m_paintedBySystem; }
 
 protected:
+    // None, as Qt::WA_PaintOnScreen asks: the attribute is set while the
+    // window system shows the picture, and Qt then keeps no painted copy of
+    // the window. Otherwise Qt paints through its backing store, never this.
+    QPaintEngine *paintEngine() const override { return nullptr; }
     void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -130,6 +136,9 @@ private:
     void showMarks();
     void showVersion();
     void showOpacity();
+    // Asks the window system to show the picture; the window paints it
+    // where the window system does not.
+    void showPictureInWindow();
     void setFullWindowShape();
     void placeWindow();
     // The window system says the window now stands at pixel (logical).
@@ -154,6 +163,7 @@ private:
     WheelNotches m_wheelNotches;      // Ctrl and the wheel, towards the next step
     Placement m_placement = Placement::Free;
     bool m_restored = false;
+    bool m_paintedBySystem = false;
     float m_left = 105, m_top = 105, m_width = 4800, m_height = 3600;
 };
 

@@ -24,6 +24,8 @@ packages=(
   # end-to-end tests on a private X server
   xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick hsetroot util-linux mount
   libglib2.0-bin desktop-file-utils
+  # the pixmaps the server holds for the program (the server-shown pictures)
+  xrestop
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,12 +1,17 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/PictureBands.h"
 #include "platform/Screens.h"
+#include "platform/SharedPixmaps.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QSet>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -33,6 +38,14 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_atom_t normalType = 0;
     xcb_window_t root = 0;
     xcb_atom_t compositorSelection = 0; // _NET_WM_CM_S<n> of the root's screen
+
+    // The pictures the server shows as windows' backgrounds, and the windows
+    // whose going lets go of theirs.
+    SharedPixmaps pixmaps{[this](quint32 pixmap) {
+        if (conn)
+            xcb_free_pixmap(conn, pixmap);
+    }};
+    QSet<const QWidget *> pixmapWindows;
 
     xcb_atom_t intern(const char *name) const
     {
@@ -340,6 +353,179 @@ void X11WindowSystem::writeMotifHints(quint32 id, BorderStyle border)
                               border == BorderStyle::None ? 0u : borderDecoration, 0, 0};
     xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(id), m_x->motifHints,
                         m_x->motifHints, 32, 5, hints);
+}
+
+namespace
+{
+// The visual of the window and the depth it has, if the server says.
+struct WindowFormat {
+    int depth = 0;
+    const xcb_visualtype_t *visual = nullptr;
+};
+
+WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
+{
+    WindowFormat format;
+    const auto geometryCookie = xcb_get_geometry(conn, window);
+    const auto attributesCookie = xcb_get_window_attributes(conn, window);
+    xcb_visualid_t visualId = 0;
+    if (auto *geometry = xcb_get_geometry_reply(conn, geometryCookie, nullptr)) {
+        format.depth = geometry->depth;
+        std::free(geometry);
+    }
+    if (auto *attributes = xcb_get_window_attributes_reply(conn, attributesCookie, nullptr)) {
+        visualId = attributes->visual;
+        std::free(attributes);
+    }
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0;
+             xcb_depth_next(&depth)) {
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+                 xcb_visualtype_next(&visual)) {
+                if (visual.data->visual_id == visualId)
+                    format.visual = visual.data;
+            }
+        }
+    }
+    return format;
+}
+
+// Whether the server takes a window of this format's pixels as Qt's RGB32
+// holds them: 32 bits a pixel, 8 bits each of red, green and blue where
+// Qt keeps them, in the program's byte order.
+bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format)
+{
+    if ((format.depth != 24 && format.depth != 32) || !format.visual)
+        return false;
+    const xcb_visualtype_t &visual = *format.visual;
+    if (visual._class != XCB_VISUAL_CLASS_TRUE_COLOR || visual.red_mask != 0xff0000u ||
+        visual.green_mask != 0xff00u || visual.blue_mask != 0xffu)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
+        return false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == format.depth)
+            return it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    }
+    return false;
+}
+
+// A PutImage request's own bytes before its pixels.
+constexpr qsizetype PutImageHeaderBytes = 24;
+// At most this much of a picture is painted for the server at a time.
+constexpr qsizetype BandBytes = 4 * 1024 * 1024;
+// X11's largest pixmap side.
+constexpr int LargestPixmapSide = 32767;
+} // namespace
+
+bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const QColor &background)
+{
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (!m_x->conn || id == 0 || picture.isNull()) {
+        if (id != 0 && m_x->pixmaps.pixmapOf(window) != 0)
+            setBackgroundPixmap(id, 0);
+        m_x->pixmaps.release(window);
+        return false;
+    }
+    const qreal ratio = window->devicePixelRatio();
+    const QSize deviceSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
+    const WindowFormat format = windowFormat(m_x->conn, id);
+    const bool fits = !deviceSize.isEmpty() && deviceSize.width() <= LargestPixmapSide &&
+                      deviceSize.height() <= LargestPixmapSide;
+    quint32 pixmap = 0;
+    if (fits && takesRgb32(m_x->conn, format)) {
+        const PicturePixmapKey key{picture.cacheKey(), deviceSize, ratio, background.rgb(), format.depth};
+        pixmap = m_x->pixmaps.show(window, key, [&] {
+            return uploadPicture(id, format.depth, deviceSize, picture, ratio, background);
+        });
+    } else {
+        m_x->pixmaps.release(window);
+    }
+    setBackgroundPixmap(id, pixmap);
+    if (pixmap != 0 && !m_x->pixmapWindows.contains(window)) {
+        m_x->pixmapWindows.insert(window);
+        connect(window, &QObject::destroyed, this, [this, window] {
+            m_x->pixmapWindows.remove(window);
+            m_x->pixmaps.release(window);
+            m_x->flush();
+        });
+    }
+    return pixmap != 0;
+}
+
+quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSize, const QImage &picture,
+                                       qreal devicePixelRatio, const QColor &background)
+{
+    xcb_connection_t *conn = m_x->conn;
+    const xcb_pixmap_t pixmap = xcb_generate_id(conn);
+    const auto made = xcb_create_pixmap_checked(conn, static_cast<uint8_t>(depth), pixmap, window,
+                                                static_cast<uint16_t>(deviceSize.width()),
+                                                static_cast<uint16_t>(deviceSize.height()));
+    if (xcb_generic_error_t *error = xcb_request_check(conn, made)) {
+        std::free(error);
+        return 0;
+    }
+    const xcb_gcontext_t gc = xcb_generate_id(conn);
+    xcb_create_gc(conn, gc, pixmap, 0, nullptr);
+    // The server's limit counts four-byte units, BIG-REQUESTS included.
+    const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
+    const qsizetype maxBytes = std::min(requestBytes, BandBytes);
+    auto put = [&](const QRect &rect, const uchar *pixels) {
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(rect.width()),
+                      static_cast<uint16_t>(rect.height()), static_cast<int16_t>(rect.x()),
+                      static_cast<int16_t>(rect.y()), 0, static_cast<uint8_t>(depth),
+                      static_cast<uint32_t>(qsizetype(rect.width()) * rect.height() * 4), pixels);
+    };
+    const bool asStored = devicePixelRatio == 1 && picture.format() == QImage::Format_RGB32 &&
+                          picture.bytesPerLine() == qsizetype(picture.width()) * 4 &&
+                          picture.width() <= deviceSize.width();
+    if (asStored) {
+        // Pixel for pixel, the picture's own rows go as they are (the
+        // server takes RGB32 as Qt holds it), and the server fills the
+        // background around them.
+        const QSize shown(picture.width(), std::min(picture.height(), deviceSize.height()));
+        const uint32_t pixel = 0xff000000u | (background.rgb() & 0xffffffu);
+        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &pixel);
+        std::array<xcb_rectangle_t, 2> around{};
+        uint32_t count = 0;
+        auto fill = [&](int x, int y, int w, int h) {
+            if (w > 0 && h > 0)
+                around[count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                                   static_cast<uint16_t>(h)};
+        };
+        fill(shown.width(), 0, deviceSize.width() - shown.width(), deviceSize.height());
+        fill(0, shown.height(), shown.width(), deviceSize.height() - shown.height());
+        if (count > 0)
+            xcb_poly_fill_rectangle(conn, pixmap, gc, count, around.data());
+        for (const QRect &rect : pictureBands(shown, 4, maxBytes))
+            put(rect, picture.constScanLine(rect.y()) + qsizetype(rect.x()) * 4);
+    } else {
+        // Scaled or with transparent parts: painted a band at a time as Qt
+        // paints the window.
+        QImage band;
+        for (const QRect &rect : pictureBands(deviceSize, 4, maxBytes)) {
+            if (band.size() != rect.size())
+                band = QImage(rect.size(), QImage::Format_RGB32);
+            paintPictureBand(band, rect.topLeft(), picture, devicePixelRatio, background);
+            put(rect, band.constBits());
+        }
+    }
+    xcb_free_gc(conn, gc);
+    return pixmap;
+}
+
+void X11WindowSystem::setBackgroundPixmap(quint32 window, quint32 pixmap)
+{
+    // No pixmap: the background of a window Qt made, none (Qt paints it all).
+    const uint32_t value = pixmap != 0 ? pixmap : uint32_t(XCB_BACK_PIXMAP_NONE);
+    xcb_change_window_attributes(m_x->conn, window, XCB_CW_BACK_PIXMAP, &value);
+    // What shows already is painted again from the new background.
+    if (pixmap != 0)
+        xcb_clear_area(m_x->conn, 0, window, 0, 0, 0, 0);
+    m_x->flush();
 }
 
 void X11WindowSystem::setBorder(QWidget *window, BorderStyle style)

@@ -20,6 +20,11 @@ public:
     void prepareWindow(QWidget *window) override;
     void setOpacity(QWidget *window, quint8 alpha) override;
     void setStacking(QWidget *window, Stacking stacking) override;
+    // The picture becomes the window's background pixmap, which the X
+    // server paints at every exposure: the program keeps no painted copy of
+    // the window. Windows showing the same picture at the same size share
+    // one pixmap, freed when the last of them lets go of it.
+    bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
     QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override;
@@ -37,6 +42,12 @@ protected:
 private:
     void writeUnmappedStates(quint32 window, Stacking stacking);
     void writeMotifHints(quint32 window, BorderStyle border);
+    // The window's background pixmap; 0: none (the window's own painting).
+    void setBackgroundPixmap(quint32 window, quint32 pixmap);
+    // A pixmap of the window's depth holding what the window shows at
+    // deviceSize, sent in bands; 0 when the server refused it.
+    quint32 uploadPicture(quint32 window, int depth, QSize deviceSize, const QImage &picture,
+                          qreal devicePixelRatio, const QColor &background);
 
     struct Connection;
     std::unique_ptr<Connection> m_x;

@@ -39,6 +39,8 @@ public:
         w.shape = shape;
         ++w.shapeChanges;
     }
+    // Qt paints every picture, as where there is no native layer.
+    bool showPicture(QWidget *, const QImage &, const QColor &) override { return false; }
     void setBorder(QWidget *window, qv::BorderStyle style) override { track(window).border = style; }
     QPointF windowPosition(const QWidget *window) const override
     {

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The X server shows a poster's picture itself, from the window's background pixmap: every pixel of the picture
+# on the screen, at a scale of 1 and 2, with and without a window manager and a compositor; what another window
+# covered shows again while the program is stopped (only the server can paint it then); the program holds no
+# shared-memory image of the window, as Qt's backing store would be; the server holds the picture once for two
+# posters of it; and a picture opened in the poster replaces the old one there, which the server lets go of.
+# shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
+source "$here/xsession.sh"
+# shellcheck source=tests/e2e/common.sh
+source "$here/common.sh"
+
+for tool in xdotool xmessage convert compare xrestop; do
+  command -v "$tool" >/dev/null 2>&1 || xs_fail "missing $tool (Debian: xdotool x11-utils imagemagick xrestop)"
+done
+
+# The pictures: four flat quarters of colours far from the red root, 400 x 300.
+work=$(mktemp -d "${TMPDIR:-/tmp}/serverpicture.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+quarters() {  # FILE TOP-LEFT TOP-RIGHT BOTTOM-LEFT BOTTOM-RIGHT
+  convert \( -size 200x150 "xc:$2" "xc:$3" +append \) \( -size 200x150 "xc:$4" "xc:$5" +append \) -append \
+    "PNG24:$1"
+}
+quarters "$work/first.png" '#0000ff' '#00ff00' '#ffff00' '#00ffff'
+quarters "$work/second.png" '#ffffff' '#000080' '#008000' '#808000'
+
+# The sizes of the program's shared-memory mappings of at least BYTES: Qt's backing store of a window that size, sent
+# with MIT-SHM in a segment the server made (/memfd:xorg) or one of System V; nothing when there is none.
+shared_images() {
+  local range _ path
+  while read -r range _ _ _ _ path; do
+    [[ $path == /memfd:* || $path == /SYSV* ]] || continue
+    (((16#${range#*-} - 16#${range%-*}) >= $2)) && echo "$((16#${range#*-} - 16#${range%-*})) $path"
+  done <"/proc/$1/maps"
+  return 0
+}
+
+# The program's pixmap bytes in the server, as xrestop reports them. The server shares a pixmap's bytes out among
+# its references, the program's own and each window background's among them: one pixmap shown by two windows
+# counts less than its size, one pixmap for each window more.
+pixmap_bytes() {
+  xrestop -b -m 1 2>/dev/null | awk '/^[0-9]+ - / { mine = tolower($0) ~ /quillmere.veilpane/ }
+    mine && /pixmap bytes/ { s += $NF } END { print s + 0 }'
+}
+
+# shows_picture FILE SCALE NAME: the screen shows FILE's every pixel, scaled by SCALE without smoothing, from the
+# poster's corner at 100,100 (logical) to the screen's edge. The screenshot is kept as NAME.png.
+shows_picture() {
+  local shot=$art/$3.png x=$((100 * $2)) w h
+  xs_shot "$shot"
+  w=$((400 * $2 < 1280 - x ? 400 * $2 : 1280 - x))
+  h=$((300 * $2 < 800 - x ? 300 * $2 : 800 - x))
+  convert "$shot" -crop "${w}x${h}+$x+$x" +repage "$work/seen.png"
+  convert "$1" -sample "$((100 * $2))%" -crop "${w}x${h}+0+0" +repage "$work/wanted.png"
+  local differ
+  differ=$(compare -metric AE -fuzz 1% "$work/seen.png" "$work/wanted.png" null: 2>&1 || true)
+  [[ $differ == 0 ]] || {
+    echo "$3: $differ of $((w * h)) pixels differ from $1" >&2
+    return 1
+  }
+  # The window is a pixel wider than its picture: the strip shows the window's background (white).
+  local strip=$((500 * $2)) middle=$((250 * $2))
+  if ((strip < 1280 && middle < 800)); then
+    xs_pixel_near "$strip" "$middle" "255 255 255" 0 || {
+      echo "$3: the strip right of the picture is not the window's background" >&2
+      return 1
+    }
+  fi
+}
+
+# start_posters N: starts the program and waits for N posters shown; sets QV_PID and QV_WINDOWS. Without a window
+# manager there is no client list: the posters are the program's viewable windows.
+start_posters() {
+  if [[ $XS_COMPOSITOR_NAME != none ]]; then
+    qv_start "$1"
+    return
+  fi
+  xs_spawn "$QV_PROGRAM"
+  QV_PID=$XS_LAST_PID
+  # shellcheck disable=SC2317  # called through xs_wait
+  _viewable() { local n; n=$(xdotool search --onlyvisible --pid "$QV_PID" 2>/dev/null | wc -l); [[ $n -eq $1 ]]; }
+  xs_wait 20 _viewable "$1" || xs_fail "expected $1 poster windows"
+  mapfile -t QV_WINDOWS < <(xdotool search --onlyvisible --pid "$QV_PID")
+}
+
+# session wm|bare SCALE: one private X session.
+session() {
+  local config=$1 scale=$2
+  if [[ $config == wm ]]; then xs_start; else xs_start --no-wm --no-compositor; fi
+  art=$(xs_artifacts_dir)/$config-scale$scale
+  mkdir -p "$art"
+  export QT_SCALE_FACTOR=$scale
+  # Two opaque posters of the first picture, one on the other at 1500 twips (100 logical pixels).
+  qv_seed "[Setting]" "PosterCount=2" \
+    "LastPicture0=$work/first.png" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \
+    "LastPicture1=$work/first.png" "Left1=1500" "Top1=1500" "BlendFunction1=255" "ZPosition1=2"
+  xdotool mousemove 0 0 # no pointer hole in the posters
+  start_posters 2
+  local win=${QV_WINDOWS[0]} device=$((400 * scale * 300 * scale * 4))
+  xs_wait 10 shows_picture "$work/first.png" "$scale" "$config-scale$scale-shown" ||
+    xs_fail "$config, scale $scale: the poster does not show its picture ($(xs_geometry "$win"))"
+
+  # No image of the window in the program; the server holds the picture, once for both posters.
+  xs_check_eq "$(shared_images "$QV_PID" "$device")" "" "$config, scale $scale: no shared image of a window"
+  local held
+  held=$(pixmap_bytes)
+  echo "$config, scale $scale: the program's pixmaps hold $held bytes in the server; the picture is $device"
+  xs_check '((held >= device / 2 && held < device))' \
+    "$config, scale $scale: the server holds the picture once ($held bytes of pixmaps for $device)"
+
+  # Covered and uncovered while the program cannot paint: the server shows the picture again.
+  kill -STOP "$QV_PID"
+  xs_spawn xmessage -bg black -fg black -geometry "300x200+$((150 * scale))+$((120 * scale))" cover
+  local cover=$XS_LAST_PID
+  # shellcheck disable=SC2317  # called through xs_wait
+  _covered() { ! shows_picture "$work/first.png" "$scale" "$config-scale$scale-covered" 2>/dev/null; }
+  xs_wait 10 _covered || xs_fail "$config, scale $scale: the covering window does not show"
+  kill -TERM "$cover"
+  xs_wait_exit 10 "$cover" || true
+  if ! xs_wait 10 shows_picture "$work/first.png" "$scale" "$config-scale$scale-uncovered"; then
+    kill -CONT "$QV_PID"
+    xs_fail "$config, scale $scale: the uncovered poster does not show its picture while the program is stopped"
+  fi
+  kill -CONT "$QV_PID"
+  qv_has_handled "$win" || xs_fail "the program does not answer after it went on"
+
+  qv_quit
+  if [[ $config == wm && $scale == 1 ]]; then
+    # One poster, another picture opened in it from the recent list: it shows, and the server lets go of the
+    # first. The menus are opened once before, so that their own pixmaps are there both times.
+    qv_seed "[Setting]" "PosterCount=1" \
+      "LastPicture0=$work/first.png" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \
+      "[Recent]" "1=$work/second.png"
+    qv_start 1
+    win=${QV_WINDOWS[0]}
+    xs_wait 10 shows_picture "$work/first.png" 1 "before-open" || xs_fail "one poster: the picture does not show"
+    qv_open_menu 300 250
+    qv_menu_key r 2
+    qv_menu_key Escape 1
+    qv_menu_key Escape
+    xdotool mousemove 0 0
+    qv_has_handled "$win"
+    local alone
+    alone=$(pixmap_bytes)
+    qv_open_menu 300 250
+    qv_menu_key r 2
+    qv_menu_key 1
+    xdotool mousemove 0 0
+    xs_wait 10 shows_picture "$work/second.png" 1 "opened" || xs_fail "the opened picture does not show"
+    xs_check_eq "$(shared_images "$QV_PID" "$device")" "" "no shared image of a window after the open"
+    held=$(pixmap_bytes)
+    echo "one poster: $alone bytes of pixmaps, $held after another picture opened"
+    xs_check '((held < alone + device / 4))' \
+      "the first picture's pixmap is let go of ($alone bytes before the open, $held after)"
+    qv_quit
+  fi
+  xs_stop
+}
+
+(session wm 1)
+(session bare 1)
+(session wm 2)
+echo "PASS: the server shows the posters' pictures"
