@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace qv
 {
@@ -138,6 +139,11 @@ void PosterWindow::restore(const PosterRecord &record)
     setPlacement(record.placement);
     show();
     reapplyPlacement();
+    // On a screen of another scale the picture is shown again, in that
+    // screen's device pixels.
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &PosterWindow::showPictureInWindow,
+                Qt::UniqueConnection);
 }
 
 PosterRecord PosterWindow::record(QPointF at) const
@@ -472,6 +478,16 @@ void PosterWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_restored)
         reapplyPlacement();
+    // A size given by someone else gets the window system's picture made
+    // again; a size the program gives itself comes with its picture, which
+    // this then finds already made.
+    if (m_paintedBySystem && !m_reshowQueued) {
+        m_reshowQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reshowQueued = false;
+            showPictureInWindow();
+        });
+    }
 }
 
 // The thin strip of the window around its picture drags the poster whatever

@@ -164,6 +164,7 @@ private:
     Placement m_placement = Placement::Free;
     bool m_restored = false;
     bool m_paintedBySystem = false;
+    bool m_reshowQueued = false; // a picture to show again once a resize is over
     float m_left = 105, m_top = 105, m_width = 4800, m_height = 3600;
 };
 

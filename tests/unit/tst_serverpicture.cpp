@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QWindow>
 
 using namespace qv;
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void aPixmapNotMadeShowsNone();
     void posterLeavesItsPaintingToTheWindowSystem();
     void posterPaintsWhereTheWindowSystemDoesNot();
+    void aWindowResizedElsewhereIsShownAgain();
 };
 
 void ServerPictureTest::bandsCoverTheWindowWithinTheLimit_data()
@@ -283,6 +285,36 @@ void ServerPictureTest::posterPaintsWhereTheWindowSystemDoesNot()
     // And what it paints is the picture over the window's background.
     const QImage shot = poster->grab().toImage();
     QCOMPARE(shot.pixelColor(5, 5), QColor(40, 90, 200));
+}
+
+// Another program may resize a poster: the window system's picture is made
+// again for the new size (a background pixmap smaller than its window would
+// be repeated across it), once the resize is over.
+void ServerPictureTest::aWindowResizedElsewhereIsShownAgain()
+{
+    TestEnv env;
+    ShowingWindowSystem windows;
+    PosterTable &table = env.start(&windows);
+    PosterWindow *poster = table.openPoster(0);
+    QVERIFY(poster->isPaintedByWindowSystem());
+    windows.calls.clear();
+    poster->resize(poster->size() + QSize(30, 20));
+    QTRY_COMPARE(windows.calls.size(), 1);
+    QCOMPARE(windows.calls.constLast().windowSize, poster->size());
+    QCOMPARE(windows.calls.constLast().picture, poster->pictureView().picture().cacheKey());
+
+    // A new picture resizes the window twice (width, then height) and is
+    // shown at once at its final size; nothing follows.
+    windows.calls.clear();
+    QVERIFY(poster->openPicture(env.writePicture(QStringLiteral("p.png"), QSize(40, 30), "PNG")));
+    QCoreApplication::processEvents();
+    for (const ShowingWindowSystem::Call &call : std::as_const(windows.calls))
+        QCOMPARE(call.windowSize, poster->size());
+
+    // Moved to another screen (of another scale, maybe), it is shown again.
+    windows.calls.clear();
+    Q_EMIT poster->windowHandle()->screenChanged(poster->screen());
+    QCOMPARE(windows.calls.size(), 1);
 }
 
 QTEST_MAIN(ServerPictureTest)
