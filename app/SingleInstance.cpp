@@ -41,6 +41,15 @@ QString SingleInstance::socketPath(const QString &storePath)
     return QDir(folder).filePath(QStringLiteral("quillmere-veilpane-") + QString::fromLatin1(hash));
 }
 
+void SingleInstance::takeLock()
+{
+    // A new user's first start: the lock goes where the store will.
+    qv::IniSettingsStore::makeFolderFor(m_storePath);
+    m_locked = m_lock.tryLock(0);
+    if (*m_locked)
+        qv::clearStaleTakeover(m_lock);
+}
+
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
 {
     return start(QStringList(), timeoutMs);
@@ -50,10 +59,11 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
 {
     m_error.clear();
     m_leftOut.clear();
-    // A new user's first start: the lock goes where the store will.
-    qv::IniSettingsStore::makeFolderFor(m_storePath);
-    if (m_lock.tryLock(0)) {
-        qv::clearStaleTakeover(m_lock);
+    if (!m_locked)
+        takeLock();
+    const bool locked = *m_locked;
+    m_locked.reset();
+    if (locked) {
         listen();
         return Outcome::First;
     }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -29,8 +31,15 @@ public:
     explicit SingleInstance(const QString &storePath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the run lock, or asks its holder to come to the front, waiting
-    // at most timeoutMs for its answer.
+    // Tries the run lock ahead of start(), on another thread if need be and
+    // before the application object exists: taking it syncs the lock file
+    // to disk, which then runs beside the rest of the program's start.
+    // start() goes on from what it found; nothing else may use the object
+    // meanwhile.
+    void takeLock();
+
+    // Takes the run lock (or goes on from takeLock()), or asks its holder to
+    // come to the front, waiting at most timeoutMs for its answer.
     Outcome start(int timeoutMs = 2000);
     // The same, but a running program is asked to open these pictures
     // (absolute paths) as new posters; with none, to come to the front.
@@ -58,6 +67,7 @@ private:
 
     QString m_storePath;
     QLockFile m_lock;
+    std::optional<bool> m_locked; // what takeLock() found, until start()
     QLocalServer *m_server = nullptr;
     QString m_error;
     QStringList m_leftOut;

@@ -20,6 +20,7 @@ class InstanceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void secondStartHandsOver_data();
     void secondStartHandsOver();
     void otherStoresRunApart();
     void missingFolderIsMade();
@@ -40,11 +41,15 @@ namespace
 {
 // Starts a second program's instance on another thread, as a second process
 // would, while this thread's event loop serves the first.
+// With lockAhead, its lock is tried before its start, as the program does
+// while its application object is made.
 SingleInstance::Outcome startElsewhere(const QString &store, const QStringList &pictures = {},
-                                       QStringList *leftOut = nullptr)
+                                       QStringList *leftOut = nullptr, bool lockAhead = false)
 {
-    auto outcome = std::async(std::launch::async, [store, pictures, leftOut] {
+    auto outcome = std::async(std::launch::async, [store, pictures, leftOut, lockAhead] {
         SingleInstance second(store);
+        if (lockAhead)
+            second.takeLock();
         const SingleInstance::Outcome result = second.start(pictures, 2000);
         if (leftOut)
             *leftOut = second.leftOut();
@@ -96,14 +101,25 @@ QList<Reader::State> feedInPieces(Reader &reader, const QByteArray &message, qsi
 }
 } // namespace
 
+void InstanceTest::secondStartHandsOver_data()
+{
+    QTest::addColumn<bool>("lockAhead");
+    QTest::newRow("lock taken by start") << false;
+    // As the program starts: the lock tried on another thread first.
+    QTest::newRow("lock taken ahead on another thread") << true;
+}
+
 void InstanceTest::secondStartHandsOver()
 {
+    QFETCH(bool, lockAhead);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
+    if (lockAhead)
+        std::async(std::launch::async, [&first] { first.takeLock(); }).get();
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
-    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(startElsewhere(store, {}, nullptr, lockAhead), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
     QVERIFY(!QFile::exists(store)); // the second start touched no store
 }
