@@ -5,7 +5,9 @@
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void secondStartHandsOver();
     void otherStoresRunApart();
     void missingFolderIsMade();
+    void killedProgramsLockIsTakenOver_data();
     void killedProgramsLockIsTakenOver();
     void holderThatDoesNotAnswer();
 
@@ -121,6 +124,16 @@ void InstanceTest::secondStartHandsOver()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     QCOMPARE(startElsewhere(store, {}, nullptr, lockAhead), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
+    // The socket is the user's alone, and nothing is left beside it.
+    const QFileInfo socket(SingleInstance::socketPath(store));
+    QVERIFY(socket.exists());
+    QCOMPARE(socket.permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QCOMPARE(QDir(socket.absolutePath())
+                 .entryList({QStringLiteral(".quillmere-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
     QVERIFY(!QFile::exists(store)); // the second start touched no store
 }
 
@@ -146,8 +159,14 @@ void InstanceTest::missingFolderIsMade()
     QVERIFY(QFileInfo::exists(store + QStringLiteral(".instance.lock")));
 }
 
+void InstanceTest::killedProgramsLockIsTakenOver_data()
+{
+    secondStartHandsOver_data();
+}
+
 void InstanceTest::killedProgramsLockIsTakenOver()
 {
+    QFETCH(bool, lockAhead);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     // What a killed program leaves: its lock, naming a process that is gone,
@@ -160,8 +179,10 @@ void InstanceTest::killedProgramsLockIsTakenOver()
     QVERIFY(socket.open(QIODevice::WriteOnly));
     socket.close();
     SingleInstance next(store);
+    if (lockAhead)
+        std::async(std::launch::async, [&next] { next.takeLock(); }).get();
     QCOMPARE(next.start(), SingleInstance::Outcome::First);
-    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(startElsewhere(store, {}, nullptr, lockAhead), SingleInstance::Outcome::HandedOver);
 }
 
 void InstanceTest::holderThatDoesNotAnswer()
