@@ -12,61 +12,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <utility>
-
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
 
 namespace hand = qv::handover;
-
-namespace
-{
-// The listening socket at path, made as Qt's local server makes one that
-// only the user may reach: bound in a new folder of the user's alone, its
-// mode set, then moved into place, so that it is never reachable with other
-// modes. A socket left there by a program that was killed is replaced: the
-// caller holds the run lock, so nobody listens on it. -1 when any step
-// fails; the local server then makes it itself.
-qintptr listeningSocket(const QString &path)
-{
-#ifndef Q_OS_UNIX
-    Q_UNUSED(path);
-    return -1;
-#else
-    const QByteArray target = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.quillmere-XXXXXX";
-    if (target.size() >= qsizetype(sizeof address.sun_path) ||
-        folder.size() + 2 >= qsizetype(sizeof address.sun_path) || !::mkdtemp(folder.data()))
-        return -1;
-    const QByteArray inFolder = folder + "/s";
-    std::memcpy(address.sun_path, inFolder.constData(), size_t(inFolder.size()) + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool made = fd >= 0 &&
-                      ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-                      ::listen(fd, 50) == 0 && ::chmod(inFolder.constData(), S_IRWXU) == 0 &&
-                      (::unlink(target.constData()) == 0 || errno == ENOENT) &&
-                      ::rename(inFolder.constData(), target.constData()) == 0;
-    ::unlink(inFolder.constData());
-    ::rmdir(folder.constData());
-    if (!made) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    return fd;
-#endif
-}
-} // namespace
 
 SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
     : QObject(parent), m_storePath(QFileInfo(storePath).absoluteFilePath()),
@@ -92,17 +41,6 @@ QString SingleInstance::socketPath(const QString &storePath)
     return QDir(folder).filePath(QStringLiteral("quillmere-veilpane-") + QString::fromLatin1(hash));
 }
 
-void SingleInstance::takeLock()
-{
-    // A new user's first start: the lock goes where the store will.
-    qv::IniSettingsStore::makeFolderFor(m_storePath);
-    m_locked = m_lock.tryLock(0);
-    if (!*m_locked)
-        return;
-    qv::clearStaleTakeover(m_lock);
-    m_listening = listeningSocket(socketPath(m_storePath));
-}
-
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
 {
     return start(QStringList(), timeoutMs);
@@ -112,11 +50,10 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
 {
     m_error.clear();
     m_leftOut.clear();
-    if (!m_locked)
-        takeLock();
-    const bool locked = *m_locked;
-    m_locked.reset();
-    if (locked) {
+    // A new user's first start: the lock goes where the store will.
+    qv::IniSettingsStore::makeFolderFor(m_storePath);
+    if (m_lock.tryLock(0)) {
+        qv::clearStaleTakeover(m_lock);
         listen();
         return Outcome::First;
     }
@@ -176,29 +113,14 @@ SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, in
 
 void SingleInstance::listen()
 {
+    const QString path = socketPath(m_storePath);
     m_server = new QLocalServer(this);
-    m_socketPath = socketPath(m_storePath);
-    const qintptr made = std::exchange(m_listening, -1);
-    if (made >= 0 && m_server->listen(made)) {
-        serveConnections();
-        return;
-    }
-#ifdef Q_OS_UNIX
-    if (made >= 0)
-        ::close(int(made));
-#endif
-    const QString &path = m_socketPath;
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a program that was killed: we hold the lock now, so
     // nobody listens on it.
     QLocalServer::removeServer(path);
     if (!m_server->listen(path))
         return;
-    serveConnections();
-}
-
-void SingleInstance::serveConnections()
-{
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *client = m_server->nextPendingConnection())
             serve(client);
@@ -225,7 +147,7 @@ void SingleInstance::serve(QLocalSocket *client)
         // (a message box about a picture), and the later start waits for it.
         if (refused) {
             std::fprintf(stderr, "quillmere-veilpane: a message on the socket %s was refused: %s\n",
-                         qUtf8Printable(m_socketPath), qUtf8Printable(reader->refusal()));
+                         qUtf8Printable(m_server->fullServerName()), qUtf8Printable(reader->refusal()));
             std::fflush(stderr);
         } else if (state == hand::Reader::State::Raise) {
             Q_EMIT raiseRequested();

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 class QLocalServer;
 class QLocalSocket;
 
@@ -31,16 +29,8 @@ public:
     explicit SingleInstance(const QString &storePath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Tries the run lock ahead of start(), on another thread if need be and
-    // before the application object exists, and once it holds the lock
-    // makes the socket later starts reach: the lock file's sync to disk and
-    // the socket's file operations then run beside the rest of the
-    // program's start. start() goes on from what it found; nothing else may
-    // use the object meanwhile.
-    void takeLock();
-
-    // Takes the run lock (or goes on from takeLock()), or asks its holder to
-    // come to the front, waiting at most timeoutMs for its answer.
+    // Takes the run lock, or asks its holder to come to the front, waiting
+    // at most timeoutMs for its answer.
     Outcome start(int timeoutMs = 2000);
     // The same, but a running program is asked to open these pictures
     // (absolute paths) as new posters; with none, to come to the front.
@@ -64,15 +54,11 @@ Q_SIGNALS:
 private:
     Outcome askRunning(const QByteArray &request, int timeoutMs);
     void listen();
-    void serveConnections();
     void serve(QLocalSocket *client);
 
     QString m_storePath;
     QLockFile m_lock;
-    std::optional<bool> m_locked; // what takeLock() found, until start()
-    qintptr m_listening = -1;     // the socket takeLock() made, until start()
     QLocalServer *m_server = nullptr;
-    QString m_socketPath; // where m_server listens
     QString m_error;
     QStringList m_leftOut;
 };

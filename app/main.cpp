@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <langinfo.h>
@@ -114,12 +113,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 #endif
-    // Which program runs the store is known once the run lock is tried;
-    // taking it syncs the lock file to disk, which runs beside the making
-    // of the application object and its connection to the display.
-    const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
-    SingleInstance instance(storePath);
-    std::thread locking([&instance] { instance.takeLock(); });
     QApplication app(argc, argv);
     useUtf8CharacterType();
     // Every window, menu and dialog is made after this, in the user's language.
@@ -133,10 +126,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
     // A second start over the same store hands its pictures to the running
     // program, or without pictures brings its posters to the front, and
     // ends, leaving the store to that program.
-    locking.join();
+    SingleInstance instance(storePath);
     const SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
     for (const QString &picture : instance.leftOut())
         std::fprintf(stderr,

@@ -5,9 +5,7 @@
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,11 +20,9 @@ class InstanceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void secondStartHandsOver_data();
     void secondStartHandsOver();
     void otherStoresRunApart();
     void missingFolderIsMade();
-    void killedProgramsLockIsTakenOver_data();
     void killedProgramsLockIsTakenOver();
     void holderThatDoesNotAnswer();
 
@@ -44,15 +40,11 @@ namespace
 {
 // Starts a second program's instance on another thread, as a second process
 // would, while this thread's event loop serves the first.
-// With lockAhead, its lock is tried before its start, as the program does
-// while its application object is made.
 SingleInstance::Outcome startElsewhere(const QString &store, const QStringList &pictures = {},
-                                       QStringList *leftOut = nullptr, bool lockAhead = false)
+                                       QStringList *leftOut = nullptr)
 {
-    auto outcome = std::async(std::launch::async, [store, pictures, leftOut, lockAhead] {
+    auto outcome = std::async(std::launch::async, [store, pictures, leftOut] {
         SingleInstance second(store);
-        if (lockAhead)
-            second.takeLock();
         const SingleInstance::Outcome result = second.start(pictures, 2000);
         if (leftOut)
             *leftOut = second.leftOut();
@@ -104,36 +96,15 @@ QList<Reader::State> feedInPieces(Reader &reader, const QByteArray &message, qsi
 }
 } // namespace
 
-void InstanceTest::secondStartHandsOver_data()
-{
-    QTest::addColumn<bool>("lockAhead");
-    QTest::newRow("lock taken by start") << false;
-    // As the program starts: the lock tried on another thread first.
-    QTest::newRow("lock taken ahead on another thread") << true;
-}
-
 void InstanceTest::secondStartHandsOver()
 {
-    QFETCH(bool, lockAhead);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
-    if (lockAhead)
-        std::async(std::launch::async, [&first] { first.takeLock(); }).get();
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
-    QCOMPARE(startElsewhere(store, {}, nullptr, lockAhead), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
-    // The socket is the user's alone, and nothing is left beside it.
-    const QFileInfo socket(SingleInstance::socketPath(store));
-    QVERIFY(socket.exists());
-    QCOMPARE(socket.permissions() &
-                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
-             QFileDevice::Permissions());
-    QCOMPARE(QDir(socket.absolutePath())
-                 .entryList({QStringLiteral(".quillmere-*")}, QDir::AllEntries | QDir::Hidden),
-             QStringList());
     QVERIFY(!QFile::exists(store)); // the second start touched no store
 }
 
@@ -159,14 +130,8 @@ void InstanceTest::missingFolderIsMade()
     QVERIFY(QFileInfo::exists(store + QStringLiteral(".instance.lock")));
 }
 
-void InstanceTest::killedProgramsLockIsTakenOver_data()
-{
-    secondStartHandsOver_data();
-}
-
 void InstanceTest::killedProgramsLockIsTakenOver()
 {
-    QFETCH(bool, lockAhead);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     // What a killed program leaves: its lock, naming a process that is gone,
@@ -179,10 +144,8 @@ void InstanceTest::killedProgramsLockIsTakenOver()
     QVERIFY(socket.open(QIODevice::WriteOnly));
     socket.close();
     SingleInstance next(store);
-    if (lockAhead)
-        std::async(std::launch::async, [&next] { next.takeLock(); }).get();
     QCOMPARE(next.start(), SingleInstance::Outcome::First);
-    QCOMPARE(startElsewhere(store, {}, nullptr, lockAhead), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
 }
 
 void InstanceTest::holderThatDoesNotAnswer()
