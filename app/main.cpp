@@ -1,6 +1,7 @@
 #include "Version.h"
 #include "app/Autostart.h"
 #include "app/CommandLine.h"
+#include "app/FirstFrame.h"
 #include "app/PosterTable.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <langinfo.h>
@@ -26,6 +28,9 @@
 
 namespace
 {
+// How long the tray icon waits for the first poster to be exposed.
+constexpr int FirstFrameWaitMs = 1000;
+
 // The posters, for the save at exit when the window system went away.
 qv::PosterTable *g_posters = nullptr;
 
@@ -164,8 +169,14 @@ int main(int argc, char *argv[])
     posters.openAsNewPosters(commandLine.pictures);
     if (posters.openPosterCount() == 0)
         return 0;
-    qv::TrayIcon tray(posters, prompts);
-    tray.showIfAvailable();
+    // The tray icon waits until the first poster is on the screen.
+    std::unique_ptr<qv::TrayIcon> tray;
+    qv::afterFirstFrame(
+        [&tray, &posters, &prompts] {
+            tray = std::make_unique<qv::TrayIcon>(posters, prompts);
+            tray->showIfAvailable();
+        },
+        FirstFrameWaitMs);
     // The system asks the program to end: save every poster and quit.
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });

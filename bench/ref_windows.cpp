@@ -4,10 +4,14 @@
 // the program's posters.
 //
 //   ref_windows N PICTURE [--follow-mask]
+//   ref_windows --pictures COLUMNS PICTURE...
 //
 // --follow-mask: on each pointer move, one QWidget::setMask call with a
 // one-pixel hole diagonally below right of the pointer (the toolkit's own
 // cost of a shape change, without anything around it).
+// --pictures: one window per picture, each read on its own, as large as the
+// program's poster for it (the picture and one pixel more each way), COLUMNS
+// to a row at the same steps.
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -15,6 +19,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -57,24 +62,37 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: ref_windows N PICTURE [--follow-mask]\n");
+    const bool perPicture = argc >= 4 && QByteArray(argv[1]) == "--pictures";
+    if (argc < 3 || (QByteArray(argv[1]) == "--pictures" && argc < 4)) {
+        std::fprintf(
+            stderr,
+            "usage: ref_windows N PICTURE [--follow-mask] | ref_windows --pictures COLUMNS PICTURE...\n");
         return 1;
     }
     QApplication app(argc, argv);
-    const int count = std::atoi(argv[1]);
-    const bool followMask = argc > 3 && QByteArray(argv[3]) == "--follow-mask";
-    // One decoded picture, shared by every window.
-    const QImage picture = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
-    if (picture.isNull()) {
-        std::fprintf(stderr, "ref_windows: cannot read %s\n", argv[2]);
+    const int count = perPicture ? argc - 3 : std::atoi(argv[1]);
+    const int columns = perPicture ? std::max(1, std::atoi(argv[2])) : 16;
+    const bool followMask = !perPicture && argc > 3 && QByteArray(argv[3]) == "--follow-mask";
+    auto read = [](const char *file) {
+        const QImage picture = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull())
+            std::fprintf(stderr, "ref_windows: cannot read %s\n", file);
+        return picture;
+    };
+    // One decoded picture, shared by every window, or one per window.
+    const QImage shared = perPicture ? QImage() : read(argv[2]);
+    if (!perPicture && shared.isNull())
         return 1;
-    }
     std::vector<PictureWindow *> windows;
     for (int i = 0; i < count; ++i) {
+        const QImage picture = perPicture ? read(argv[3 + i]) : shared;
+        if (picture.isNull())
+            return 1;
         auto *w = new PictureWindow(picture, followMask);
         // The same places as the program's posters in the benchmark's stores.
-        w->setGeometry(10 + (i % 16) * 56, 10 + (i / 16) * 34, 320, 240);
+        // A poster's window is its picture and one pixel more each way.
+        const QSize size = perPicture ? picture.size() + QSize(1, 1) : QSize(320, 240);
+        w->setGeometry(10 + (i % columns) * 56, 10 + (i / columns) * 34, size.width(), size.height());
         w->show();
         windows.push_back(w);
     }

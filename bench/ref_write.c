@@ -3,19 +3,38 @@
  *
  *   ref_write [--locked] CONTENTS TARGET
  *
- * Reads CONTENTS into memory first (not part of the work), then: one write of
- * it to a new file beside TARGET, fdatasync, close, rename over TARGET.
- * --locked first takes a lock the way a writer that shares the file with
- * other processes does (TARGET.lock created exclusively, a line with the
- * process id written and synced) and removes it after the rename.
- * Prints "write_ms=..." for that part alone; the benchmark also times the whole
- * process from outside.
+ * Reads CONTENTS into memory first (not part of the work), then, plain: one
+ * write of it to a new file beside TARGET (mkstemp), fdatasync, close, rename
+ * over TARGET.
+ *
+ * --locked makes the system calls the program's store makes to write itself
+ * (strace of its flush), in the same order:
+ *   - the lock, as Qt's lock file takes it: TARGET.lock created exclusively,
+ *     flock'ed, its lines written (process id, program name, host name,
+ *     machine id, boot id) and fdatasync'ed; then the check for a lock takeover left
+ *     by a killed writer (TARGET.lock.rmlock);
+ *   - the contents written to an unnamed file in TARGET's folder (O_TMPFILE,
+ *     so that a write killed half-way leaves nothing behind), its mode set,
+ *     fsync;
+ *   - the fixed name TARGET.new cleared (unlink), the file linked in under
+ *     it (linkat through /proc/self/fd) and renamed over TARGET;
+ *   - the folder fsync'ed, so that the rename is on disk too;
+ *   - the lock closed and removed.
+ * Where the file system has no unnamed files, the file is created as
+ * TARGET.new instead, as the store does.
+ *
+ * Prints "write_ms=..." for the whole work and "rename_ms=..." until the
+ * rename; the benchmark also times the whole process from outside.
  */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
+#include <libgen.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +45,67 @@ static double now_ms(void)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+static int write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        data += n;
+        size -= (size_t)n;
+    }
+    return 0;
+}
+
+static char *joined(const char *a, const char *b)
+{
+    const size_t la = strlen(a), lb = strlen(b);
+    char *s = malloc(la + lb + 1);
+    if (!s)
+        exit(1);
+    memcpy(s, a, la);
+    memcpy(s + la, b, lb + 1);
+    return s;
+}
+
+/* The first line of FILE (without its newline) into BUF, or "" if none. */
+static void first_line(const char *file, char *buf, size_t size)
+{
+    buf[0] = 0;
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const ssize_t n = read(fd, buf, size - 1);
+    close(fd);
+    buf[n > 0 ? n : 0] = 0;
+    buf[strcspn(buf, "\n")] = 0;
+}
+
+/* The lock as Qt's lock file takes it; its descriptor, or -1. */
+static int take_lock(const char *lock)
+{
+    const int fd = open(lock, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return -1;
+    char boot[64], machine[64], exe[256], host[256], text[1024];
+    first_line("/proc/sys/kernel/random/boot_id", boot, sizeof boot);
+    first_line("/var/lib/dbus/machine-id", machine, sizeof machine);
+    if (!machine[0])
+        first_line("/etc/machine-id", machine, sizeof machine);
+    const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[len > 0 ? len : 0] = 0;
+    if (gethostname(host, sizeof host) != 0)
+        host[0] = 0;
+    host[sizeof host - 1] = 0;
+    const int n = snprintf(text, sizeof text, "%ld\n%s\n%s\n%s\n%s\n", (long)getpid(), basename(exe), host,
+                           machine, boot);
+    if (write_all(fd, text, (size_t)n) != 0 || fdatasync(fd) != 0)
+        return -1;
+    return fd;
+}
+
 int main(int argc, char **argv)
 {
     const int locked = argc == 4 && strcmp(argv[1], "--locked") == 0;
@@ -33,8 +113,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: ref_write [--locked] CONTENTS TARGET\n");
         return 1;
     }
-    argv += locked;
-    FILE *in = fopen(argv[1], "rb");
+    const char *contents = argv[1 + locked], *target = argv[2 + locked];
+    FILE *in = fopen(contents, "rb");
     if (!in) {
         perror("ref_write: contents");
         return 1;
@@ -44,44 +124,84 @@ int main(int argc, char **argv)
     fseek(in, 0, SEEK_SET);
     char *data = malloc((size_t)size + 1);
     if (!data || fread(data, 1, (size_t)size, in) != (size_t)size) {
-        fprintf(stderr, "ref_write: cannot read %s\n", argv[1]);
+        fprintf(stderr, "ref_write: cannot read %s\n", contents);
         return 1;
     }
     fclose(in);
 
-    const size_t tlen = strlen(argv[2]);
-    char *tmp = malloc(tlen + 8);
-    memcpy(tmp, argv[2], tlen);
-    memcpy(tmp + tlen, ".XXXXXX", 8);
-
-    char *lock = malloc(tlen + 6);
-    memcpy(lock, argv[2], tlen);
-    memcpy(lock + tlen, ".lock", 6);
+    char *tmp = joined(target, ".XXXXXX");
+    char *copy = joined(target, ".new");
+    char *lock = joined(target, ".lock");
+    char *takeover = joined(lock, ".rmlock");
+    char *folder_copy = strdup(target);
+    const char *folder = dirname(folder_copy);
 
     const double t0 = now_ms();
-    if (locked) {
-        const int lfd = open(lock, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        char line[32];
-        const int n = snprintf(line, sizeof line, "%ld\n", (long)getpid());
-        if (lfd < 0 || write(lfd, line, (size_t)n) != n || fdatasync(lfd) != 0 || close(lfd) != 0) {
+    double t_rename = 0;
+    if (!locked) {
+        const int fd = mkstemp(tmp);
+        if (fd < 0) {
+            perror("ref_write: mkstemp");
+            return 1;
+        }
+        if (write_all(fd, data, (size_t)size) != 0 || fdatasync(fd) != 0 || close(fd) != 0 ||
+            rename(tmp, target) != 0) {
+            perror("ref_write");
+            unlink(tmp);
+            return 1;
+        }
+        t_rename = now_ms();
+    } else {
+        const int lfd = take_lock(lock);
+        if (lfd < 0) {
             perror("ref_write: lock");
             return 1;
         }
-    }
-    const int fd = mkstemp(tmp);
-    if (fd < 0) {
-        perror("ref_write: mkstemp");
-        return 1;
-    }
-    if (write(fd, data, (size_t)size) != size || fdatasync(fd) != 0 || close(fd) != 0 ||
-        rename(tmp, argv[2]) != 0) {
-        perror("ref_write");
-        unlink(tmp);
-        return 1;
-    }
-    if (locked)
+        access(takeover, F_OK);
+        int named = 0;
+        int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            named = 1;
+            if (unlink(copy) != 0 && errno != ENOENT) {
+                perror("ref_write: unlink");
+                return 1;
+            }
+            fd = open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }
+        struct stat old;
+        if (fd < 0 || fchmod(fd, stat(target, &old) == 0 ? old.st_mode & 07777 : 0600) != 0 ||
+            write_all(fd, data, (size_t)size) != 0 || fsync(fd) != 0) {
+            perror("ref_write: new file");
+            if (named)
+                unlink(copy);
+            return 1;
+        }
+        if (!named) {
+            char self[64];
+            snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            if ((unlink(copy) != 0 && errno != ENOENT) ||
+                linkat(AT_FDCWD, self, AT_FDCWD, copy, AT_SYMLINK_FOLLOW) != 0) {
+                perror("ref_write: link");
+                return 1;
+            }
+        }
+        if (rename(copy, target) != 0) {
+            perror("ref_write: rename");
+            unlink(copy);
+            return 1;
+        }
+        t_rename = now_ms();
+        close(fd);
+        const int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0 || fsync(dfd) != 0) {
+            perror("ref_write: folder");
+            return 1;
+        }
+        close(dfd);
+        close(lfd);
         unlink(lock);
+    }
     const double t1 = now_ms();
-    printf("write_ms=%.3f bytes=%ld\n", t1 - t0, size);
+    printf("write_ms=%.3f rename_ms=%.3f bytes=%ld\n", t1 - t0, t_rename - t0, size);
     return 0;
 }

@@ -6,9 +6,11 @@
 #
 #   bench/run.sh                    the whole suite (about 8 minutes on 15 cores, build included)
 #   BENCH_QUICK=1 bench/run.sh      fewer repetitions, to try the suite itself
-#   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer
+#   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer memory photos
 #   BENCH_BUILD_DIR=DIR             build folder (default: build/bench)
+#   BENCH_JOBS=N                    parallel build jobs (default: 4; the machine may be shared)
 #   BENCH_SOURCE_COMMIT=ID          the commit to name in the report when the tree is no git checkout
+#   BENCH_SAVE_BEFORE=PROGRAM       also time this build of the program (an earlier one) in every save round
 #
 # Every program is timed from outside by bench/xwatch, the same way: from just
 # before its fork until the X server has its windows viewable and painted. Each
@@ -21,7 +23,7 @@ TOP=$(dirname -- "$BENCH_DIR")
 BUILD=${BENCH_BUILD_DIR:-$TOP/build/bench}
 REPORT=$BENCH_DIR/report
 QUICK=${BENCH_QUICK:-0}
-ONLY=${BENCH_ONLY:-startup open save idle pointer}
+ONLY=${BENCH_ONLY:-startup open save idle pointer memory photos}
 
 say() { printf 'bench: %s\n' "$*" >&2; }
 
@@ -31,7 +33,7 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 NEEDS=(
   cmake:cmake g++:g++ pkg-config:pkg-config
   Xvfb:xvfb openbox:openbox picom:picom hsetroot:hsetroot xprop:x11-utils xwininfo:x11-utils
-  import:imagemagick /usr/bin/convert:imagemagick feh:feh strace:strace python3:python3
+  import:imagemagick /usr/bin/convert:imagemagick feh:feh nsxiv:nsxiv xrestop:xrestop strace:strace python3:python3
   pc/xcb-damage:libxcb-damage0-dev pc/xcb-shm:libxcb-shm0-dev pc/xcb-xtest:libxcb-xtest0-dev
   pc/xcb-shape:libxcb-shape0-dev pc/xcb-xfixes:libxcb-xfixes0-dev pc/libturbojpeg:libturbojpeg0-dev
   pc/Qt6Widgets:qt6-base-dev
@@ -87,7 +89,7 @@ build() {
   say "building in $BUILD"
   cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DQV_BENCH=ON -DBUILD_TESTING=OFF \
     >"$REPORT/logs/cmake.log" 2>&1 || { cat "$REPORT/logs/cmake.log" >&2; exit 1; }
-  cmake --build "$BUILD" -j"$(nproc)" >"$REPORT/logs/build.log" 2>&1 || { tail -n 40 "$REPORT/logs/build.log" >&2; exit 1; }
+  cmake --build "$BUILD" -j"${BENCH_JOBS:-4}" >"$REPORT/logs/build.log" 2>&1 || { tail -n 40 "$REPORT/logs/build.log" >&2; exit 1; }
 }
 
 # --- the suite -------------------------------------------------------------------------------------------------------
@@ -121,10 +123,10 @@ source "$BENCH_DIR/suites.sh"
   printf 'meta key=machine cores=%s mem_gb=%s kernel=%s\n' "$(nproc)" \
     "$(awk '/MemTotal/ {printf "%.0f", $2/1048576}' /proc/meminfo)" "$(uname -r)"
   printf 'meta key=load_start load=%s\n' "$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' ,)"
-  printf 'meta key=versions qt=%s openbox=%s picom=%s feh=%s turbojpeg=%s\n' \
+  printf 'meta key=versions qt=%s openbox=%s picom=%s feh=%s nsxiv=%s turbojpeg=%s\n' \
     "$(pkg-config --modversion Qt6Widgets)" "$(openbox --version | head -n1 | awk '{print $2}')" \
     "$(picom --version 2>/dev/null | head -n1 | tr ' ' _)" "$(feh --version | head -n1 | awk '{print $3}')" \
-    "$(pkg-config --modversion libturbojpeg)"
+    "$(nsxiv -v 2>&1 | awk '{print $2}')" "$(pkg-config --modversion libturbojpeg)"
   printf 'meta key=quick value=%s\n' "$QUICK"
   printf 'meta key=source %s\n' "$SOURCE_META"
 } >>"$RAW"
@@ -137,7 +139,9 @@ for part in $ONLY; do
     save) suite_save ;;
     idle) suite_idle ;;
     pointer) suite_pointer ;;
-    *) say "unknown part '$part' (startup open save idle pointer)"; exit 1 ;;
+    memory) suite_memory ;;
+    photos) suite_photos ;;
+    *) say "unknown part '$part' (startup open save idle pointer memory photos)"; exit 1 ;;
   esac
 done
 printf 'meta key=load_end load=%s\n' "$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' ,)" >>"$RAW"

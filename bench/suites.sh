@@ -4,7 +4,6 @@
 # bench/report.py turns them into the report.
 
 STORE_NAME="Quillmere Veilpane.ini"
-STARTUP_DONE=0
 
 # reps FULL QUICK: the number of repetitions for this run.
 reps() { if [[ $QUICK == 1 ]]; then echo "$2"; else echo "$1"; fi; }
@@ -91,7 +90,6 @@ m_startup() {  # PROG N REP
       # The start-up, then the save at SIGTERM once everything is quiet.
       record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 500 --store "$(store_path)" --then term \
         -- "$PROGRAM"
-      [[ -s $WORK/store-255.ini ]] || cp -- "$(store_path)" "$WORK/store-255.ini"
     else
       record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 300 -- "$PROGRAM"
     fi
@@ -123,7 +121,6 @@ suite_startup() {
   for ((r = 1; r <= $(reps 3 1); r++)); do
     session bare m_startup_breakdown "$r"
   done
-  STARTUP_DONE=1
 }
 
 # --- 2: opening a big picture ---------------------------------------------------------------------------------------
@@ -151,8 +148,17 @@ m_open() {  # PROG REP
     feh)
       record "$prefix" "$BIN/xwatch" --count 1 --full-paint --timeout 60 --settle 300 -- feh --borderless "$BIG"
       ;;
+    nsxiv)
+      # As feh: the picture at its own size, in a borderless window of the screen's size (no bar: -b), timed the
+      # same way.
+      record "$prefix" "$BIN/xwatch" --count 1 --full-paint --timeout 60 --settle 300 \
+        -- nsxiv -b -z 100 -g "$(screen_size)+0+0" "$BIG"
+      ;;
   esac
 }
+
+# The X screen's size, WxH.
+screen_size() { xwininfo -root | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'; }
 
 suite_open() {
   big_picture
@@ -164,7 +170,7 @@ suite_open() {
   for config in bare wmc; do
     say "open: end to end, $config"
     for ((r = 1; r <= $(reps 5 1); r++)); do
-      for prog in program ref feh; do
+      for prog in program ref feh nsxiv; do
         session "$config" m_open "$prog" "$r"
       done
     done
@@ -173,11 +179,13 @@ suite_open() {
 
 # --- 3: saving --------------------------------------------------------------------------------------------------
 
-m_save() {  # REP
+m_save() {  # SUITE REP [PROG [BINARY]]
+  local prog=${3:-program} binary=${4:-$PROGRAM}
   seed_posters 255
-  record "suite=startup config=$CONFIG prog=program n=255 rep=$1 save_only=1" "$BIN/xwatch" --count 255 --timeout 120 \
-    --settle 500 --store "$(store_path)" --then term -- "$PROGRAM"
-  [[ -s $WORK/store-255.ini ]] || cp -- "$(store_path)" "$WORK/store-255.ini"
+  sync -f "$(store_path)" 2>/dev/null || true
+  record "suite=$1 config=$CONFIG prog=$prog n=255 rep=$2" "$BIN/xwatch" --count 255 --timeout 120 \
+    --settle 500 --store "$(store_path)" --then term -- "$binary"
+  if [[ $1 == save_first ]]; then cp -- "$(store_path)" "$WORK/store-255.ini"; fi
 }
 
 m_strace() {
@@ -185,7 +193,7 @@ m_strace() {
   local log=$LOGS/strace-save.log store
   store=$(store_path)
   record "suite=strace_run config=$CONFIG" "$BIN/xwatch" --any-pid --count 255 --timeout 120 --settle 500 --then term \
-    -- strace -f -qq -o "$log" -e trace=rename,renameat,renameat2,openat,fsync,fdatasync "$PROGRAM"
+    -- strace -f -qq -o "$log" -e trace=rename,renameat,renameat2,openat,linkat,unlink,fsync,fdatasync "$PROGRAM"
   # Replacements of the store: a rename whose target is the store file. The quit's calls: from the signal on.
   local renames opens_write syncs quit
   quit=$LOGS/strace-quit.txt
@@ -200,41 +208,46 @@ m_strace() {
     >"$LOGS/strace-store.txt" || true
 }
 
+# ref_write_run SUITE REP DIR [FLAG...]: the reference writes the program's store of 255 posters over a copy of it.
+ref_write_run() {
+  local suite=$1 rep=$2 dir=$3 t0 t1 out
+  shift 3
+  cp -- "$WORK/store-255.ini" "$dir/$STORE_NAME"
+  sync -f "$dir/$STORE_NAME" 2>/dev/null || true
+  t0=$EPOCHREALTIME
+  out=$("$BIN/ref_write" "$@" "$WORK/store-255.ini" "$dir/$STORE_NAME")
+  t1=$EPOCHREALTIME
+  printf 'suite=%s rep=%s %s process_ms=%s\n' "$suite" "$rep" "$out" \
+    "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) * 1000 }')" >>"$RAW"
+}
+
 suite_save() {
-  local r
-  if [[ $STARTUP_DONE != 1 ]]; then
-    say "save: 255 posters, bare, SIGTERM until the store is replaced and the program has ended"
-    for ((r = 1; r <= $(reps 5 1); r++)); do
-      session bare m_save "$r"
-    done
+  local r dir
+  # One run first for the store the references write (the program's own bytes).
+  say "save: a first run of 255 posters for the store the references write"
+  rm -f -- "$WORK/store-255.ini"
+  session bare m_save save_first 0
+  if [[ ! -s $WORK/store-255.ini ]]; then
+    say "save: no store written by the program; the reference has nothing to write"
+    return
   fi
+  # Each round: the program's save at SIGTERM, then the references on the same file system (both under TMPDIR),
+  # so that a change in the machine's load meets both alike.
+  say "save: 255 posters, bare, SIGTERM until the store is replaced and its lock removed; each round then the" \
+    "references (write + fdatasync + rename; the locked write, every step of the store's)"
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/bench-write.XXXXXX")
+  for ((r = 1; r <= $(reps 11 3); r++)); do
+    session bare m_save save "$r"
+    if [[ -n ${BENCH_SAVE_BEFORE:-} ]]; then session bare m_save save "$r" before "$BENCH_SAVE_BEFORE"; fi
+    ref_write_run ref_write "$r" "$dir"
+    ref_write_run ref_write_locked "$r" "$dir" --locked
+  done
+  rm -rf -- "$dir"
   # What ending a process with 255 shown windows costs by itself: ref_windows ends at once on SIGTERM.
   say "save: the exit alone (ref_windows with 255 windows, SIGTERM)"
   for ((r = 1; r <= $(reps 5 1); r++)); do
     session bare m_ref_exit "$r"
   done
-  if [[ ! -s $WORK/store-255.ini ]]; then
-    say "save: no store written by the program; the reference has nothing to write"
-    return
-  fi
-  say "save: the reference (one write, fdatasync, rename of the same contents; and with a synced lock file first)"
-  local dir t0 t1 out suite
-  local -a flags
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/bench-write.XXXXXX")
-  for ((r = 1; r <= $(reps 11 3); r++)); do
-    for suite in ref_write ref_write_locked; do
-      flags=()
-      [[ $suite == ref_write_locked ]] && flags=(--locked)
-      cp -- "$WORK/store-255.ini" "$dir/$STORE_NAME"
-      sync -f "$dir/$STORE_NAME" 2>/dev/null || true
-      t0=$EPOCHREALTIME
-      out=$("$BIN/ref_write" "${flags[@]}" "$WORK/store-255.ini" "$dir/$STORE_NAME")
-      t1=$EPOCHREALTIME
-      printf 'suite=%s rep=%s %s process_ms=%s\n' "$suite" "$r" "$out" \
-        "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) * 1000 }')" >>"$RAW"
-    done
-  done
-  rm -rf -- "$dir"
   say "save: strace of one run: how often the store is replaced"
   session bare m_strace
   say "save: where the time goes (in process, 255 posters, bare and with openbox + picom)"
@@ -249,6 +262,103 @@ m_ref_exit() {  # REP
 
 m_save_breakdown() {
   record_lines "suite=save_breakdown config=$CONFIG n=255" "$BIN/harness_save" 255
+}
+
+# --- 7: thirty posters of one big photo -------------------------------------------------------------------------
+
+# The Xvfb process of the current session.
+xserver_pid() {
+  local entry pid name
+  for entry in "${XS_PROCS[@]}"; do
+    read -r pid _ name <<<"$entry"
+    if [[ $name == Xvfb ]]; then
+      echo "$pid"
+      return
+    fi
+  done
+}
+
+m_memory() {  # REP
+  local server
+  server=$(xserver_pid)
+  seed_posters 30 "$BIG"
+  # The server before the program, then the program once all 30 are painted: its peak memory (xwatch's VmHWM) and
+  # what the server holds (bench/xmem.sh).
+  record "suite=memory config=$CONFIG prog=program n=30 rep=$1 $("$TOP/bench/xmem.sh" "$server" | sed 's/xserver_/before_/g')" \
+    "$BIN/xwatch" --count 30 --timeout 240 --settle 1000 --then "run:\"$TOP/bench/xmem.sh\" $server \$XW_PID" \
+    -- "$PROGRAM"
+}
+
+suite_memory() {
+  big_picture
+  local r
+  printf 'meta key=memory_picture bytes=%s\n' "$((6000 * 4000 * 4))" >>"$RAW"
+  # With a compositor only: posters larger than the screen all stand at its corner, and without one the server
+  # never paints those under the top one.
+  say "memory: 30 posters of the 6000 x 4000 photo, Xvfb + openbox + picom ($(reps 3 1) runs)"
+  for ((r = 1; r <= $(reps 3 1); r++)); do
+    session wmc m_memory "$r"
+  done
+}
+
+# --- 8: start-up with sixteen different photos --------------------------------------------------------------------
+
+PHOTO_COUNT=16
+PHOTO_COLUMNS=4
+
+photos() {
+  PHOTOS=()
+  local i photo
+  mkdir -p -- "$WORK/photos"
+  for ((i = 0; i < PHOTO_COUNT; i++)); do
+    photo=$(printf '%s/photos/photo-%02d.jpg' "$WORK" "$i")
+    if [[ ! -s $photo ]]; then
+      # 1728 x 1152 (2 MP), a plasma fractal of its own seed: the same bytes every time, photo-like to the decoder.
+      /usr/bin/convert -size 1728x1152 -seed "$((i + 1))" plasma:fractal -quality 90 "$photo.tmp.jpg" &&
+        mv -- "$photo.tmp.jpg" "$photo"
+    fi
+    PHOTOS+=("$photo")
+  done
+}
+
+m_photos() {  # PROG REP
+  local prog=$1 prefix="suite=photos config=$CONFIG prog=$1 n=$PHOTO_COUNT rep=$2" i x y
+  if [[ $prog == program ]]; then
+    # Four a row, 56 and 34 pixels apart: each keeps more than a quarter on the screen, so none is moved, and
+    # each shows a part of its own.
+    {
+      echo "[Setting]"
+      echo "PosterCount=$PHOTO_COUNT"
+      for ((i = 0; i < PHOTO_COUNT; i++)); do
+        x=$((10 + (i % PHOTO_COLUMNS) * 56))
+        y=$((10 + (i / PHOTO_COLUMNS) * 34))
+        echo "LastPicture$i=${PHOTOS[i]}"
+        echo "BlendFunction$i=235"
+        echo "Top$i=$((y * 15))"
+        echo "Left$i=$((x * 15))"
+        echo "ZPosition$i=2"
+      done
+    } >"$(store_path)"
+    record "$prefix" "$BIN/xwatch" --count "$PHOTO_COUNT" --timeout 120 --settle 300 -- "$PROGRAM"
+  else
+    record "$prefix" "$BIN/xwatch" --count "$PHOTO_COUNT" --timeout 120 --settle 300 \
+      -- "$BIN/ref_windows" --pictures "$PHOTO_COLUMNS" "${PHOTOS[@]}"
+  fi
+}
+
+suite_photos() {
+  say "photos: making $PHOTO_COUNT photos of 2 MP"
+  photos
+  printf 'meta key=photos count=%s bytes=%s\n' "$PHOTO_COUNT" "$(cat -- "${PHOTOS[@]}" | wc -c)" >>"$RAW"
+  local config r prog
+  for config in bare wmc; do
+    say "photos: start-up with $PHOTO_COUNT different photos, $config, $(reps 7 2) runs of each"
+    for ((r = 1; r <= $(reps 7 2); r++)); do
+      for prog in program ref; do
+        session "$config" m_photos "$prog" "$r"
+      done
+    done
+  done
 }
 
 # --- 4: idle ------------------------------------------------------------------------------------------------------

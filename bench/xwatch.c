@@ -15,8 +15,10 @@
  *     --timeout S      give up after S seconds (default 60)
  *     --settle MS      wait this long after the last paint before the action
  *     --store PATH     with --then term: also time until PATH is replaced
- *                      (renamed into place or closed after writing), seen
- *                      through inotify on its folder
+ *                      (renamed into place or closed after writing) and
+ *                      until PATH.lock is removed (a writer that locks the
+ *                      file removes it last, after its syncs), seen through
+ *                      inotify on its folder
  *     --then ACTION    what follows: kill (default), term (SIGTERM, time
  *                      until the process has ended), idle:S (count context
  *                      switches and CPU time for S seconds, then kill),
@@ -30,6 +32,8 @@
  *   hwm_kb rss_kb anon_kb shmem_kb file_kb  /proc/PID/status after the settle
  *   term_ms       (term) from kill(SIGTERM) until waitpid returned
  *   store_ms      (term with --store) from kill(SIGTERM) until PATH was replaced
+ *   unlock_ms     (term with --store) from kill(SIGTERM) until PATH.lock was
+ *                 removed after the replacement (-1 when it never was)
  *   idle_*        (idle) deltas over the idle time, all threads summed
  * Exit status 0 when all windows were seen, 2 on a timeout, 1 on an error.
  *
@@ -417,6 +421,27 @@ static void finish_child(void)
     waitpid(child, &status, 0);
 }
 
+/* Reads what inotify has seen in the store's folder: the store renamed into
+ * place or closed after writing, then its lock file removed. */
+static void read_store_events(int ino, const char *storeName, const char *lockName, double at,
+                              double *store_ms, double *unlock_ms)
+{
+    char buf[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
+    ssize_t len;
+    while ((len = read(ino, buf, sizeof buf)) > 0) {
+        for (char *p = buf; p < buf + len;) {
+            const struct inotify_event *ev = (const struct inotify_event *)p;
+            if (ev->len && (ev->mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) && !strcmp(ev->name, storeName) &&
+                *store_ms < 0)
+                *store_ms = at;
+            if (ev->len && (ev->mask & IN_DELETE) && !strcmp(ev->name, lockName) && *store_ms >= 0 &&
+                *unlock_ms < 0)
+                *unlock_ms = at;
+            p += sizeof *ev + ev->len;
+        }
+    }
+}
+
 static void usage(void)
 {
     fprintf(stderr,
@@ -573,17 +598,20 @@ int main(int argc, char **argv)
         int status = 0, ino = -1;
         char *dircopy = NULL, *namecopy = NULL;
         const char *storeName = NULL;
+        char lockName[4096] = "";
         if (store) {
             dircopy = strdup(store);
             namecopy = strdup(store);
             storeName = basename(namecopy);
+            snprintf(lockName, sizeof lockName, "%s.lock", storeName);
             ino = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (ino < 0 || inotify_add_watch(ino, dirname(dircopy), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            if (ino < 0 ||
+                inotify_add_watch(ino, dirname(dircopy), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE) < 0) {
                 perror("xwatch: inotify");
                 return 1;
             }
         }
-        double store_ms = -1;
+        double store_ms = -1, unlock_ms = -1;
         const double t1 = now_ms();
         kill(target, SIGTERM);
         /* Until the owner has ended: our child, or (when CMD runs it under a
@@ -591,18 +619,8 @@ int main(int argc, char **argv)
         const double end = t1 + 20000;
         int gone = 0;
         while (now_ms() < end) {
-            if (ino >= 0 && store_ms < 0) {
-                char buf[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-                ssize_t len;
-                while ((len = read(ino, buf, sizeof buf)) > 0) {
-                    for (char *p = buf; p < buf + len;) {
-                        const struct inotify_event *ev = (const struct inotify_event *)p;
-                        if (ev->len && !strcmp(ev->name, storeName) && store_ms < 0)
-                            store_ms = now_ms() - t1;
-                        p += sizeof *ev + ev->len;
-                    }
-                }
-            }
+            if (ino >= 0 && unlock_ms < 0)
+                read_store_events(ino, storeName, lockName, now_ms() - t1, &store_ms, &unlock_ms);
             if (target == child) {
                 if (waitpid(child, &status, WNOHANG) == child) {
                     gone = 1;
@@ -625,27 +643,23 @@ int main(int argc, char **argv)
                     break;
                 }
             }
-            sleep_ms(0.1);
+            if (ino >= 0 && unlock_ms < 0) {
+                /* Woken at once by the store's events. */
+                struct pollfd pfd = {ino, POLLIN, 0};
+                const struct timespec tick = {0, 100000};
+                ppoll(&pfd, 1, &tick, NULL);
+            } else {
+                sleep_ms(0.1);
+            }
         }
         const double t_gone = now_ms();
         if (target != child)
             gone = wait_child(20000, &status) && gone;
-        if (ino >= 0 && store_ms < 0) {
-            /* Replaced in the very last moment before the exit was seen. */
-            char buf[4096] __attribute__((aligned(__alignof__(struct inotify_event))));
-            ssize_t len;
-            while ((len = read(ino, buf, sizeof buf)) > 0) {
-                for (char *p = buf; p < buf + len;) {
-                    const struct inotify_event *ev = (const struct inotify_event *)p;
-                    if (ev->len && !strcmp(ev->name, storeName) && store_ms < 0)
-                        store_ms = t_gone - t1;
-                    p += sizeof *ev + ev->len;
-                }
-            }
-        }
+        if (ino >= 0 && unlock_ms < 0) /* in the very last moment before the exit was seen */
+            read_store_events(ino, storeName, lockName, t_gone - t1, &store_ms, &unlock_ms);
         printf(" term_ms=%.3f", t_gone - t1);
         if (store)
-            printf(" store_ms=%.3f", store_ms);
+            printf(" store_ms=%.3f unlock_ms=%.3f", store_ms, unlock_ms);
         printf(" exit=%d", gone ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) : -1);
         if (!gone)
             rc = 1;

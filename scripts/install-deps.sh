@@ -31,7 +31,7 @@ if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xfixes0-dev feh strace python3 python3-matplotlib)
+  packages+=(libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-xfixes0-dev feh nsxiv xrestop strace python3 python3-matplotlib)
 fi
 
 # One dpkg-query for them all: a package it does not know is missing too.

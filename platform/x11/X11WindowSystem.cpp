@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace qv
 {
@@ -209,21 +210,34 @@ X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         m_x->conn = x11->connection();
     if (m_x->conn) {
-        m_x->netWmState = m_x->intern("_NET_WM_STATE");
-        m_x->skipTaskbar = m_x->intern("_NET_WM_STATE_SKIP_TASKBAR");
-        m_x->skipPager = m_x->intern("_NET_WM_STATE_SKIP_PAGER");
-        m_x->above = m_x->intern("_NET_WM_STATE_ABOVE");
-        m_x->below = m_x->intern("_NET_WM_STATE_BELOW");
-        m_x->motifHints = m_x->intern("_MOTIF_WM_HINTS");
-        m_x->windowType = m_x->intern("_NET_WM_WINDOW_TYPE");
-        m_x->normalType = m_x->intern("_NET_WM_WINDOW_TYPE_NORMAL");
         if (const xcb_setup_t *setup = xcb_get_setup(m_x->conn))
             m_x->root = xcb_setup_roots_iterator(setup).data->root;
         // The compositing manager of a screen owns the selection named by
         // the screen's number (EWMH, "Compositing Managers").
         const QByteArray selection =
             QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screenNumber(m_x->conn, m_x->root));
-        m_x->compositorSelection = m_x->intern(selection.constData());
+        // All asked before the first answer is awaited: one round trip at
+        // start-up instead of one for each.
+        const std::array<std::pair<const char *, xcb_atom_t *>, 9> atoms{{
+            {"_NET_WM_STATE", &m_x->netWmState},
+            {"_NET_WM_STATE_SKIP_TASKBAR", &m_x->skipTaskbar},
+            {"_NET_WM_STATE_SKIP_PAGER", &m_x->skipPager},
+            {"_NET_WM_STATE_ABOVE", &m_x->above},
+            {"_NET_WM_STATE_BELOW", &m_x->below},
+            {"_MOTIF_WM_HINTS", &m_x->motifHints},
+            {"_NET_WM_WINDOW_TYPE", &m_x->windowType},
+            {"_NET_WM_WINDOW_TYPE_NORMAL", &m_x->normalType},
+            {selection.constData(), &m_x->compositorSelection},
+        }};
+        std::array<xcb_intern_atom_cookie_t, atoms.size()> cookies{};
+        for (size_t i = 0; i < atoms.size(); ++i)
+            cookies[i] = xcb_intern_atom(m_x->conn, 0, static_cast<uint16_t>(std::strlen(atoms[i].first)),
+                                         atoms[i].first);
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_x->conn, cookies[i], nullptr);
+            *atoms[i].second = reply ? reply->atom : 0;
+            std::free(reply);
+        }
         qApp->installNativeEventFilter(m_x.get());
     }
 }

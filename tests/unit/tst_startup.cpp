@@ -1,11 +1,15 @@
-// Start-up: how many posters come back, and what each restores from the store.
+// Start-up: how many posters come back, what each restores from the store, and
+// what waits until the first poster is on the screen.
 #include "TestEnv.h"
 
+#include "app/FirstFrame.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QWidget>
 
 using namespace qv;
 
@@ -26,6 +30,8 @@ private Q_SLOTS:
     void recentItems();
     void newPosterNumbersAfterCloses();
     void newPosterLimit();
+    void afterFirstFrame_data();
+    void afterFirstFrame();
 };
 
 void StartupTest::posterCount_data()
@@ -261,6 +267,45 @@ void StartupTest::newPosterLimit()
     QCOMPARE(env.prompts.messages.size(), 1);
     QCOMPARE(env.prompts.messages[0].text, text::posterLimit());
     QCOMPARE(env.prompts.messages[0].title, text::posterLimitTitle());
+}
+
+void StartupTest::afterFirstFrame_data()
+{
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("a window shown: after its expose") << true;
+    QTest::newRow("no window: after the wait") << false;
+}
+
+void StartupTest::afterFirstFrame()
+{
+    QFETCH(bool, windowShown);
+    const int waitMs = 400;
+    QWidget window;
+    window.resize(40, 30);
+    int runs = 0;
+    bool exposedWhenRun = false;
+    QElapsedTimer clock;
+    clock.start();
+    qv::afterFirstFrame(
+        [&] {
+            ++runs;
+            exposedWhenRun = window.windowHandle() && window.windowHandle()->isExposed();
+        },
+        waitMs);
+    if (windowShown)
+        window.show();
+    QCOMPARE(runs, 0); // from the event loop, never at once
+    QTRY_COMPARE(runs, 1);
+    QCOMPARE(exposedWhenRun, windowShown);
+    if (windowShown)
+        QVERIFY(clock.elapsed() < waitMs);
+    else
+        QVERIFY(clock.elapsed() >= waitMs);
+    // Once: neither the wait's end nor a later expose runs it again.
+    window.hide();
+    window.show();
+    QTest::qWait(waitMs + 100);
+    QCOMPARE(runs, 1);
 }
 
 QTEST_MAIN(StartupTest)
