@@ -315,12 +315,12 @@ w(f"A 6000 × 4000 JPEG ({fmt(num(big.get('bytes')) / 1e6 if big else None)} MB,
   "painted. References: `ref_turbojpeg show` (tjDecompress2 into 32-bit BGRX in a shared-memory segment, one "
   "MIT-SHM put into a 6001 × 4001 window), `feh --borderless` (its window is the screen's size) and, timed the same "
   "way, `nsxiv -b -z 100 -g <the screen's size>` (the picture at its size in a window of the screen's size, no bar; "
-  "nsxiv decodes with imlib2 as feh does). Goals: ≤ 1.25 × "
-  "decode + upload, faster than feh, peak memory (VmHWM) ≤ 2.2 × the picture's 32-bit size "
-  f"({PICTURE_BYTES / 1e6:.0f} MB, so ≤ {2.2 * PICTURE_BYTES / 1e6:.1f} MB).")
+  "nsxiv decodes with imlib2 as feh does). Goals: ≤ 1.10 × "
+  "decode + upload, faster than feh and nsxiv, peak memory (VmHWM) ≤ 1.3 × the picture's 32-bit size "
+  f"({PICTURE_BYTES / 1e6:.0f} MB, so ≤ {1.3 * PICTURE_BYTES / 1e6:.1f} MB).")
 w("")
-w("| X session | program, ms | ref_turbojpeg, ms | feh, ms | nsxiv, ms | × decode+upload | goal ≤ 1.25 | × feh | goal < 1 | × nsxiv | program VmHWM, MB | ref VmHWM, MB | feh VmHWM, MB | nsxiv VmHWM, MB | goal ≤ 211.2 MB |")
-w("|---|---|---|---|---|---:|---|---:|---|---:|---|---|---|---|---|")
+w("| X session | program, ms | ref_turbojpeg, ms | feh, ms | nsxiv, ms | × decode+upload | goal ≤ 1.10 | × feh | goal < 1 | × nsxiv | goal < 1 | program VmHWM, MB | ref VmHWM, MB | feh VmHWM, MB | nsxiv VmHWM, MB | goal ≤ 124.8 MB |")
+w("|---|---|---|---|---|---:|---|---:|---|---:|---|---|---|---|---|---|")
 for cfg in ("bare", "wmc"):
     p = select(suite="open", config=cfg, prog="program")
     r = select(suite="open", config=cfg, prog="ref")
@@ -332,18 +332,19 @@ for cfg in ("bare", "wmc"):
     nv = values(ns, "painted_ms")
     r1, r2, r3 = ratio(med(pv), med(rv)), ratio(med(pv), med(fv)), ratio(med(pv), med(nv))
     hw = [x * 1024 / 1e6 for x in values(p, "hwm_kb")]
-    ok1 = None if r1 is None else r1 <= 1.25
+    ok1 = None if r1 is None else r1 <= 1.10
     ok2 = None if r2 is None else r2 < 1
-    ok3 = None if not hw else med(hw) <= 2.2 * PICTURE_BYTES / 1e6
+    ok4 = None if r3 is None else r3 < 1
+    ok3 = None if not hw else med(hw) <= 1.3 * PICTURE_BYTES / 1e6
     w(f"| {CONFIG_NAMES[cfg]} | {spread(pv)} | {spread(rv)} | {spread(fv)} | {spread(nv)} | {fmt(r1, 2)} | "
-      f"{verdict(ok1)} | {fmt(r2, 2)} | {verdict(ok2)} | {fmt(r3, 2)} | {spread(hw)} | "
+      f"{verdict(ok1)} | {fmt(r2, 2)} | {verdict(ok2)} | {fmt(r3, 2)} | {verdict(ok4)} | {spread(hw)} | "
       f"{spread([x * 1024 / 1e6 for x in values(r, 'hwm_kb')])} | "
       f"{spread([x * 1024 / 1e6 for x in values(fe, 'hwm_kb')])} | "
       f"{spread([x * 1024 / 1e6 for x in values(ns, 'hwm_kb')])} | {verdict(ok3)} |")
-    summary.append((f"big picture vs decode+upload, {CONFIG_NAMES[cfg]}", f"{fmt(r1, 2)} ×", "≤ 1.25 ×", verdict(ok1)))
+    summary.append((f"big picture vs decode+upload, {CONFIG_NAMES[cfg]}", f"{fmt(r1, 2)} ×", "≤ 1.10 ×", verdict(ok1)))
     summary.append((f"big picture vs feh, {CONFIG_NAMES[cfg]}", f"{fmt(r2, 2)} ×", "< 1 ×", verdict(ok2)))
-    summary.append((f"big picture vs nsxiv, {CONFIG_NAMES[cfg]}", f"{fmt(r3, 2)} ×", "report", "–"))
-    summary.append((f"big picture peak memory, {CONFIG_NAMES[cfg]}", f"{fmt(med(hw))} MB", "≤ 211.2 MB", verdict(ok3)))
+    summary.append((f"big picture vs nsxiv, {CONFIG_NAMES[cfg]}", f"{fmt(r3, 2)} ×", "< 1 ×", verdict(ok4)))
+    summary.append((f"big picture peak memory, {CONFIG_NAMES[cfg]}", f"{fmt(med(hw))} MB", "≤ 124.8 MB", verdict(ok3)))
 geo = [r.get("geometry") for r in select(suite="open", prog="feh") if r.get("geometry")]
 ngeo = [r.get("geometry") for r in select(suite="open", prog="nsxiv") if r.get("geometry")]
 if geo or ngeo:
