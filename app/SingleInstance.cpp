@@ -5,12 +5,14 @@
 #include "settings/StaleLocks.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -88,9 +90,18 @@ SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, in
     QString host, application;
     m_lock.getLockInfo(&pid, &host, &application);
     QLocalSocket socket;
+    const QDeadlineTimer deadline(timeoutMs);
     socket.connectToServer(socketPath(m_storePath));
+    // The running program takes its lock before it opens its socket: while
+    // there is none yet (or only a killed program's), it is asked again.
+    while (!socket.waitForConnected(int(deadline.remainingTime())) && !deadline.hasExpired() &&
+           (socket.error() == QLocalSocket::ServerNotFoundError ||
+            socket.error() == QLocalSocket::ConnectionRefusedError)) {
+        QThread::msleep(10);
+        socket.connectToServer(socketPath(m_storePath));
+    }
     QByteArray answer;
-    if (socket.waitForConnected(timeoutMs)) {
+    if (socket.state() == QLocalSocket::ConnectedState) {
         socket.write(request);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
         }

@@ -7,9 +7,11 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <future>
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void missingFolderIsMade();
     void killedProgramsLockIsTakenOver();
     void holderThatDoesNotAnswer();
+    void secondStartWaitsForTheSocket();
 
     void messagesReadInAnyPieces_data();
     void messagesReadInAnyPieces();
@@ -159,6 +162,24 @@ void InstanceTest::holderThatDoesNotAnswer()
     QCOMPARE(second.start(300), SingleInstance::Outcome::Unreachable);
     QVERIFY2(second.errorString().contains(QString::number(QCoreApplication::applicationPid())),
              qPrintable(second.errorString()));
+}
+
+// The running program takes its lock before it opens its socket: a later
+// start in between waits for the socket, within its time.
+void InstanceTest::secondStartWaitsForTheSocket()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QLockFile starting(store + QStringLiteral(".instance.lock"));
+    QVERIFY(starting.tryLock(0));
+    QTimer::singleShot(300, &first, [&] {
+        starting.unlock();
+        QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    });
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(raised.count(), 1);
 }
 
 void InstanceTest::messagesReadInAnyPieces_data()
