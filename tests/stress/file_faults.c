@@ -44,32 +44,34 @@ int rename(const char *from, const char *to)
     return call(from, to);
 }
 
-static int refused(int flags)
+// Opens path through the call named, unless it asks for an unnamed file that
+// is to be refused.
+static int openThrough(const char *name, const char *path, int flags, va_list rest)
 {
-    if ((flags & O_TMPFILE) != O_TMPFILE || !getenv("QV_NO_UNNAMED_FILES"))
-        return 0;
-    errno = EOPNOTSUPP;
-    return 1;
+    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    if ((flags & O_TMPFILE) == O_TMPFILE && getenv("QV_NO_UNNAMED_FILES")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    OpenCall call;
+    next(name, &call, sizeof call);
+    return call(path, flags, mode);
 }
 
 int open(const char *path, int flags, ...)
 {
-    OpenCall call;
-    next("open", &call, sizeof call);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    const int fd = openThrough("open", path, flags, rest);
     va_end(rest);
-    return refused(flags) ? -1 : call(path, flags, mode);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
 {
-    OpenCall call;
-    next("open64", &call, sizeof call);
     va_list rest;
     va_start(rest, flags);
-    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    const int fd = openThrough("open64", path, flags, rest);
     va_end(rest);
-    return refused(flags) ? -1 : call(path, flags, mode);
+    return fd;
 }
