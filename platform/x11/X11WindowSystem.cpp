@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
-#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -26,6 +25,15 @@
 
 namespace qv
 {
+
+namespace
+{
+// A window's depth and visual.
+struct WindowFormat {
+    int depth = 0;
+    const xcb_visualtype_t *visual = nullptr;
+};
+} // namespace
 
 struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_connection_t *conn = nullptr;
@@ -46,7 +54,15 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         if (conn)
             xcb_free_pixmap(conn, pixmap);
     }};
-    QSet<const QWidget *> pixmapWindows;
+    // What a window showing a picture was last given, for the native window
+    // it was given to: its format, asked of the server once, and its
+    // background.
+    struct Shown {
+        xcb_window_t id = 0;
+        WindowFormat format;
+        quint32 background = 0;
+    };
+    QHash<const QWidget *, Shown> shown;
 
     xcb_atom_t intern(const char *name) const
     {
@@ -372,11 +388,6 @@ void X11WindowSystem::writeMotifHints(quint32 id, BorderStyle border)
 namespace
 {
 // The visual of the window and the depth it has, if the server says.
-struct WindowFormat {
-    int depth = 0;
-    const xcb_visualtype_t *visual = nullptr;
-};
-
 WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
 {
     WindowFormat format;
@@ -438,34 +449,38 @@ constexpr int LargestPixmapSide = 32767;
 bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const QColor &background)
 {
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
-    if (!m_x->conn || id == 0 || picture.isNull()) {
-        if (id != 0 && m_x->pixmaps.pixmapOf(window) != 0)
-            setBackgroundPixmap(id, 0);
+    if (!m_x->conn || id == 0) {
         m_x->pixmaps.release(window);
         return false;
     }
-    const qreal ratio = window->devicePixelRatio();
-    const QSize deviceSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
-    const WindowFormat format = windowFormat(m_x->conn, id);
-    const bool fits = !deviceSize.isEmpty() && deviceSize.width() <= LargestPixmapSide &&
-                      deviceSize.height() <= LargestPixmapSide;
-    quint32 pixmap = 0;
-    if (fits && takesRgb32(m_x->conn, format)) {
-        const PicturePixmapKey key{picture.cacheKey(), deviceSize, ratio, background.rgb(), format.depth};
-        pixmap = m_x->pixmaps.show(window, key, [&] {
-            return uploadPicture(id, format.depth, deviceSize, picture, ratio, background);
-        });
-    } else {
-        m_x->pixmaps.release(window);
-    }
-    setBackgroundPixmap(id, pixmap);
-    if (pixmap != 0 && !m_x->pixmapWindows.contains(window)) {
-        m_x->pixmapWindows.insert(window);
+    if (!m_x->shown.contains(window))
         connect(window, &QObject::destroyed, this, [this, window] {
-            m_x->pixmapWindows.remove(window);
+            m_x->shown.remove(window);
             m_x->pixmaps.release(window);
             m_x->flush();
         });
+    Connection::Shown &shown = m_x->shown[window];
+    // A window made again by Qt is a new X window: asked again, and given
+    // its background again.
+    if (shown.id != id)
+        shown = {id, windowFormat(m_x->conn, id), 0};
+    const qreal ratio = window->devicePixelRatio();
+    const QSize deviceSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
+    const bool fits = !deviceSize.isEmpty() && deviceSize.width() <= LargestPixmapSide &&
+                      deviceSize.height() <= LargestPixmapSide;
+    quint32 pixmap = 0;
+    if (!picture.isNull() && fits && takesRgb32(m_x->conn, shown.format)) {
+        const int depth = shown.format.depth;
+        const PicturePixmapKey key{picture.cacheKey(), deviceSize, ratio, background.rgb(), depth};
+        pixmap = m_x->pixmaps.show(
+            window, key, [&] { return uploadPicture(id, depth, deviceSize, picture, ratio, background); });
+    } else {
+        m_x->pixmaps.release(window);
+    }
+    // The same picture at the same size: the server already shows it.
+    if (pixmap != shown.background) {
+        setBackgroundPixmap(id, pixmap);
+        shown.background = pixmap;
     }
     return pixmap != 0;
 }
