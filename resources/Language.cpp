@@ -52,7 +52,7 @@ QString Translations::qtTextsFile(Language language)
         .filePath(QStringLiteral("qtbase_%1.qm").arg(code(language)));
 }
 
-Translations::Translations(Language language) : m_language(language)
+Translations::Translations(Language language)
 {
     // Built into the program from translations/veilpane_<code>.ts.
     if (language != Language::Japanese) {

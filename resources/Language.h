@@ -34,14 +34,12 @@ public:
     Translations(const Translations &) = delete;
     Translations &operator=(const Translations &) = delete;
 
-    Language language() const { return m_language; }
     // Whether Qt's own translation for the language was found and installed.
     bool hasQtTexts() const { return m_qtInstalled; }
     // The file Qt's own translation for a language is read from.
     static QString qtTextsFile(Language language);
 
 private:
-    Language m_language;
     QTranslator m_program;
     QTranslator m_qt;
     bool m_programInstalled = false;

@@ -22,7 +22,6 @@ public:
     // The user gave a poster the opacity alpha (255 shows as it is);
     // parent: the window the message box belongs to.
     void opacityChanged(QWidget *parent, quint8 alpha);
-    bool wasShown() const { return m_shown; }
 
 private:
     const WindowSystem &m_windowSystem;
