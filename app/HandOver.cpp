@@ -49,7 +49,8 @@ bool decodePath(const QByteArray &line, QByteArray &path)
     return true;
 }
 
-// Why an absolute path cannot be handed over; empty when it can.
+} // namespace
+
 QString pathFault(const QByteArray &path)
 {
     if (path.isEmpty())
@@ -62,7 +63,6 @@ QString pathFault(const QByteArray &path)
         return QStringLiteral("a path longer than %1 bytes").arg(MaxPathBytes);
     return {};
 }
-} // namespace
 
 QByteArray openRequest(const QList<QByteArray> &paths)
 {

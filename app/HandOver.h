@@ -32,9 +32,12 @@ inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 inline const QByteArray Done = QByteArrayLiteral("ok\n");
 inline const QByteArray Refused = QByteArrayLiteral("refused\n");
 
+// Why a path (a file name's bytes) cannot be handed over: empty, not
+// absolute, with a NUL byte or longer than MaxPathBytes. Empty when it can.
+QString pathFault(const QByteArray &path);
+
 // The message that hands these absolute paths (file names' bytes) over.
-// They must be valid (absolute, not empty, no NUL, at most MaxPathBytes),
-// and at most MaxPaths.
+// None may have a pathFault(), and they are at most MaxPaths.
 QByteArray openRequest(const QList<QByteArray> &paths);
 
 // Reads one message as its bytes arrive, in pieces of any size.

@@ -70,8 +70,7 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     QList<QByteArray> paths;
     for (const QString &picture : pictures) {
         const QByteArray path = QFile::encodeName(picture);
-        if (paths.size() < hand::MaxPaths && path.size() <= hand::MaxPathBytes && path.startsWith('/') &&
-            !path.contains('\0'))
+        if (paths.size() < hand::MaxPaths && hand::pathFault(path).isEmpty())
             paths.append(path);
         else
             m_leftOut.append(picture);
