@@ -215,8 +215,7 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
         header.setAutoDetectImageFormat(false);
         transformation = header.transformation();
         stored = header.imageFormat();
-        if (const PictureRefusal why =
-                checkSize(picture, header.size(), header.imageFormat(), transformation);
+        if (const PictureRefusal why = checkSize(picture, header.size(), stored, transformation);
             why != PictureRefusal::None)
             return refuse(why);
     }
