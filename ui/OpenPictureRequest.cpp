@@ -41,30 +41,33 @@ QStringList lowerCasePatterns()
     patterns.removeDuplicates();
     return patterns;
 }
+
+// The patterns with their upper-case forms after them: they let the dialog
+// show files named as on systems that ignore case.
+QStringList withUpperCase(const QStringList &lower)
+{
+    QStringList patterns = lower;
+    for (const QString &pattern : lower)
+        patterns << pattern.toUpper();
+    return patterns;
+}
 } // namespace
 
 QStringList picturePatterns()
 {
-    const QStringList lower = lowerCasePatterns();
-    QStringList upper;
-    for (const QString &pattern : lower)
-        upper << pattern.toUpper();
-    return lower + upper;
+    return withUpperCase(lowerCasePatterns());
 }
 
 OpenFileRequest openPictureRequest(const QString &lastOpened)
 {
     OpenFileRequest request;
     request.title = text::openDialogTitle();
-    // The upper-case patterns let the dialog show files named as on systems
-    // that ignore case.
+    const QStringList readable = lowerCasePatterns();
     request.filters = {
-        {text::jpegFilter(),
-         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.JPG"),
-          QStringLiteral("*.JPEG")}},
-        {text::bitmapFilter(), {QStringLiteral("*.bmp"), QStringLiteral("*.BMP")}},
+        {text::jpegFilter(), withUpperCase({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")})},
+        {text::bitmapFilter(), withUpperCase({QStringLiteral("*.bmp")})},
+        {text::allPicturesFilter(readable), withUpperCase(readable)},
     };
-    request.filters.append({text::allPicturesFilter(lowerCasePatterns()), picturePatterns()});
     request.selectedFilter = 0;
     request.folder = openDialogFolder(lastOpened);
     return request;
