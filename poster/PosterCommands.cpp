@@ -107,11 +107,8 @@ bool PosterWindow::showPictureFile()
     setWidthTwips(static_cast<float>(m_pictureView->width() * m_tpp.x) + 10.0f);
     setHeightTwips(static_cast<float>(m_pictureView->height() * m_tpp.y) + 10.0f);
     setFullWindowShape();
+    // The view repaints a new picture itself; the window system shows its own.
     showPictureInWindow();
-    if (!m_paintedBySystem) {
-        m_pictureView->update();
-        update();
-    }
     return true;
 }
 
