@@ -146,10 +146,9 @@ QPoint keyboardMenuPoint(const QRect &window, const QList<ScreenArea> &screens)
     qint64 shownArea = 0;
     for (const ScreenArea &screen : screens) {
         const QRect part = window & screen.geometry;
-        const qint64 area = qint64(part.width()) * part.height();
-        if (area > shownArea) {
+        if (const qint64 partArea = area(part); partArea > shownArea) {
             shown = part;
-            shownArea = area;
+            shownArea = partArea;
         }
     }
     return {shown.left() + std::clamp(shown.width() - 1, 0, inset),

@@ -211,8 +211,9 @@ void TransparencyDialog::confirm()
     if (OpacityTarget *poster = target()) {
         // Only the mark: the poster's translucency itself is not switched.
         poster->markTranslucent();
-        poster->setOpacity(alphaFromPercent(m_slider->value()));
-        opacityGiven(alphaFromPercent(m_slider->value()));
+        const quint8 alpha = alphaFromPercent(m_slider->value());
+        poster->setOpacity(alpha);
+        opacityGiven(alpha);
     }
     closeConfirmed();
 }
