@@ -8,13 +8,21 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace qv
 {
 
 namespace
 {
+
+const QByteArray &newline()
+{
+    static const QByteArray shared("\n");
+    return shared;
+}
 
 bool isLineBreak(char c)
 {
@@ -297,6 +305,7 @@ QVariant typedList(QStringList items)
 IniDocument IniDocument::parse(QByteArrayView bytes)
 {
     IniDocument doc;
+    doc.m_segments.reserve(bytes.count('\n') + 1);
     qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
     qsizetype done = 0; // bytes already in segments
     QString prefix;     // the current section's
@@ -312,7 +321,9 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
             after += 2;
         else if (after < bytes.size() && isLineBreak(bytes[after]))
             after += 1;
-        segment.lineBreak = bytes.sliced(line.end, after - line.end).toByteArray();
+        // The usual line break is shared, not copied for every line.
+        const QByteArrayView lineBreak = bytes.sliced(line.end, after - line.end);
+        segment.lineBreak = lineBreak == "\n" ? newline() : lineBreak.toByteArray();
         segment.openQuote = line.openQuote;
         segment.openEscape = line.openEscape;
         done = pos = after;
@@ -362,7 +373,12 @@ QByteArray IniDocument::toBytes() const
 
 QString IniDocument::fullKey(const QString &section, const QString &key)
 {
-    return section.isEmpty() ? key : section + u'/' + key;
+    if (section.isEmpty())
+        return key;
+    QString full;
+    full.reserve(section.size() + 1 + key.size());
+    full.append(section).append(u'/').append(key);
+    return full;
 }
 
 qsizetype IniDocument::lastIndexOf(const QString &full) const
@@ -371,18 +387,20 @@ qsizetype IniDocument::lastIndexOf(const QString &full) const
         // Of several lines with one key, the last of the greatest section's
         // wins: the order in which Qt's settings class merges them.
         m_index.clear();
-        QHash<QString, QString> winnerSection;
-        QString section;
+        m_index.reserve(m_segments.size());
+        static const QString general;
+        std::vector<const QString *> sectionOf(size_t(m_segments.size()), &general);
+        const QString *section = &general;
         for (qsizetype i = 0; i < m_segments.size(); ++i) {
             const Segment &s = m_segments[i];
             if (s.kind == Segment::Header) {
-                section = s.name;
+                section = &s.name;
             } else if (s.kind == Segment::Key) {
-                auto found = winnerSection.find(s.name);
-                if (found == winnerSection.end() || section >= *found) {
-                    winnerSection.insert(s.name, section);
+                sectionOf[size_t(i)] = section;
+                if (auto found = m_index.find(s.name); found == m_index.end())
                     m_index.insert(s.name, i);
-                }
+                else if (*section >= *sectionOf[size_t(*found)])
+                    *found = i;
             }
         }
         m_indexed = true;
@@ -439,7 +457,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     segment.kind = Segment::Key;
     segment.name = full;
     segment.line = line;
-    segment.lineBreak = "\n";
+    segment.lineBreak = newline();
     const QString prefix = section.isEmpty() ? QString() : section + u'/';
     // Whatever is inserted starts on a line of its own.
     auto startsOwnLine = [this](qsizetype at, Segment &inserted) {
@@ -482,7 +500,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         header.kind = Segment::Header;
         header.name = prefix;
         header.line = '[' + escapedKey(section) + ']';
-        header.lineBreak = "\n";
+        header.lineBreak = newline();
         header.lead = std::exchange(m_tail, QByteArray());
         if (!header.lead.isEmpty() && !isLineBreak(header.lead.back()))
             header.lead += '\n';
@@ -542,13 +560,20 @@ bool IniDocument::removeSection(const QString &section)
 
 QByteArray IniDocument::escapedKey(const QString &key)
 {
+    auto plain = [](QChar qc) {
+        const char16_t c = qc.unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'-' || c == u'.';
+    };
+    if (std::all_of(key.begin(), key.end(), plain))
+        return key.toLatin1();
     QByteArray out;
+    out.reserve(key.size());
     for (const QChar qc : key) {
         const char16_t c = qc.unicode();
         if (c == u'/') {
             out += '\\';
-        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                   c == u'_' || c == u'-' || c == u'.') {
+        } else if (plain(qc)) {
             out += char(c);
         } else if (c <= 0xff) {
             out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
@@ -561,8 +586,15 @@ QByteArray IniDocument::escapedKey(const QString &key)
 
 QString IniDocument::unescapedKey(QByteArrayView key)
 {
+    // Most keys are plain ASCII with nothing to undo.
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '%';
+    });
+    if (plain)
+        return QString::fromLatin1(key);
     const QString decoded = QString::fromUtf8(key);
     QString out;
+    out.reserve(decoded.size());
     const qsizetype size = decoded.size();
     qsizetype i = 0;
     while (i < size) {
@@ -607,12 +639,27 @@ QByteArray IniDocument::escapedValue(const QString &value)
     else if (text.startsWith(u'@'))
         text.prepend(u'@');
 
+    // Printable ASCII without quotes, escapes or separators is written as
+    // it is.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar qc) {
+        const char16_t c = qc.unicode();
+        return c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\' && c != u';' && c != u',' && c != u'=';
+    });
     QByteArray out;
+    if (plain) {
+        out = text.toLatin1();
+        if (out.startsWith(' ') || out.endsWith(' '))
+            out = '"' + out + '"';
+        return out;
+    }
+    out.reserve(text.size() + 2);
     bool needsQuotes = false;
     bool escapeNextIfHexDigit = false;
     QStringEncoder toUtf8(QStringEncoder::Utf8);
+    char16_t previous = 0;
     for (const QChar qc : std::as_const(text)) {
         const char16_t c = qc.unicode();
+        const char16_t before = std::exchange(previous, c);
         if (c == u';' || c == u',' || c == u'=')
             needsQuotes = true;
         const bool hexDigit = c < 0x80 && hexValue(char(c)) >= 0;
@@ -656,6 +703,10 @@ QByteArray IniDocument::escapedValue(const QString &value)
             if (c <= 0x1f) {
                 out += "\\x" + QByteArray::number(c, 16);
                 escapeNextIfHexDigit = true;
+            } else if (c < 0x80 && !QChar::isHighSurrogate(before)) {
+                // ASCII as it is; after a high surrogate the encoder, which
+                // holds it, says what the pair or the lone half becomes.
+                out += char(c);
             } else {
                 out += toUtf8(QStringView(&qc, 1));
             }

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
-#include <QMap>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -89,8 +89,10 @@ IniSettingsStore::IniSettingsStore(const QString &filePath, int lockTimeoutMs)
 {
     // The file is replaced whole by every writer, so it reads consistently
     // without the lock.
-    if (!readFile(m_doc, m_loadError))
-        m_doc = IniDocument();
+    if (auto bytes = readFile(m_loadError)) {
+        m_doc = IniDocument::parse(*bytes);
+        m_base = std::move(bytes);
+    }
 }
 
 QString IniSettingsStore::problem(const QString &reason) const
@@ -98,38 +100,35 @@ QString IniSettingsStore::problem(const QString &reason) const
     return m_path + QStringLiteral(": ") + reason;
 }
 
-bool IniSettingsStore::readFile(IniDocument &doc, QString &error) const
+std::optional<QByteArray> IniSettingsStore::readFile(QString &error) const
 {
     const QFileInfo info(m_path);
     if (!resolvesWithoutLoop(m_path)) {
         error = problem(QStringLiteral("it is a symbolic link that leads back to itself"));
-        return false;
+        return std::nullopt;
     }
-    if (!info.exists()) {
-        doc = IniDocument();
-        return true;
-    }
+    if (!info.exists())
+        return QByteArray();
     if (!info.isFile()) {
         error = problem(QStringLiteral("it is not a regular file"));
-        return false;
+        return std::nullopt;
     }
     if (info.size() > MaxFileSize) {
         error = problem(QStringLiteral("it is too large to be a store of this program"));
-        return false;
+        return std::nullopt;
     }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = problem(file.errorString());
-        return false;
+        return std::nullopt;
     }
     const QByteArray bytes = file.read(MaxFileSize + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxFileSize) {
         error = problem(file.error() != QFileDevice::NoError ? file.errorString()
                                                              : QStringLiteral("it is too large"));
-        return false;
+        return std::nullopt;
     }
-    doc = IniDocument::parse(bytes);
-    return true;
+    return bytes;
 }
 
 #ifdef Q_OS_UNIX
@@ -284,6 +283,10 @@ void IniSettingsStore::apply(IniDocument &doc, const Change &change)
 
 void IniSettingsStore::catchUp() const
 {
+    if (m_reread) {
+        m_doc = IniDocument::parse(*m_base);
+        m_reread = false;
+    }
     for (; m_applied < m_pending.size(); ++m_applied)
         apply(m_doc, m_pending[m_applied]);
 }
@@ -330,7 +333,8 @@ bool IniSettingsStore::deleteSection(const QString &section)
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
     // What the changes leave each key they name as: a text, or absent.
-    QMap<std::pair<QString, QString>, std::optional<QString>> expected;
+    QHash<std::pair<QString, QString>, std::optional<QString>> expected;
+    expected.reserve(m_pending.size());
     for (const Change &change : std::as_const(m_pending)) {
         switch (change.kind) {
         case Change::Set:
@@ -385,11 +389,21 @@ bool IniSettingsStore::flush()
     clearStaleTakeover(lock);
     // What is on disk now, with this run's changes on top: keys that others
     // wrote meanwhile are kept.
-    IniDocument doc;
-    if (!readFile(doc, m_error))
+    std::optional<QByteArray> onDisk = readFile(m_error);
+    if (!onDisk)
         return false;
-    for (const Change &change : std::as_const(m_pending))
-        apply(doc, change);
+    // Unchanged since this store last read or wrote it: the document it
+    // shows is that file with the changes on top.
+    const bool unchanged = onDisk == m_base;
+    IniDocument changed;
+    if (unchanged) {
+        catchUp();
+    } else {
+        changed = IniDocument::parse(*onDisk);
+        for (const Change &change : std::as_const(m_pending))
+            apply(changed, change);
+    }
+    IniDocument &doc = unchanged ? m_doc : changed;
     const QByteArray bytes = doc.toBytes();
     if (!readsBackAsChanged(bytes)) {
         m_error = problem(QStringLiteral(
@@ -398,7 +412,11 @@ bool IniSettingsStore::flush()
     }
     if (!writeFile(bytes, m_error))
         return false;
-    m_doc = std::move(doc);
+    // The store shows the file as it now reads, made again when next
+    // needed (after the quit's flush, never).
+    m_doc = IniDocument();
+    m_base = bytes;
+    m_reread = true;
     m_pending.clear();
     m_applied = 0;
     m_error.clear();

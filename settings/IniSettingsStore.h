@@ -3,7 +3,10 @@
 #include "settings/IniDocument.h"
 #include "settings/SettingsStore.h"
 
+#include <QByteArray>
 #include <QList>
+
+#include <optional>
 
 namespace qv
 {
@@ -53,7 +56,9 @@ private:
     static void apply(IniDocument &doc, const Change &change);
     // Brings the document this store shows up to the pending changes.
     void catchUp() const;
-    bool readFile(IniDocument &doc, QString &error) const;
+    // The file's bytes (empty when it does not exist), or nothing when it
+    // cannot be read.
+    std::optional<QByteArray> readFile(QString &error) const;
     bool writeFile(const QByteArray &bytes, QString &error) const;
     // Whether bytes, read again, hold every pending change: a file whose own
     // text would swallow or hide new lines is not written over.
@@ -65,6 +70,10 @@ private:
     // The file as last read or written, with the pending changes up to
     // m_applied on top.
     mutable IniDocument m_doc;
+    // The file's bytes as last read or written, under that document; the
+    // document is made from them again first when m_reread is set.
+    std::optional<QByteArray> m_base;
+    mutable bool m_reread = false;
     QList<Change> m_pending;
     mutable qsizetype m_applied = 0;
     QString m_error;

@@ -5,14 +5,23 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace qv::store
 {
 
 QString posterKey(const char *name, int number)
 {
-    return QLatin1String(name) + QString::number(number);
+    // A quit names five keys for every poster.
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    const QLatin1StringView prefix(name);
+    QString key;
+    key.reserve(prefix.size() + (end - digits));
+    key.append(prefix).append(QLatin1StringView(digits, end - digits));
+    return key;
 }
 
 std::optional<double> toDouble(const QString &text)
