@@ -238,15 +238,22 @@ bool PosterTable::writeStore()
 {
     // Everything is written to the store in memory and reaches the disk with
     // the one flush at the end, as one atomic replacement of the file.
-    passOver([&] { clearStoredPosters(m_store); });
-    // Where every open window stands, asked of the window system in one go.
+    // Where every open window stands, asked of the window system in one go;
+    // it answers while the store takes its lock and reads its file.
     QList<const QWidget *> open;
     for (const PosterWindow *poster : m_posters) {
         if (poster)
             open.append(poster);
     }
+    WindowSystem::PositionAnswers answers;
+    passOver([&] { answers = m_windowSystem.askPositions(open); });
+    passOver([&] { clearStoredPosters(m_store); });
+    passOver([&] { m_store.prepareFlush(); });
     QList<QPointF> positions;
-    passOver([&] { positions = m_windowSystem.windowPositions(open); });
+    passOver([&] {
+        if (answers)
+            positions = answers();
+    });
     for (qsizetype k = 0; k < open.size(); ++k) {
         const auto *poster = static_cast<const PosterWindow *>(open[k]);
         const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());

@@ -61,9 +61,9 @@ public:
     {
         return m_platform->windowPosition(window);
     }
-    QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override
+    PositionAnswers askPositions(const QList<const QWidget *> &windows) const override
     {
-        return m_platform->windowPositions(windows);
+        return m_platform->askPositions(windows);
     }
     void followMoves(QWidget *window, std::function<void(QPointF)> moved) override
     {

@@ -9,7 +9,7 @@
 //                    asked of the X server on its own, one round trip each
 //   positions_batch  the same N positions asked in one go (all requests sent,
 //                    then all replies read): what the quit's save does
-//                    through WindowSystem::windowPositions
+//                    through WindowSystem::askPositions
 //   store_only       writing the same records to a fresh store and flushing
 //                    it (the document, the lock file and the atomic
 //                    replacement)

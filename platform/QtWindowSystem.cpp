@@ -9,13 +9,15 @@
 namespace qv
 {
 
-QList<QPointF> WindowSystem::windowPositions(const QList<const QWidget *> &windows) const
+WindowSystem::PositionAnswers WindowSystem::askPositions(const QList<const QWidget *> &windows) const
 {
-    QList<QPointF> positions;
-    positions.reserve(windows.size());
-    for (const QWidget *window : windows)
-        positions.append(windowPosition(window));
-    return positions;
+    return [this, windows] {
+        QList<QPointF> positions;
+        positions.reserve(windows.size());
+        for (const QWidget *window : windows)
+            positions.append(windowPosition(window));
+        return positions;
+    };
 }
 
 void QtWindowSystem::prepareWindow(QWidget *)

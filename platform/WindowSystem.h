@@ -62,8 +62,12 @@ public:
     // Qt's logical pixels: fractional where the window system's device pixel
     // is not a whole logical one (at a scale of 1.5, say).
     virtual QPointF windowPosition(const QWidget *window) const = 0;
-    // The same for many windows at once (one wait for all the answers).
-    virtual QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const;
+    // Asks the same for many windows at once and returns the way to the
+    // answers: the window system works on them while the caller does
+    // something else, and the call waits for what is still on its way. Call
+    // it once, while the windows are still there.
+    using PositionAnswers = std::function<QList<QPointF>()>;
+    virtual PositionAnswers askPositions(const QList<const QWidget *> &windows) const;
     // Calls moved with the window's new place (logical pixels, as
     // windowPosition gives it) each time the window system says the window
     // moved: dragged by the user, placed or moved by the window manager or

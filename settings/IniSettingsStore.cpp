@@ -373,25 +373,45 @@ bool IniSettingsStore::makeFolderFor(const QString &filePath)
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+IniSettingsStore::Prepared IniSettingsStore::lockAndRead() const
+{
+    Prepared prepared;
+    if (!makeFolderFor(m_path)) {
+        prepared.error = problem(QStringLiteral("its folder cannot be made"));
+        return prepared;
+    }
+    auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    if (!lock->tryLock(m_lockTimeoutMs)) {
+        prepared.error = problem(lockProblem(*lock));
+        return prepared;
+    }
+    clearStaleTakeover(*lock);
+    prepared.onDisk = readFile(prepared.error);
+    if (prepared.onDisk)
+        prepared.lock = std::move(lock);
+    return prepared;
+}
+
+void IniSettingsStore::prepareFlush()
+{
+    if (!m_prepared)
+        m_prepared = lockAndRead();
+}
+
 bool IniSettingsStore::flush()
 {
+    // A lock taken ahead is let go at the end, whatever the flush does.
+    std::optional<Prepared> ahead = std::exchange(m_prepared, std::nullopt);
     if (m_pending.isEmpty())
         return true;
-    if (!makeFolderFor(m_path)) {
-        m_error = problem(QStringLiteral("its folder cannot be made"));
+    const Prepared prepared = ahead ? std::move(*ahead) : lockAndRead();
+    if (!prepared.onDisk) {
+        m_error = prepared.error;
         return false;
     }
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(m_lockTimeoutMs)) {
-        m_error = problem(lockProblem(lock));
-        return false;
-    }
-    clearStaleTakeover(lock);
     // What is on disk now, with this run's changes on top: keys that others
     // wrote meanwhile are kept.
-    std::optional<QByteArray> onDisk = readFile(m_error);
-    if (!onDisk)
-        return false;
+    const std::optional<QByteArray> &onDisk = prepared.onDisk;
     // Unchanged since this store last read or wrote it: the document it
     // shows is that file with the changes on top.
     const bool unchanged = onDisk == m_base;

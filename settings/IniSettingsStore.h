@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLockFile>
 
+#include <memory>
 #include <optional>
 
 namespace qv
@@ -39,6 +41,9 @@ public:
     bool save(const QString &section, const QString &key, const QString &text) override;
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;
+    // Takes the file's lock and reads the file, for the flush that follows
+    // (which lets the lock go).
+    void prepareFlush() override;
     bool flush() override;
     QString errorString() const override { return m_error; }
 
@@ -53,6 +58,14 @@ private:
         QString key;
         QString text;
     };
+    // What a flush finds under the lock: the file's bytes with the lock
+    // held, or why there are none.
+    struct Prepared {
+        std::unique_ptr<QLockFile> lock;
+        std::optional<QByteArray> onDisk;
+        QString error;
+    };
+    Prepared lockAndRead() const;
     static void apply(IniDocument &doc, const Change &change);
     // Brings the document this store shows up to the pending changes.
     void catchUp() const;
@@ -76,6 +89,7 @@ private:
     mutable bool m_reread = false;
     QList<Change> m_pending;
     mutable qsizetype m_applied = 0;
+    std::optional<Prepared> m_prepared;
     QString m_error;
     QString m_loadError;
 };

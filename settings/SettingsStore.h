@@ -21,6 +21,9 @@ public:
     virtual bool deleteKey(const QString &section, const QString &key) = 0;
     // Removes a section with all its keys; false when it was absent.
     virtual bool deleteSection(const QString &section) = 0;
+    // Gets ready for a flush that comes soon, while the caller waits on
+    // something else: a store may take its lock and read its file now.
+    virtual void prepareFlush() {}
     // Writes every change so far to disk as one atomic replacement. On
     // failure the file on disk is as it was, the changes are kept for the
     // next flush and errorString() says why.

@@ -581,15 +581,15 @@ void X11WindowSystem::followMoves(QWidget *window, std::function<void(QPointF)> 
 
 QPointF X11WindowSystem::windowPosition(const QWidget *window) const
 {
-    return windowPositions({window}).constFirst();
+    return askPositions({window})().constFirst();
 }
 
-QList<QPointF> X11WindowSystem::windowPositions(const QList<const QWidget *> &windows) const
+WindowSystem::PositionAnswers X11WindowSystem::askPositions(const QList<const QWidget *> &windows) const
 {
     // Ask the server: after the window manager places or moves the frame,
     // Qt does not always hear of the window's new place. All questions go
-    // out before the first answer is awaited. A broken connection answers
-    // nothing at once, and Qt's idea is the best left.
+    // out now; the server answers while the caller goes on. A broken
+    // connection answers nothing, and Qt's idea is the best left.
     const bool ask = m_x->conn && !xcb_connection_has_error(m_x->conn);
     QList<xcb_translate_coordinates_cookie_t> cookies;
     cookies.reserve(windows.size());
@@ -600,22 +600,26 @@ QList<QPointF> X11WindowSystem::windowPositions(const QList<const QWidget *> &wi
                                                m_x->root, 0, 0);
         cookies.append(cookie);
     }
-    // The server answers in device pixels; Qt and the program count in
-    // logical ones.
-    const QList<ScreenArea> screens = ask ? currentScreens() : QList<ScreenArea>();
-    QList<QPointF> positions;
-    positions.reserve(windows.size());
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        QPointF position = QtWindowSystem::windowPosition(windows[i]);
-        if (cookies[i].sequence != 0) {
-            if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
-                position = deviceToLogical(QPointF(reply->dst_x, reply->dst_y), screens);
-                std::free(reply);
+    if (ask)
+        xcb_flush(m_x->conn);
+    return [this, windows, cookies, ask] {
+        // The server answers in device pixels; Qt and the program count in
+        // logical ones.
+        const QList<ScreenArea> screens = ask ? currentScreens() : QList<ScreenArea>();
+        QList<QPointF> positions;
+        positions.reserve(windows.size());
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            QPointF position = QtWindowSystem::windowPosition(windows[i]);
+            if (cookies[i].sequence != 0) {
+                if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
+                    position = deviceToLogical(QPointF(reply->dst_x, reply->dst_y), screens);
+                    std::free(reply);
+                }
             }
+            positions.append(position);
         }
-        positions.append(position);
-    }
-    return positions;
+        return positions;
+    };
 }
 
 namespace

@@ -27,7 +27,7 @@ public:
     bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
-    QList<QPointF> windowPositions(const QList<const QWidget *> &windows) const override;
+    PositionAnswers askPositions(const QList<const QWidget *> &windows) const override;
     void followMoves(QWidget *window, std::function<void(QPointF)> moved) override;
     void startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void flushKeepsWhatOthersWrote();
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
+    void lockTakenAhead_data();
+    void lockTakenAhead();
     void filesBesideTheStoreSurvive();
     void whatAKilledWriteLeftIsCleared_data();
     void whatAKilledWriteLeftIsCleared();
@@ -331,6 +333,50 @@ void StoreTest::lockHeldElsewhere()
         other.unlock();
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+}
+
+void StoreTest::lockTakenAhead_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<bool>("change"); // made after the lock was taken
+    QTest::newRow("a change") << false << true;
+    QTest::newRow("nothing to write") << false << false;
+    QTest::newRow("a live writer's lock") << true << true;
+}
+
+// A flush can take the lock ahead, while the program waits on something
+// else: others wait from then on, and the flush lets the lock go.
+void StoreTest::lockTakenAhead()
+{
+    QFETCH(bool, heldElsewhere);
+    QFETCH(bool, change);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    writeAll(path, "[S]\nA=file\n");
+    QLockFile other(lockPath);
+    if (heldElsewhere)
+        QVERIFY(other.tryLock(0));
+
+    IniSettingsStore store(path, 300);
+    store.prepareFlush();
+    if (!heldElsewhere)
+        QVERIFY(!QLockFile(lockPath).tryLock(0));
+    if (change)
+        store.save(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new"));
+    // The flush does not wait for the lock a second time.
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(store.flush(), !heldElsewhere);
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(readAll(path), QByteArray(change && !heldElsewhere ? "[S]\nA=new\n" : "[S]\nA=file\n"));
+    if (heldElsewhere) {
+        QVERIFY2(store.errorString().contains(QLatin1String("lock")), qPrintable(store.errorString()));
+        other.unlock();
+        QVERIFY(store.flush());
+        QCOMPARE(readAll(path), QByteArray("[S]\nA=new\n"));
+    }
+    QVERIFY(!QFileInfo::exists(lockPath));
 }
 
 void StoreTest::filesBesideTheStoreSurvive()
