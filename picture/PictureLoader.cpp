@@ -222,11 +222,11 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
     if (!file.seek(0))
         return refuse(PictureRefusal::Unreadable);
     QImage image;
-    // A colour JPEG is decoded by TurboJPEG straight into the painting
+    // A colour JPEG is decoded by libjpeg-turbo straight into the painting
     // format Qt's reader would decode it into, so it needs the memory checked
     // above, and it is turned upright here. A grey one (which Qt decodes in
-    // a quarter of the memory) and anything TurboJPEG does not decode whole
-    // go to Qt's reader, which turns it itself.
+    // a quarter of the memory) and anything libjpeg-turbo does not decode
+    // whole go to Qt's reader, which turns it itself.
     const bool fast = qstrcmp(rule->name, "jpeg") == 0 && stored == QImage::Format_RGB32;
     if (std::optional<QImage> decoded = fast ? decodeJpeg(file) : std::nullopt) {
         image = upright(std::move(*decoded), transformation);

@@ -10,8 +10,8 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config clang-format shellcheck qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-shape0-dev
-  # build: JPEG pictures decoded by TurboJPEG
-  libturbojpeg0-dev
+  # build: JPEG pictures decoded by libjpeg-turbo
+  libjpeg62-turbo-dev
   # build: the icons rendered from their SVG; the Debian package (CPack, dpkg-shlibdeps) and its checks
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian
   # build: lupdate and lrelease, and CMake's Qt6LinguistTools for them

@@ -721,9 +721,9 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::newRow("cut short: left to Qt's reader") << false << 80 << false;
 }
 
-// TurboJPEG decodes into the painting format what Qt's reader decodes, pixel
-// for pixel (both are libjpeg-turbo's decoder); what it cannot decode whole,
-// it leaves to Qt's reader.
+// The decoder gives in the painting format what Qt's reader decodes, pixel
+// for pixel (both are libjpeg-turbo's); what it cannot decode whole, it
+// leaves to Qt's reader.
 void PicturesTest::jpegDecoderMatchesQt()
 {
     QFETCH(bool, progressive);
