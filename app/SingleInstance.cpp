@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/HandOver.h"
+#include "platform/LocalSocket.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/StaleLocks.h"
 
@@ -9,10 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -88,28 +86,12 @@ SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, in
     qint64 pid = 0;
     QString host, application;
     m_lock.getLockInfo(&pid, &host, &application);
-    QLocalSocket socket;
-    const QDeadlineTimer deadline(timeoutMs);
-    socket.connectToServer(socketPath(m_storePath));
     // The running program takes its lock before it opens its socket: while
     // there is none yet (or only a killed program's), it is asked again.
-    while (!socket.waitForConnected(int(deadline.remainingTime())) && !deadline.hasExpired() &&
-           (socket.error() == QLocalSocket::ServerNotFoundError ||
-            socket.error() == QLocalSocket::ConnectionRefusedError)) {
-        QThread::msleep(10);
-        socket.connectToServer(socketPath(m_storePath));
-    }
-    QByteArray answer;
-    if (socket.state() == QLocalSocket::ConnectedState) {
-        socket.write(request);
-        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
-        }
-        while (!answer.endsWith('\n') && answer.size() <= hand::Refused.size() &&
-               socket.waitForReadyRead(timeoutMs))
-            answer += socket.readAll();
-        if (answer == hand::Done)
-            return Outcome::HandedOver;
-    }
+    const std::optional<QByteArray> answer = qv::askLocalServer(
+        socketPath(m_storePath), request, QDeadlineTimer(timeoutMs), timeoutMs, hand::Refused.size());
+    if (answer == hand::Done)
+        return Outcome::HandedOver;
     if (answer == hand::Refused)
         m_error = QStringLiteral("the program (process %1) that runs the posters of this store refused the "
                                  "request")
@@ -124,40 +106,32 @@ SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, in
 void SingleInstance::listen()
 {
     const QString path = socketPath(m_storePath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a program that was killed: we hold the lock now, so
-    // nobody listens on it.
-    QLocalServer::removeServer(path);
+    // A socket left by a program that was killed is replaced: we hold the
+    // lock now, so nobody listens on it.
+    m_server = new qv::LocalServer(this);
     if (!m_server->listen(path))
         return;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *client = m_server->nextPendingConnection())
-            serve(client);
-    });
+    connect(m_server, &qv::LocalServer::connected, this, &SingleInstance::serve);
 }
 
-void SingleInstance::serve(QLocalSocket *client)
+void SingleInstance::serve(qv::LocalConnection *client)
 {
     // Anything of the user's own may connect: a message is read only within
     // its limits, and one that is not valid opens nothing.
-    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     auto reader = std::make_shared<hand::Reader>();
-    connect(client, &QLocalSocket::readyRead, this, [this, client, reader] {
+    connect(client, &qv::LocalConnection::readyRead, this, [this, client, reader] {
         if (reader->state() != hand::Reader::State::Incomplete)
             return;
         const hand::Reader::State state = reader->feed(client->readAll());
         if (state == hand::Reader::State::Incomplete)
             return;
         const bool refused = state == hand::Reader::State::Refused;
-        client->write(refused ? hand::Refused : hand::Done);
-        client->flush();
-        client->disconnectFromServer();
+        client->answerAndClose(refused ? hand::Refused : hand::Done);
         // Told once the answer is on its way: what runs then may take long
         // (a message box about a picture), and the later start waits for it.
         if (refused) {
             std::fprintf(stderr, "quillmere-veilpane: a message on the socket %s was refused: %s\n",
-                         qUtf8Printable(m_server->fullServerName()), qUtf8Printable(reader->refusal()));
+                         qUtf8Printable(m_server->path()), qUtf8Printable(reader->refusal()));
             std::fflush(stderr);
         } else if (state == hand::Reader::State::Raise) {
             Q_EMIT raiseRequested();

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+namespace qv
+{
+class LocalConnection;
+class LocalServer;
+} // namespace qv
 
 // One running program per store. The first start holds a lock beside the
 // store for its whole run and listens on a local socket named after the
@@ -54,11 +57,11 @@ Q_SIGNALS:
 private:
     Outcome askRunning(const QByteArray &request, int timeoutMs);
     void listen();
-    void serve(QLocalSocket *client);
+    void serve(qv::LocalConnection *client);
 
     QString m_storePath;
     QLockFile m_lock;
-    QLocalServer *m_server = nullptr;
+    qv::LocalServer *m_server = nullptr;
     QString m_error;
     QStringList m_leftOut;
 };

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -13,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <future>
+
+#include <sys/stat.h>
 
 using qv::handover::Reader;
 Q_DECLARE_METATYPE(Reader::State)
@@ -37,6 +41,8 @@ private Q_SLOTS:
     void whatArrivesOnTheSocket_data();
     void whatArrivesOnTheSocket();
     void picturesBeyondTheLimitAreLeftOut();
+    void socketIsTheUsersAlone();
+    void senderThatHangsUpAtOnce();
 };
 
 namespace
@@ -60,15 +66,22 @@ SingleInstance::Outcome startElsewhere(const QString &store, const QStringList &
 
 // Sends bytes to the running program's socket from another thread, as
 // another local program would, and returns all it answered before it hung up.
-QByteArray sendElsewhere(const QString &store, const QByteArray &bytes)
+QByteArray sendElsewhere(const QString &store, const QByteArray &bytes, bool hangUp = false)
 {
-    auto answer = std::async(std::launch::async, [store, bytes] {
+    auto answer = std::async(std::launch::async, [store, bytes, hangUp] {
         QLocalSocket socket;
         socket.connectToServer(SingleInstance::socketPath(store));
         if (!socket.waitForConnected(2000))
             return QByteArray("(no connection)");
         socket.write(bytes);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
+        }
+        if (hangUp) {
+            // Qt's own sockets have the whole process ignore SIGPIPE; the
+            // program has none of them and does not.
+            std::signal(SIGPIPE, SIG_DFL);
+            socket.abort();
+            return QByteArray("(hung up)");
         }
         QByteArray got;
         while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(2000))
@@ -348,6 +361,38 @@ void InstanceTest::picturesBeyondTheLimitAreLeftOut()
     handed.removeAt(1);
     QCOMPARE(opened.at(0).at(0).toStringList(), handed.mid(0, qv::handover::MaxPaths));
     QCOMPARE(leftOut, QStringList{tooLong} + handed.mid(qv::handover::MaxPaths));
+}
+
+// Only the user reaches the socket, and it goes with the program.
+void InstanceTest::socketIsTheUsersAlone()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    const QByteArray path = QFile::encodeName(SingleInstance::socketPath(store));
+    {
+        SingleInstance first(store);
+        QCOMPARE(first.start(), SingleInstance::Outcome::First);
+        struct stat info;
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(path)));
+}
+
+// A sender gone before the answer is written costs the running program
+// nothing (no SIGPIPE), and the next start is served.
+void InstanceTest::senderThatHangsUpAtOnce()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QCOMPARE(sendElsewhere(store, qv::handover::RaiseRequest, true), QByteArray("(hung up)"));
+    QTRY_COMPARE(raised.count(), 1);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(raised.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(InstanceTest)
