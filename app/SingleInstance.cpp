@@ -3,7 +3,6 @@
 #include "app/HandOver.h"
 #include "platform/LocalSocket.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/StaleLocks.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -21,8 +20,6 @@ SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
     : QObject(parent), m_storePath(QFileInfo(storePath).absoluteFilePath()),
       m_lock(m_storePath + QStringLiteral(".instance.lock"))
 {
-    // Held for the whole run: only a lock whose program has ended is stale.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -52,12 +49,12 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     m_leftOut.clear();
     // A new user's first start: the lock goes where the store will.
     qv::IniSettingsStore::makeFolderFor(m_storePath);
-    if (m_lock.tryLock(0)) {
-        qv::clearStaleTakeover(m_lock);
+    const qv::RunLock::Result locked = m_lock.tryLock();
+    if (locked == qv::RunLock::Result::Taken) {
         listen();
         return Outcome::First;
     }
-    if (m_lock.error() != QLockFile::LockFailedError) {
+    if (locked == qv::RunLock::Result::Failed) {
         m_error = QStringLiteral("the lock %1 cannot be made, so a second start over this store would not be "
                                  "noticed")
                       .arg(m_lock.fileName());
@@ -83,9 +80,7 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
 
 SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, int timeoutMs)
 {
-    qint64 pid = 0;
-    QString host, application;
-    m_lock.getLockInfo(&pid, &host, &application);
+    const qint64 pid = m_lock.holder();
     // The running program takes its lock before it opens its socket: while
     // there is none yet (or only a killed program's), it is asked again.
     const std::optional<QByteArray> answer = qv::askLocalServer(

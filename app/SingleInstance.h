@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/RunLock.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,7 @@ private:
     void serve(qv::LocalConnection *client);
 
     QString m_storePath;
-    QLockFile m_lock;
+    qv::RunLock m_lock;
     qv::LocalServer *m_server = nullptr;
     QString m_error;
     QStringList m_leftOut;

@@ -18,6 +18,8 @@
 #include <future>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qv::handover::Reader;
 Q_DECLARE_METATYPE(Reader::State)
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void secondStartHandsOver();
     void otherStoresRunApart();
     void missingFolderIsMade();
+    void killedProgramsLockIsTakenOver_data();
     void killedProgramsLockIsTakenOver();
     void holderThatDoesNotAnswer();
     void secondStartWaitsForTheSocket();
@@ -41,7 +44,7 @@ private Q_SLOTS:
     void whatArrivesOnTheSocket_data();
     void whatArrivesOnTheSocket();
     void picturesBeyondTheLimitAreLeftOut();
-    void socketIsTheUsersAlone();
+    void filesOfTheRun();
     void senderThatHangsUpAtOnce();
 };
 
@@ -146,19 +149,50 @@ void InstanceTest::missingFolderIsMade()
     QVERIFY(QFileInfo::exists(store + QStringLiteral(".instance.lock")));
 }
 
+void InstanceTest::killedProgramsLockIsTakenOver_data()
+{
+    QTest::addColumn<bool>("killedHere");
+    QTest::newRow("a lock naming a process that is gone") << false;
+    QTest::newRow("a holder killed while it ran") << true;
+}
+
 void InstanceTest::killedProgramsLockIsTakenOver()
 {
+    QFETCH(bool, killedHere);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     // What a killed program leaves: its lock, naming a process that is gone,
     // and its socket.
-    QFile lock(store + QStringLiteral(".instance.lock"));
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write("999999999\nquillmere-veilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    QFile socket(SingleInstance::socketPath(store));
-    QVERIFY(socket.open(QIODevice::WriteOnly));
-    socket.close();
+    if (killedHere) {
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SingleInstance holder(store);
+            const bool first = holder.start() == SingleInstance::Outcome::First;
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], first ? "1" : "0", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char told = 0;
+        QCOMPARE(::read(ready[0], &told, 1), ssize_t(1));
+        QCOMPARE(told, '1');
+        SingleInstance meanwhile(store);
+        QCOMPARE(meanwhile.start(100), SingleInstance::Outcome::Unreachable);
+        ::kill(child, SIGKILL);
+        QCOMPARE(::waitpid(child, nullptr, 0), child);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    } else {
+        QFile lock(store + QStringLiteral(".instance.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("999999999\nquillmere-veilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QFile socket(SingleInstance::socketPath(store));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+        socket.close();
+    }
+    QVERIFY(QFileInfo::exists(SingleInstance::socketPath(store)));
     SingleInstance next(store);
     QCOMPARE(next.start(), SingleInstance::Outcome::First);
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
@@ -363,21 +397,25 @@ void InstanceTest::picturesBeyondTheLimitAreLeftOut()
     QCOMPARE(leftOut, QStringList{tooLong} + handed.mid(qv::handover::MaxPaths));
 }
 
-// Only the user reaches the socket, and it goes with the program.
-void InstanceTest::socketIsTheUsersAlone()
+// The socket and the lock are the user's alone, and go with the program.
+void InstanceTest::filesOfTheRun()
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
-    const QByteArray path = QFile::encodeName(SingleInstance::socketPath(store));
+    const QByteArray socket = QFile::encodeName(SingleInstance::socketPath(store));
+    const QByteArray lock = QFile::encodeName(store + QStringLiteral(".instance.lock"));
     {
         SingleInstance first(store);
         QCOMPARE(first.start(), SingleInstance::Outcome::First);
         struct stat info;
-        QCOMPARE(::lstat(path.constData(), &info), 0);
+        QCOMPARE(::lstat(socket.constData(), &info), 0);
         QVERIFY(S_ISSOCK(info.st_mode));
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(::lstat(lock.constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
     }
-    QVERIFY(!QFileInfo::exists(QFile::decodeName(path)));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(socket)));
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(lock)));
 }
 
 // A sender gone before the answer is written costs the running program
