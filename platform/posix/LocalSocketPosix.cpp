@@ -78,23 +78,37 @@ bool LocalServer::listen(const QString &path)
     sockaddr_un address;
     if (m_fd >= 0 || !addressOf(target, address))
         return false;
-    // The socket is made in a folder of its own that only the user can
-    // enter, made readable and writable by the user alone, and only then
-    // moved to its name: nobody else ever reaches it.
-    const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.qv-XXXXXX";
-    QByteArray folder = folderName;
-    if (!::mkdtemp(folder.data()))
-        return false;
-    const QByteArray made = folder + "/s";
+    // Nobody else may ever reach the socket. In a folder that is the
+    // user's alone (the runtime folder) it is made at its name; elsewhere in
+    // a folder of its own that only the user can enter, made readable and
+    // writable by the user alone, and only then moved to its name.
+    const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat folderInfo;
+    const bool privateFolder = ::stat(parent.constData(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
+                               folderInfo.st_uid == ::geteuid() && (folderInfo.st_mode & 077) == 0;
+    QByteArray folder;
+    if (!privateFolder) {
+        folder = parent + "/.qv-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            return false;
+    }
+    const QByteArray made = privateFolder ? target : folder + "/s";
+    if (privateFolder)
+        ::unlink(target.constData());
     sockaddr_un madeAddress;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     bool ok = fd >= 0 && addressOf(made, madeAddress) &&
               ::bind(fd, reinterpret_cast<const sockaddr *>(&madeAddress), sizeof madeAddress) == 0 &&
               ::chmod(made.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0;
     struct stat info;
-    ok = ok && ::lstat(made.constData(), &info) == 0 && ::rename(made.constData(), target.constData()) == 0;
-    ::unlink(made.constData());
-    ::rmdir(folder.constData());
+    ok = ok && ::lstat(made.constData(), &info) == 0;
+    if (!privateFolder) {
+        ok = ok && ::rename(made.constData(), target.constData()) == 0;
+        ::unlink(made.constData());
+        ::rmdir(folder.constData());
+    } else if (!ok) {
+        ::unlink(target.constData());
+    }
     if (!ok) {
         closeQuietly(fd);
         return false;

@@ -4,7 +4,9 @@
 // killed.
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
+#include "platform/LocalSocket.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void whatArrivesOnTheSocket();
     void picturesBeyondTheLimitAreLeftOut();
     void filesOfTheRun();
+    void socketInAnyFolder_data();
+    void socketInAnyFolder();
     void senderThatHangsUpAtOnce();
 };
 
@@ -431,6 +435,44 @@ void InstanceTest::senderThatHangsUpAtOnce()
     QTRY_COMPARE(raised.count(), 1);
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 2);
+}
+
+void InstanceTest::socketInAnyFolder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("the user's own folder") << 0700;
+    QTest::newRow("a folder others may enter") << 0755;
+}
+
+// Wherever the socket is made, only the user can reach it, nothing else is
+// left in the folder, and a message gets its answer.
+void InstanceTest::socketInAnyFolder()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("f")));
+    QCOMPARE(::mkdir(folder.constData(), mode_t(mode)), 0);
+    QCOMPARE(::chmod(folder.constData(), mode_t(mode)), 0);
+    const QString path = QFile::decodeName(folder + "/socket");
+    qv::LocalServer server;
+    QVERIFY(server.listen(path));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(QDir(QFile::decodeName(folder))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("socket")});
+    QObject::connect(&server, &qv::LocalServer::connected, [](qv::LocalConnection *connection) {
+        QObject::connect(connection, &qv::LocalConnection::readyRead, connection,
+                         [connection] { connection->answerAndClose(connection->readAll().toUpper()); });
+    });
+    auto answer = std::async(std::launch::async, [path] {
+        return qv::askLocalServer(path, "hello\n", QDeadlineTimer(2000), 2000, 100);
+    });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    QCOMPARE(answer.get(), std::optional<QByteArray>("HELLO\n"));
 }
 
 QTEST_GUILESS_MAIN(InstanceTest)
