@@ -13,6 +13,7 @@ public:
     ~QuitSignals() override;
 
     // Starts watching; false when the platform offers nothing to watch.
+    // SIGPIPE is ignored from then on: a write to a pipe nobody reads fails.
     bool install();
 
 Q_SIGNALS:

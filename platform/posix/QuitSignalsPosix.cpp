@@ -70,6 +70,13 @@ bool QuitSignals::install()
             Q_EMIT received(byte);
     });
 
+    // A write to a pipe nobody reads any more (the stderr of a closed
+    // terminal, of a pager the user quit) fails with EPIPE instead of ending
+    // the program before its posters are saved.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
