@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -134,6 +136,19 @@ QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
     return turned;
 }
 
+// The format a reader says it decodes into. Qt's JPEG reader answers with a
+// format it never set when it gives up on a damaged header: what is not one
+// of Qt's formats is none.
+QImage::Format storedFormat(QImageReader &reader)
+{
+    const QImage::Format said = reader.imageFormat();
+    std::underlying_type_t<QImage::Format> value = 0;
+    std::memcpy(&value, &said, sizeof value);
+    return value > QImage::Format_Invalid && value < QImage::NImageFormats
+               ? static_cast<QImage::Format>(value)
+               : QImage::Format_Invalid;
+}
+
 PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format decoded,
                          QImageIOHandler::Transformations transformation)
 {
@@ -214,7 +229,7 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
         QImageReader header(&file, rule->name);
         header.setAutoDetectImageFormat(false);
         transformation = header.transformation();
-        stored = header.imageFormat();
+        stored = storedFormat(header);
         if (const PictureRefusal why = checkSize(picture, header.size(), stored, transformation);
             why != PictureRefusal::None)
             return refuse(why);
