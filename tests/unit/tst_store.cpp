@@ -69,6 +69,7 @@ private Q_SLOTS:
     void flushKeepsWhatOthersWrote();
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
+    void whatWouldNotReadBackIsNotWritten();
     void lockTakenAhead_data();
     void lockTakenAhead();
     void filesBesideTheStoreSurvive();
@@ -333,6 +334,24 @@ void StoreTest::lockHeldElsewhere()
         other.unlock();
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+}
+
+// A value that cannot be written so that it reads back (half of a UTF-16
+// surrogate pair has no UTF-8) is refused: the file stays as it was, with
+// nothing beside it.
+void StoreTest::whatWouldNotReadBackIsNotWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, "[S]\nA=file\n");
+    IniSettingsStore store(path);
+    store.save(QStringLiteral("S"), QStringLiteral("A"), QString::fromUtf16(u"/p/\xD83Dx.jpg", 9));
+    QVERIFY(!store.flush());
+    QVERIFY2(store.errorString().contains(QLatin1String("damaged")), qPrintable(store.errorString()));
+    QCOMPARE(readAll(path), QByteArray("[S]\nA=file\n"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("s.ini")});
 }
 
 void StoreTest::lockTakenAhead_data()
