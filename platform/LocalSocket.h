@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QSocketNotifier;
+
 namespace qv
 {
 
@@ -67,6 +69,7 @@ private:
     void close();
 
     int m_fd;
+    QSocketNotifier *m_notifier = nullptr;
     QByteArray m_received;
 };
 

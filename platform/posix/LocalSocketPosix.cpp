@@ -54,6 +54,37 @@ bool waitFor(int fd, short events, QDeadlineTimer deadline)
     }
 }
 
+// Sends all of bytes, waiting for room until the deadline; a peer that hung
+// up gets nothing (and the program no SIGPIPE). False when not all went.
+bool sendAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (!(n < 0 && (errno == EINTR ||
+                             ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline)))))
+            return false;
+    }
+    return true;
+}
+
+// A socket listening at path, readable and writable by the user alone; -1
+// when it cannot be made.
+int listeningSocket(const QByteArray &path)
+{
+    sockaddr_un address;
+    if (!addressOf(path, address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0)
+        return fd;
+    closeQuietly(fd);
+    return -1;
+}
+
 } // namespace
 
 LocalServer::LocalServer(QObject *parent) : QObject(parent)
@@ -86,33 +117,32 @@ bool LocalServer::listen(const QString &path)
     struct stat folderInfo;
     const bool privateFolder = ::stat(parent.constData(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
                                folderInfo.st_uid == ::geteuid() && (folderInfo.st_mode & 077) == 0;
-    QByteArray folder;
-    if (!privateFolder) {
-        folder = parent + "/.qv-XXXXXX";
+    int fd = -1;
+    if (privateFolder) {
+        ::unlink(target.constData());
+        fd = listeningSocket(target);
+        if (fd < 0)
+            ::unlink(target.constData());
+    } else {
+        QByteArray folder = parent + "/.qv-XXXXXX";
         if (!::mkdtemp(folder.data()))
             return false;
-    }
-    const QByteArray made = privateFolder ? target : folder + "/s";
-    if (privateFolder)
-        ::unlink(target.constData());
-    sockaddr_un madeAddress;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    bool ok = fd >= 0 && addressOf(made, madeAddress) &&
-              ::bind(fd, reinterpret_cast<const sockaddr *>(&madeAddress), sizeof madeAddress) == 0 &&
-              ::chmod(made.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0;
-    struct stat info;
-    ok = ok && ::lstat(made.constData(), &info) == 0;
-    if (!privateFolder) {
-        ok = ok && ::rename(made.constData(), target.constData()) == 0;
+        const QByteArray made = folder + "/s";
+        fd = listeningSocket(made);
+        if (fd >= 0 && ::rename(made.constData(), target.constData()) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
         ::unlink(made.constData());
         ::rmdir(folder.constData());
-    } else if (!ok) {
-        ::unlink(target.constData());
     }
-    if (!ok) {
-        closeQuietly(fd);
+    struct stat info;
+    if (fd >= 0 && ::lstat(target.constData(), &info) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
         return false;
-    }
     m_fd = fd;
     m_path = QFile::decodeName(target);
     m_device = quint64(info.st_dev);
@@ -135,10 +165,10 @@ void LocalServer::acceptAll()
     }
 }
 
-LocalConnection::LocalConnection(int fd, QObject *parent) : QObject(parent), m_fd(fd)
+LocalConnection::LocalConnection(int fd, QObject *parent)
+    : QObject(parent), m_fd(fd), m_notifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this))
 {
-    auto *notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &LocalConnection::readAvailable);
+    connect(m_notifier, &QSocketNotifier::activated, this, &LocalConnection::readAvailable);
 }
 
 LocalConnection::~LocalConnection()
@@ -177,23 +207,13 @@ void LocalConnection::answerAndClose(const QByteArray &answer)
     if (m_fd < 0)
         return;
     // A few bytes into a socket nothing was written to: they fit at once.
-    // A peer that hung up gets nothing (and no SIGPIPE).
-    qsizetype sent = 0;
-    while (sent < answer.size()) {
-        const ssize_t n = ::send(m_fd, answer.constData() + sent, size_t(answer.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    sendAll(m_fd, answer, QDeadlineTimer(0));
     close();
 }
 
 void LocalConnection::close()
 {
-    for (QSocketNotifier *notifier : findChildren<QSocketNotifier *>())
-        notifier->setEnabled(false);
+    m_notifier->setEnabled(false);
     ::shutdown(m_fd, SHUT_RDWR);
     ::close(m_fd);
     m_fd = -1;
@@ -224,19 +244,7 @@ std::optional<QByteArray> askLocalServer(const QString &path, const QByteArray &
         QThread::msleep(10);
     }
     const QDeadlineTimer deadline(answerTimeoutMs);
-    qsizetype sent = 0;
-    while (sent < request.size()) {
-        const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline)) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    sendAll(fd, request, deadline);
     QByteArray answer;
     char piece[256];
     while (!answer.contains('\n') && answer.size() <= maxAnswer) {
