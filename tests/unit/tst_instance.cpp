@@ -54,28 +54,35 @@ private Q_SLOTS:
 
 namespace
 {
+// Runs work on another thread, as another process would, while this
+// thread's event loop serves the running program; its result.
+template <typename Work> auto elsewhere(Work work)
+{
+    auto result = std::async(std::launch::async, std::move(work));
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    return result.get();
+}
+
 // Starts a second program's instance on another thread, as a second process
 // would, while this thread's event loop serves the first.
 SingleInstance::Outcome startElsewhere(const QString &store, const QStringList &pictures = {},
                                        QStringList *leftOut = nullptr)
 {
-    auto outcome = std::async(std::launch::async, [store, pictures, leftOut] {
+    return elsewhere([store, pictures, leftOut] {
         SingleInstance second(store);
         const SingleInstance::Outcome result = second.start(pictures, 2000);
         if (leftOut)
             *leftOut = second.leftOut();
         return result;
     });
-    while (outcome.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(5);
-    return outcome.get();
 }
 
 // Sends bytes to the running program's socket from another thread, as
 // another local program would, and returns all it answered before it hung up.
 QByteArray sendElsewhere(const QString &store, const QByteArray &bytes, bool hangUp = false)
 {
-    auto answer = std::async(std::launch::async, [store, bytes, hangUp] {
+    return elsewhere([store, bytes, hangUp] {
         QLocalSocket socket;
         socket.connectToServer(SingleInstance::socketPath(store));
         if (!socket.waitForConnected(2000))
@@ -95,9 +102,6 @@ QByteArray sendElsewhere(const QString &store, const QByteArray &bytes, bool han
             got += socket.readAll();
         return got + socket.readAll();
     });
-    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(5);
-    return answer.get();
 }
 
 // Every byte a file name may hold (all but NUL) after the leading slash.
@@ -467,12 +471,9 @@ void InstanceTest::socketInAnyFolder()
         QObject::connect(connection, &qv::LocalConnection::readyRead, connection,
                          [connection] { connection->answerAndClose(connection->readAll().toUpper()); });
     });
-    auto answer = std::async(std::launch::async, [path] {
-        return qv::askLocalServer(path, "hello\n", QDeadlineTimer(2000), 2000, 100);
-    });
-    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(5);
-    QCOMPARE(answer.get(), std::optional<QByteArray>("HELLO\n"));
+    QCOMPARE(
+        elsewhere([path] { return qv::askLocalServer(path, "hello\n", QDeadlineTimer(2000), 2000, 100); }),
+        std::optional<QByteArray>("HELLO\n"));
 }
 
 QTEST_GUILESS_MAIN(InstanceTest)
