@@ -300,13 +300,72 @@ QVariant typedList(QStringList items)
     return items;
 }
 
+// A header's section prefix: "" for the general section, "name/" otherwise.
+QString sectionPrefix(QByteArrayView header)
+{
+    qsizetype close = header.indexOf(']');
+    if (close < 0)
+        close = header.size();
+    const QByteArrayView name = header.sliced(1, close - 1).trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(name.sliced(1)) + u'/';
+    return IniDocument::unescapedKey(name) + u'/';
+}
+
+// Text known to be ASCII, appended as it is.
+void appendAscii(QByteArray &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+}
+
+// A key with nothing to undo: ASCII without escapes.
+bool isPlainKey(QByteArrayView key)
+{
+    return std::all_of(key.begin(), key.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '%'; });
+}
+
+// A key line's full name: the section's prefix and the key, undone.
+// A name made again in the same string keeps its memory.
+void setKeyName(QString &name, const QString &prefix, QByteArrayView key)
+{
+    if (!isPlainKey(key)) {
+        name = prefix + IniDocument::unescapedKey(key);
+        return;
+    }
+    name.resize(0);
+    name.reserve(prefix.size() + key.size());
+    name.append(QStringView(prefix)).append(QLatin1StringView(key));
+}
+
+// Where the line break after a line ends.
+qsizetype afterLineBreak(QByteArrayView bytes, qsizetype end)
+{
+    if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+        return end + 2;
+    if (end < bytes.size() && isLineBreak(bytes[end]))
+        return end + 1;
+    return end;
+}
+
+qsizetype startAfterBom(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+}
+
 } // namespace
 
 IniDocument IniDocument::parse(QByteArrayView bytes)
 {
     IniDocument doc;
     doc.m_segments.reserve(bytes.count('\n') + 1);
-    qsizetype pos = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype pos = startAfterBom(bytes);
     qsizetype done = 0; // bytes already in segments
     QString prefix;     // the current section's
     LogicalLine line;
@@ -315,12 +374,7 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
         segment.lead = bytes.sliced(done, line.start - done).toByteArray();
         const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
         segment.line = text.toByteArray();
-        qsizetype after = line.end;
-        if (after < bytes.size() && bytes[after] == '\r' && after + 1 < bytes.size() &&
-            bytes[after + 1] == '\n')
-            after += 2;
-        else if (after < bytes.size() && isLineBreak(bytes[after]))
-            after += 1;
+        const qsizetype after = afterLineBreak(bytes, line.end);
         // The usual line break is shared, not copied for every line.
         const QByteArrayView lineBreak = bytes.sliced(line.end, after - line.end);
         segment.lineBreak = lineBreak == "\n" ? newline() : lineBreak.toByteArray();
@@ -329,21 +383,12 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
         done = pos = after;
 
         if (text.startsWith('[')) {
-            qsizetype close = text.indexOf(']');
-            if (close < 0)
-                close = text.size();
-            const QByteArrayView name = text.sliced(1, close - 1).trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                prefix.clear();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                prefix = QString::fromLatin1(name.sliced(1)) + u'/';
-            else
-                prefix = unescapedKey(name) + u'/';
+            prefix = sectionPrefix(text);
             segment.kind = Segment::Header;
             segment.name = prefix;
         } else if (line.equals >= 0) {
             segment.kind = Segment::Key;
-            segment.name = prefix + unescapedKey(text.first(line.equals - line.start).trimmed());
+            setKeyName(segment.name, prefix, text.first(line.equals - line.start).trimmed());
         }
         doc.m_segments.append(std::move(segment));
     }
@@ -351,9 +396,63 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
     return doc;
 }
 
+QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pair<QString, QString>> &keys)
+{
+    // The lines are read as parse() reads them, and of several lines with
+    // one key the same one wins (see lastIndexOf()); nothing is copied but
+    // the names of the sections.
+    QList<QString> names;
+    names.reserve(keys.size());
+    QHash<QString, qsizetype> wanted;
+    wanted.reserve(keys.size());
+    for (const auto &[section, key] : keys) {
+        names.append(fullKey(section, key));
+        wanted.insert(names.back(), names.size() - 1);
+    }
+    struct Winner {
+        QByteArrayView value;
+        qsizetype section = -1;
+    };
+    std::vector<Winner> winners(size_t(keys.size()));
+    QList<QString> sections{QString()}; // the general section first
+    qsizetype section = 0;
+    QString name;
+    qsizetype pos = startAfterBom(bytes);
+    LogicalLine line;
+    while (nextLine(bytes, pos, line)) {
+        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
+        pos = afterLineBreak(bytes, line.end);
+        if (text.startsWith('[')) {
+            sections.append(sectionPrefix(text));
+            section = sections.size() - 1;
+            continue;
+        }
+        if (line.equals < 0)
+            continue;
+        setKeyName(name, sections[section], text.first(line.equals - line.start).trimmed());
+        const auto found = wanted.constFind(name);
+        if (found == wanted.constEnd())
+            continue;
+        Winner &winner = winners[size_t(*found)];
+        if (winner.section < 0 || sections[section] >= sections[winner.section])
+            winner = {text.sliced(line.equals - line.start + 1), section};
+    }
+    QList<QVariant> values;
+    values.reserve(keys.size());
+    for (const QString &full : std::as_const(names)) {
+        const Winner &winner = winners[size_t(wanted.value(full))];
+        values.append(winner.section < 0 ? QVariant() : unescapedValue(winner.value));
+    }
+    return values;
+}
+
 QByteArray IniDocument::toBytes() const
 {
+    qsizetype size = m_tail.size();
+    for (const Segment &s : m_segments)
+        size += s.lead.size() + s.line.size() + s.lineBreak.size();
     QByteArray out;
+    out.reserve(size);
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         const Segment &s = m_segments[i];
         out += s.lead;
@@ -410,8 +509,6 @@ qsizetype IniDocument::lastIndexOf(const QString &full) const
 
 qsizetype IniDocument::endOfSection(const QString &prefix) const
 {
-    if (m_nextInsert.first == prefix && m_nextInsert.second >= 0)
-        return m_nextInsert.second;
     qsizetype header = -1;
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         if (m_segments[i].kind == Segment::Header && m_segments[i].name == prefix)
@@ -448,7 +545,11 @@ bool IniDocument::contains(const QString &section, const QString &key) const
 void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
 {
     const QString full = fullKey(section, key);
-    const QByteArray line = escapedKey(key) + '=' + escapedValue(text);
+    QByteArray line;
+    line.reserve(key.size() + text.size() + 3);
+    appendEscapedKey(line, key);
+    line += '=';
+    appendEscapedValue(line, text);
     if (const qsizetype i = lastIndexOf(full); i >= 0) {
         m_segments[i].line = line;
         return;
@@ -458,7 +559,6 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     segment.name = full;
     segment.line = line;
     segment.lineBreak = newline();
-    const QString prefix = section.isEmpty() ? QString() : section + u'/';
     // Whatever is inserted starts on a line of its own.
     auto startsOwnLine = [this](qsizetype at, Segment &inserted) {
         if (!inserted.lead.isEmpty())
@@ -475,7 +575,11 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
             return;
         }
     };
-    qsizetype at = endOfSection(prefix);
+    // A quit adds a section's keys one after another: the next goes right
+    // after the last.
+    const bool sameSection = m_nextInsert.second >= 0 && m_nextInsert.first == section;
+    const QString prefix = sameSection || section.isEmpty() ? QString() : section + u'/';
+    qsizetype at = sameSection ? m_nextInsert.second : endOfSection(prefix);
     // A quote that is never closed runs to the end of the file and would
     // take in every line added after it: close it. What the file says does
     // not change: a closing quote adds nothing to a value, and a header or
@@ -511,8 +615,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     startsOwnLine(at, segment);
     m_segments.insert(at, std::move(segment));
     // The lines after the new one moved down by one; the new key, absent
-    // until now, wins where it stands. The next key of the same section
-    // goes right after it (a quit adds a section's keys one after another).
+    // until now, wins where it stands.
     const bool atEnd = at == m_segments.size() - 1;
     if (m_indexed && !atEnd) {
         for (qsizetype &index : m_index) {
@@ -522,7 +625,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     }
     if (m_indexed)
         m_index.insert(full, at);
-    m_nextInsert = {prefix, at + 1};
+    m_nextInsert = {section, at + 1};
 }
 
 bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches)
@@ -560,15 +663,22 @@ bool IniDocument::removeSection(const QString &section)
 
 QByteArray IniDocument::escapedKey(const QString &key)
 {
+    QByteArray out;
+    appendEscapedKey(out, key);
+    return out;
+}
+
+void IniDocument::appendEscapedKey(QByteArray &out, const QString &key)
+{
     auto plain = [](QChar qc) {
         const char16_t c = qc.unicode();
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
                c == u'_' || c == u'-' || c == u'.';
     };
-    if (std::all_of(key.begin(), key.end(), plain))
-        return key.toLatin1();
-    QByteArray out;
-    out.reserve(key.size());
+    if (std::all_of(key.begin(), key.end(), plain)) {
+        appendAscii(out, key);
+        return;
+    }
     for (const QChar qc : key) {
         const char16_t c = qc.unicode();
         if (c == u'/') {
@@ -581,16 +691,12 @@ QByteArray IniDocument::escapedKey(const QString &key)
             out += "%U" + QByteArray::number(c, 16).toUpper().rightJustified(4, '0');
         }
     }
-    return out;
 }
 
 QString IniDocument::unescapedKey(QByteArrayView key)
 {
     // Most keys are plain ASCII with nothing to undo.
-    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '%';
-    });
-    if (plain)
+    if (isPlainKey(key))
         return QString::fromLatin1(key);
     const QString decoded = QString::fromUtf8(key);
     QString out;
@@ -631,6 +737,13 @@ QString IniDocument::unescapedKey(QByteArrayView key)
 
 QByteArray IniDocument::escapedValue(const QString &value)
 {
+    QByteArray out;
+    appendEscapedValue(out, value);
+    return out;
+}
+
+void IniDocument::appendEscapedValue(QByteArray &out, const QString &value)
+{
     // A text holding NUL is wrapped as "@String(...)"; one starting with
     // "@" gets a second one, so it never reads as a typed value.
     QString text = value;
@@ -645,14 +758,20 @@ QByteArray IniDocument::escapedValue(const QString &value)
         const char16_t c = qc.unicode();
         return c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\' && c != u';' && c != u',' && c != u'=';
     });
-    QByteArray out;
+    const qsizetype start = out.size();
+    // Blanks at either end are kept by quotes.
+    auto quoteIfNeeded = [&](bool needsQuotes) {
+        if (needsQuotes || (out.size() > start && (out[start] == ' ' || out.back() == ' '))) {
+            out.insert(start, '"');
+            out += '"';
+        }
+    };
     if (plain) {
-        out = text.toLatin1();
-        if (out.startsWith(' ') || out.endsWith(' '))
-            out = '"' + out + '"';
-        return out;
+        appendAscii(out, text);
+        quoteIfNeeded(false);
+        return;
     }
-    out.reserve(text.size() + 2);
+    out.reserve(start + text.size() + 2);
     bool needsQuotes = false;
     bool escapeNextIfHexDigit = false;
     QStringEncoder toUtf8(QStringEncoder::Utf8);
@@ -712,13 +831,19 @@ QByteArray IniDocument::escapedValue(const QString &value)
             }
         }
     }
-    if (needsQuotes || out.startsWith(' ') || out.endsWith(' '))
-        out = '"' + out + '"';
-    return out;
+    quoteIfNeeded(needsQuotes);
 }
 
 QVariant IniDocument::unescapedValue(QByteArrayView text)
 {
+    // Most values are printable ASCII with nothing to undo: no escapes,
+    // quotes, commas, blanks at either end or type.
+    const bool plain = !text.isEmpty() && text.front() != ' ' && text.back() != ' ' && text.front() != '@' &&
+                       std::all_of(text.begin(), text.end(), [](char c) {
+                           return c >= 0x20 && c < 0x7f && c != '\\' && c != '"' && c != ',';
+                       });
+    if (plain)
+        return QVariant(QString::fromLatin1(text));
     QString single;
     QStringList list;
     if (unescapeText(text, single, list))

@@ -42,6 +42,10 @@ public:
     // invalid variant when the key is absent.
     QVariant value(const QString &section, const QString &key) const;
     bool contains(const QString &section, const QString &key) const;
+    // The values of the keys (section, key) in a file's bytes, read as
+    // value() reads them from the document parse() makes of the bytes,
+    // without making it.
+    static QList<QVariant> valuesIn(QByteArrayView bytes, const QList<std::pair<QString, QString>> &keys);
 
     // Replaces the key's line (keeping its place) or adds it at the end of
     // its section, adding the section at the end of the file when needed.
@@ -81,6 +85,8 @@ private:
     };
 
     static QString fullKey(const QString &section, const QString &key);
+    static void appendEscapedValue(QByteArray &out, const QString &text);
+    static void appendEscapedKey(QByteArray &out, const QString &key);
     // Removes the lines of every key whose full name matches.
     bool removeKeys(const std::function<bool(const QString &)> &matches);
     qsizetype lastIndexOf(const QString &full) const;

@@ -333,30 +333,44 @@ bool IniSettingsStore::deleteSection(const QString &section)
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
     // What the changes leave each key they name as: a text, or absent.
-    QHash<std::pair<QString, QString>, std::optional<QString>> expected;
-    expected.reserve(m_pending.size());
+    QList<std::pair<QString, QString>> keys;
+    QList<std::optional<QString>> texts;
+    QHash<std::pair<QString, QString>, qsizetype> slotOf; // one past the key's place, 0 for none yet
+    keys.reserve(m_pending.size());
+    texts.reserve(m_pending.size());
+    slotOf.reserve(m_pending.size());
+    auto expect = [&](const Change &change, std::optional<QString> text) {
+        qsizetype &slot = slotOf[{change.section, change.key}];
+        if (slot == 0) {
+            keys.append({change.section, change.key});
+            texts.append(std::move(text));
+            slot = keys.size();
+        } else {
+            texts[slot - 1] = std::move(text);
+        }
+    };
     for (const Change &change : std::as_const(m_pending)) {
         switch (change.kind) {
         case Change::Set:
-            expected[{change.section, change.key}] = change.text;
+            expect(change, change.text);
             break;
         case Change::RemoveKey:
-            expected[{change.section, change.key}] = std::nullopt;
+            expect(change, std::nullopt);
             break;
         case Change::RemoveSection:
-            for (auto it = expected.begin(); it != expected.end(); ++it) {
-                if (it.key().first == change.section)
-                    it.value() = std::nullopt;
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (keys[i].first == change.section)
+                    texts[i] = std::nullopt;
             }
             break;
         }
     }
-    const IniDocument written = IniDocument::parse(bytes);
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QVariant value = written.value(it.key().first, it.key().second);
-        if (value.isValid() != it.value().has_value())
+    const QList<QVariant> values = IniDocument::valuesIn(bytes, keys);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QVariant &value = values[i];
+        if (value.isValid() != texts[i].has_value())
             return false;
-        if (it.value() && (value.typeId() != QMetaType::QString || value.toString() != *it.value()))
+        if (texts[i] && (value.typeId() != QMetaType::QString || value.toString() != *texts[i]))
             return false;
     }
     return true;

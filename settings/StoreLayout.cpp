@@ -63,6 +63,13 @@ int readPosterCount(const QString &text)
 
 QString singleToText(float value)
 {
+    // Whole numbers below ten million (every position in twips) read the
+    // same in seven significant digits: their digits as they are.
+    if (std::fabs(value) < 1e7f && value == std::trunc(value)) {
+        char digits[12];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), static_cast<qint32>(value)).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
     QString text = QLocale::c().toString(static_cast<double>(value), 'g', 7);
     text.replace(QLatin1String("e+"), QLatin1String("E+")).replace(QLatin1String("e-"), QLatin1String("E-"));
     return text;

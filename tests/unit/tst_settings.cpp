@@ -162,6 +162,11 @@ void SettingsTest::positions_data()
     QTest::newRow("fraction") << 10.5f << QStringLiteral("10.5");
     QTest::newRow("seven digits") << 1234567.0f << QStringLiteral("1234567");
     QTest::newRow("0") << 0.0f << QStringLiteral("0");
+    QTest::newRow("minus 0") << -0.0f << QStringLiteral("0");
+    QTest::newRow("largest whole number in full") << 9999999.0f << QStringLiteral("9999999");
+    QTest::newRow("ten million") << 1e7f << QStringLiteral("1E+07");
+    QTest::newRow("far left") << -2500000.0f << QStringLiteral("-2500000");
+    QTest::newRow("small fraction") << 0.25f << QStringLiteral("0.25");
 }
 
 void SettingsTest::positions()

@@ -142,6 +142,8 @@ void StoreTest::filesReadAsQtReadsThem_data()
         << QByteArray("[S]\nk=@Rect(1 2 3 4),x\n") << QStringLiteral("S/k");
     QTest::newRow("percent-encoded key") << QByteArray("[S]\n%4Bey=v\n") << QStringLiteral("S/Key");
     QTest::newRow("the last line wins") << QByteArray("[S]\nk=1\n[T]\n[S]\nk=2\n") << QStringLiteral("S/k");
+    QTest::newRow("a key in two sections' spelling, the greater one's first")
+        << QByteArray("[a\\b]\nc=2\n[a]\nb\\c=1\n") << QStringLiteral("a/b/c");
     QTest::newRow("general section") << QByteArray("k=1\n[General]\nj=2\n") << QStringLiteral("j");
     QTest::newRow("unclosed header") << QByteArray("[S\nk=1\n") << QStringLiteral("S/k");
     QTest::newRow("key in a quote over lines")
@@ -158,6 +160,13 @@ void StoreTest::filesReadAsQtReadsThem()
     const qsizetype slash = key.lastIndexOf(u'/');
     const QString section = slash < 0 ? QString() : key.left(slash);
     QCOMPARE(readByStore(path, section, key.mid(slash + 1)), readByQt(path, key));
+    // What a flush reads back of the bytes it wrote, without the document.
+    const QString other = QStringLiteral("absent");
+    const QList<QVariant> values =
+        IniDocument::valuesIn(file, {{section, key.mid(slash + 1)}, {section, other}});
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(values[0], IniDocument::parse(file).value(section, key.mid(slash + 1)));
+    QVERIFY(!values[1].isValid());
 }
 
 void StoreTest::serialisedValuesAreNotUnpacked()
