@@ -247,22 +247,22 @@ bool PosterTable::writeStore()
     }
     WindowSystem::PositionAnswers answers;
     passOver([&] { answers = m_windowSystem.askPositions(open); });
-    passOver([&] { clearStoredPosters(m_store); });
     passOver([&] { m_store.prepareFlush(); });
     QList<QPointF> positions;
     passOver([&] {
         if (answers)
             positions = answers();
     });
-    for (qsizetype k = 0; k < open.size(); ++k) {
-        const auto *poster = static_cast<const PosterWindow *>(open[k]);
-        const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
-        // A key that cannot be saved is passed over; the others still are.
-        const auto entries = poster->record(at).entries(poster->posterNumber());
-        for (const auto &entry : entries)
-            passOver([&] { m_store.save(store::settingSection(), entry.first, entry.second); });
-    }
-    passOver([&] { writePosterCount(m_store, int(open.size())); });
+    passOver([&] {
+        QList<std::pair<int, PosterRecord>> records;
+        records.reserve(open.size());
+        for (qsizetype k = 0; k < open.size(); ++k) {
+            const auto *poster = static_cast<const PosterWindow *>(open[k]);
+            const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
+            records.append({poster->posterNumber(), poster->record(at)});
+        }
+        saveStoredPosters(m_store, records);
+    });
     bool saved = false;
     passOver([&] { saved = m_store.flush(); });
     return saved;

@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         qv::IniSettingsStore store(QDir(dir.path()).filePath(QStringLiteral("Quillmere Veilpane.ini")));
         t0 = bench::nowMs();
-        qv::clearStoredPosters(store);
+        QList<std::pair<int, qv::PosterRecord>> records;
         for (size_t i = 0; i < posters.size(); ++i) {
             qv::PosterRecord record;
             record.picture = posters[i]->pictureFile();
@@ -100,9 +100,9 @@ int main(int argc, char *argv[])
             record.top = tops[i];
             record.left = lefts[i];
             record.placement = posters[i]->placement();
-            record.write(store, posters[i]->posterNumber());
+            records.append({posters[i]->posterNumber(), record});
         }
-        qv::writePosterCount(store, int(posters.size()));
+        qv::saveStoredPosters(store, records);
         store.flush();
         storeOnly = bench::nowMs() - t0;
     }

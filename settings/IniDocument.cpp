@@ -4,11 +4,13 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -324,6 +326,15 @@ void appendAscii(QByteArray &out, QStringView text)
         *to++ = char(c.unicode());
 }
 
+// A value with nothing to undo: printable ASCII without escapes, quotes,
+// commas, blanks at either end or a type. Most values are.
+bool isPlainValue(QByteArrayView text)
+{
+    return !text.isEmpty() && text.front() != ' ' && text.back() != ' ' && text.front() != '@' &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"' && c != ','; });
+}
+
 // A key with nothing to undo: ASCII without escapes.
 bool isPlainKey(QByteArrayView key)
 {
@@ -446,16 +457,99 @@ QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pai
     return values;
 }
 
-QByteArray IniDocument::toBytes() const
+bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
+                                 const QList<std::pair<QString, QString>> &entries)
 {
-    qsizetype size = m_tail.size();
+    // The lines are read as parse() reads them. Every line whose key falls
+    // in the section must be the next entry's, under one header, so that of
+    // a key named twice the later entry's line is the one read.
+    const QString prefix = section + u'/';
+    QString header;        // the current section's prefix
+    qsizetype headers = 0; // how many header lines so far
+    qsizetype under = -1;  // the header the entries' lines are under
+    qsizetype next = 0;    // the entry the next line of the section must be
+    QString name;
+    qsizetype pos = startAfterBom(bytes);
+    LogicalLine line;
+    while (nextLine(bytes, pos, line)) {
+        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
+        pos = afterLineBreak(bytes, line.end);
+        if (text.startsWith('[')) {
+            header = sectionPrefix(text);
+            ++headers;
+            continue;
+        }
+        if (line.equals < 0)
+            continue;
+        const QByteArrayView key = text.first(line.equals - line.start).trimmed();
+        // A key of another section, or one whose name needs its key undone
+        // to tell (the general section's "Setting\\Top0").
+        const bool inside = header.startsWith(prefix);
+        if (!inside && !prefix.startsWith(header))
+            continue;
+        const bool plain = inside && header.size() == prefix.size() && isPlainKey(key);
+        if (!plain) {
+            setKeyName(name, header, key);
+            if (name != section && !name.startsWith(prefix))
+                continue;
+        }
+        if (next == entries.size() || (under >= 0 && under != headers))
+            return false;
+        under = headers;
+        const auto &[entryKey, entryText] = entries[next++];
+        if (plain ? QLatin1StringView(key) != entryKey : name != fullKey(section, entryKey))
+            return false;
+        const QByteArrayView valueText = text.sliced(line.equals - line.start + 1);
+        if (isPlainValue(valueText)) {
+            if (QLatin1StringView(valueText) != entryText)
+                return false;
+            continue;
+        }
+        const QVariant value = unescapedValue(valueText);
+        if (value.typeId() != QMetaType::QString || value.toString() != entryText)
+            return false;
+    }
+    return next == entries.size();
+}
+
+QByteArray IniDocument::bytesWithSectionReplaced(const QString &section,
+                                                 const QList<std::pair<QString, QString>> &entries) const
+{
+    // The copy shares every line with this document. Only the first key
+    // goes in as a line of the copy's; the others are written after it as
+    // they would be.
+    IniDocument doc = *this;
+    doc.removeSection(section);
+    if (entries.isEmpty())
+        return doc.toBytes();
+    Segment first = keySegment(section, entries.front().first, entries.front().second);
+    const qsizetype at = doc.placeForNewKey(section, first);
+    doc.m_segments.insert(at, std::move(first));
+    QByteArray others;
+    others.reserve(entries.size() * 24);
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        appendEscapedKey(others, entries[i].first);
+        others += '=';
+        appendEscapedValue(others, entries[i].second);
+        others += '\n';
+    }
+    return doc.toBytes(at, others);
+}
+
+QByteArray IniDocument::toBytes(qsizetype after, QByteArrayView extra) const
+{
+    qsizetype size = m_tail.size() + extra.size();
     for (const Segment &s : m_segments)
         size += s.lead.size() + s.line.size() + s.lineBreak.size();
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(size, Qt::Uninitialized);
+    char *to = out.data();
+    auto put = [&to](const QByteArray &piece) {
+        std::memcpy(to, piece.constData(), size_t(piece.size()));
+        to += piece.size();
+    };
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         const Segment &s = m_segments[i];
-        out += s.lead;
+        put(s.lead);
         if (s.kind == Segment::Header && s.removed) {
             qsizetype j = i + 1;
             while (j < m_segments.size() && m_segments[j].kind == Segment::Other)
@@ -463,10 +557,15 @@ QByteArray IniDocument::toBytes() const
             if (j == m_segments.size() || m_segments[j].kind == Segment::Header)
                 continue;
         }
-        out += s.line;
-        out += s.lineBreak;
+        put(s.line);
+        put(s.lineBreak);
+        if (i == after) {
+            std::memcpy(to, extra.data(), size_t(extra.size()));
+            to += extra.size();
+        }
     }
-    out += m_tail;
+    put(m_tail);
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -474,10 +573,7 @@ QString IniDocument::fullKey(const QString &section, const QString &key)
 {
     if (section.isEmpty())
         return key;
-    QString full;
-    full.reserve(section.size() + 1 + key.size());
-    full.append(section).append(u'/').append(key);
-    return full;
+    return section % u'/' % key;
 }
 
 qsizetype IniDocument::lastIndexOf(const QString &full) const
@@ -542,23 +638,70 @@ bool IniDocument::contains(const QString &section, const QString &key) const
     return lastIndexOf(fullKey(section, key)) >= 0;
 }
 
-void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
+IniDocument::Segment IniDocument::keySegment(const QString &section, const QString &key, const QString &text)
 {
-    const QString full = fullKey(section, key);
-    QByteArray line;
-    line.reserve(key.size() + text.size() + 3);
-    appendEscapedKey(line, key);
-    line += '=';
-    appendEscapedValue(line, text);
-    if (const qsizetype i = lastIndexOf(full); i >= 0) {
-        m_segments[i].line = line;
-        return;
-    }
     Segment segment;
     segment.kind = Segment::Key;
-    segment.name = full;
-    segment.line = line;
+    segment.name = fullKey(section, key);
+    segment.line.reserve(key.size() + text.size() + 3);
+    appendEscapedKey(segment.line, key);
+    segment.line += '=';
+    appendEscapedValue(segment.line, text);
     segment.lineBreak = newline();
+    return segment;
+}
+
+void IniDocument::setValue(const QString &section, const QString &key, const QString &text)
+{
+    Segment segment = keySegment(section, key, text);
+    if (const qsizetype i = lastIndexOf(segment.name); i >= 0) {
+        m_segments[i].line = std::move(segment.line);
+        return;
+    }
+    const qsizetype at = placeForNewKey(section, segment);
+    const QString full = segment.name;
+    m_segments.insert(at, std::move(segment));
+    // The lines after the new one moved down by one; the new key, absent
+    // until now, wins where it stands.
+    const bool atEnd = at == m_segments.size() - 1;
+    if (m_indexed && !atEnd) {
+        for (qsizetype &index : m_index) {
+            if (index >= at)
+                ++index;
+        }
+    }
+    if (m_indexed)
+        m_index.insert(full, at);
+    m_nextInsert = {section, at + 1};
+}
+
+void IniDocument::replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries)
+{
+    removeSection(section);
+    if (entries.isEmpty())
+        return;
+    // The keys go, one after another, where the first one would.
+    QList<Segment> added;
+    added.reserve(entries.size());
+    for (const auto &[key, text] : entries)
+        added.append(keySegment(section, key, text));
+    const qsizetype at = placeForNewKey(section, added.front());
+    QList<Segment> segments;
+    segments.reserve(m_segments.size() + added.size());
+    for (qsizetype i = 0; i < at; ++i)
+        segments.append(std::move(m_segments[i]));
+    for (Segment &segment : added)
+        segments.append(std::move(segment));
+    for (qsizetype i = at; i < m_segments.size(); ++i)
+        segments.append(std::move(m_segments[i]));
+    m_segments = std::move(segments);
+    // Of a key named twice the later line wins, as Qt's class reads it.
+    m_indexed = false;
+    m_nextInsert = {section, at + entries.size()};
+}
+
+qsizetype IniDocument::placeForNewKey(const QString &section, Segment &segment)
+{
     // Whatever is inserted starts on a line of its own.
     auto startsOwnLine = [this](qsizetype at, Segment &inserted) {
         if (!inserted.lead.isEmpty())
@@ -613,19 +756,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         at = m_segments.size();
     }
     startsOwnLine(at, segment);
-    m_segments.insert(at, std::move(segment));
-    // The lines after the new one moved down by one; the new key, absent
-    // until now, wins where it stands.
-    const bool atEnd = at == m_segments.size() - 1;
-    if (m_indexed && !atEnd) {
-        for (qsizetype &index : m_index) {
-            if (index >= at)
-                ++index;
-        }
-    }
-    if (m_indexed)
-        m_index.insert(full, at);
-    m_nextInsert = {section, at + 1};
+    return at;
 }
 
 bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches)
@@ -836,13 +967,7 @@ void IniDocument::appendEscapedValue(QByteArray &out, const QString &value)
 
 QVariant IniDocument::unescapedValue(QByteArrayView text)
 {
-    // Most values are printable ASCII with nothing to undo: no escapes,
-    // quotes, commas, blanks at either end or type.
-    const bool plain = !text.isEmpty() && text.front() != ' ' && text.back() != ' ' && text.front() != '@' &&
-                       std::all_of(text.begin(), text.end(), [](char c) {
-                           return c >= 0x20 && c < 0x7f && c != '\\' && c != '"' && c != ',';
-                       });
-    if (plain)
+    if (isPlainValue(text))
         return QVariant(QString::fromLatin1(text));
     QString single;
     QStringList list;

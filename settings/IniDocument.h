@@ -36,7 +36,10 @@ public:
     static IniDocument parse(QByteArrayView bytes);
 
     // The file's bytes.
-    QByteArray toBytes() const;
+    QByteArray toBytes() const { return toBytes(-1, {}); }
+    // The bytes replaceSection() would leave, the document unchanged.
+    QByteArray bytesWithSectionReplaced(const QString &section,
+                                        const QList<std::pair<QString, QString>> &entries) const;
 
     // The value of section/key as Qt's settings class reads it, or an
     // invalid variant when the key is absent.
@@ -46,10 +49,19 @@ public:
     // value() reads them from the document parse() makes of the bytes,
     // without making it.
     static QList<QVariant> valuesIn(QByteArrayView bytes, const QList<std::pair<QString, QString>> &keys);
+    // Whether the keys of a section (and of its subsections) in a file's
+    // bytes are these and read as these texts, in this order: what
+    // replaceSection() leaves.
+    static bool sectionReadsAs(QByteArrayView bytes, const QString &section,
+                               const QList<std::pair<QString, QString>> &entries);
 
     // Replaces the key's line (keeping its place) or adds it at the end of
     // its section, adding the section at the end of the file when needed.
     void setValue(const QString &section, const QString &key, const QString &text);
+    // Removes the section as removeSection() does and adds these keys where
+    // the first would go, one after another in this order. Of a key named
+    // twice the later line is read.
+    void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries);
     // Removes every line of the key; false when it was absent.
     bool removeKey(const QString &section, const QString &key);
     // Removes every key of the section (and of its subsections) with their
@@ -85,6 +97,14 @@ private:
     };
 
     static QString fullKey(const QString &section, const QString &key);
+    // The bytes with extra written after the line of segment number after.
+    QByteArray toBytes(qsizetype after, QByteArrayView extra) const;
+    // The line of a key as written, on a line of its own.
+    static Segment keySegment(const QString &section, const QString &key, const QString &text);
+    // Where a new key of the section goes; adds the section's header at the
+    // end when it has none, and closes what the file's last line leaves
+    // open. The segment gets a line break before it when it needs one.
+    qsizetype placeForNewKey(const QString &section, Segment &segment);
     static void appendEscapedValue(QByteArray &out, const QString &text);
     static void appendEscapedKey(QByteArray &out, const QString &key);
     // Removes the lines of every key whose full name matches.

@@ -278,16 +278,19 @@ void IniSettingsStore::apply(IniDocument &doc, const Change &change)
     case Change::RemoveSection:
         doc.removeSection(change.section);
         break;
+    case Change::ReplaceSection:
+        doc.replaceSection(change.section, change.entries);
+        break;
     }
 }
 
-void IniSettingsStore::catchUp() const
+void IniSettingsStore::catchUp(qsizetype upTo) const
 {
     if (m_reread) {
         m_doc = IniDocument::parse(*m_base);
         m_reread = false;
     }
-    for (; m_applied < m_pending.size(); ++m_applied)
+    for (; m_applied < std::min(upTo, m_pending.size()); ++m_applied)
         apply(m_doc, m_pending[m_applied]);
 }
 
@@ -307,7 +310,7 @@ bool IniSettingsStore::save(const QString &section, const QString &key, const QS
 {
     // Applied to the file read again at the flush; to what this store shows
     // only when it is next read.
-    m_pending.append(Change{Change::Set, section, key, text});
+    m_pending.append(Change{Change::Set, section, key, text, {}});
     return true;
 }
 
@@ -316,7 +319,7 @@ bool IniSettingsStore::deleteKey(const QString &section, const QString &key)
     catchUp();
     if (!m_doc.contains(section, key))
         return false;
-    m_pending.append(Change{Change::RemoveKey, section, key, {}});
+    m_pending.append(Change{Change::RemoveKey, section, key, {}, {}});
     return true;
 }
 
@@ -325,46 +328,107 @@ bool IniSettingsStore::deleteSection(const QString &section)
     catchUp();
     if (!m_doc.removeSection(section))
         return false;
-    m_pending.append(Change{Change::RemoveSection, section, {}, {}});
+    m_pending.append(Change{Change::RemoveSection, section, {}, {}, {}});
     ++m_applied;
     return true;
 }
 
+void IniSettingsStore::replaceSection(const QString &section,
+                                      const QList<std::pair<QString, QString>> &entries)
+{
+    m_pending.append(Change{Change::ReplaceSection, section, {}, {}, entries});
+}
+
+namespace
+{
+
+// Whether the key section/key falls in the section whose prefix ("name/")
+// is given, or is the section's own name.
+bool fallsIn(const QString &section, const QString &key, const QString &prefix)
+{
+    if (section.size() + 1 == prefix.size() && prefix.startsWith(section))
+        return true;
+    if (section.startsWith(prefix))
+        return true;
+    if (!section.isEmpty() && !prefix.startsWith(section + u'/'))
+        return false;
+    const QString full = section.isEmpty() ? key : section + u'/' + key;
+    return full.size() + 1 == prefix.size() ? prefix.startsWith(full) : full.startsWith(prefix);
+}
+
+} // namespace
+
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
+    // The last section replaced whole, when no change after it touches it,
+    // is checked line by line against its entries; every other change key
+    // by key.
+    qsizetype whole = -1;
+    for (qsizetype i = m_pending.size() - 1; i >= 0 && whole < 0; --i) {
+        if (m_pending[i].kind == Change::ReplaceSection && !m_pending[i].section.isEmpty())
+            whole = i;
+    }
+    const QString wholePrefix = whole >= 0 ? m_pending[whole].section + u'/' : QString();
+    auto inWhole = [&](const QString &section, const QString &key) {
+        return whole >= 0 && fallsIn(section, key, wholePrefix);
+    };
+    for (qsizetype i = whole + 1; whole >= 0 && i < m_pending.size(); ++i) {
+        const Change &later = m_pending[i];
+        const bool sectionWide = later.kind == Change::RemoveSection || later.kind == Change::ReplaceSection;
+        const bool touches = sectionWide ? fallsIn(later.section, {}, wholePrefix) ||
+                                               wholePrefix.startsWith(later.section + u'/')
+                                         : inWhole(later.section, later.key);
+        if (touches)
+            whole = -1;
+    }
+
     // What the changes leave each key they name as: a text, or absent.
     QList<std::pair<QString, QString>> keys;
     QList<std::optional<QString>> texts;
     QHash<std::pair<QString, QString>, qsizetype> slotOf; // one past the key's place, 0 for none yet
-    keys.reserve(m_pending.size());
-    texts.reserve(m_pending.size());
-    slotOf.reserve(m_pending.size());
-    auto expect = [&](const Change &change, std::optional<QString> text) {
-        qsizetype &slot = slotOf[{change.section, change.key}];
+    auto expect = [&](const QString &section, const QString &key, std::optional<QString> text) {
+        if (inWhole(section, key))
+            return;
+        qsizetype &slot = slotOf[{section, key}];
         if (slot == 0) {
-            keys.append({change.section, change.key});
+            keys.append({section, key});
             texts.append(std::move(text));
             slot = keys.size();
         } else {
             texts[slot - 1] = std::move(text);
         }
     };
-    for (const Change &change : std::as_const(m_pending)) {
+    auto expectRemoved = [&](const QString &section) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (keys[i].first == section)
+                texts[i] = std::nullopt;
+        }
+    };
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        const Change &change = m_pending[i];
+        if (i == whole)
+            continue;
         switch (change.kind) {
         case Change::Set:
-            expect(change, change.text);
+            expect(change.section, change.key, change.text);
             break;
         case Change::RemoveKey:
-            expect(change, std::nullopt);
+            expect(change.section, change.key, std::nullopt);
             break;
         case Change::RemoveSection:
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (keys[i].first == change.section)
-                    texts[i] = std::nullopt;
-            }
+            expectRemoved(change.section);
+            break;
+        case Change::ReplaceSection:
+            expectRemoved(change.section);
+            for (const auto &[key, text] : change.entries)
+                expect(change.section, key, text);
             break;
         }
     }
+    if (whole >= 0 && !IniDocument::sectionReadsAs(bytes, m_pending[whole].section, m_pending[whole].entries))
+        return false;
+    if (keys.isEmpty())
+        return true;
     const QList<QVariant> values = IniDocument::valuesIn(bytes, keys);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QVariant &value = values[i];
@@ -414,6 +478,9 @@ void IniSettingsStore::prepareFlush()
 
 bool IniSettingsStore::flush()
 {
+    // What the flush leaves behind is freed after the lock is let go.
+    IniDocument spentDocument;
+    QList<Change> spentChanges;
     // A lock taken ahead is let go at the end, whatever the flush does.
     std::optional<Prepared> ahead = std::exchange(m_prepared, std::nullopt);
     if (m_pending.isEmpty())
@@ -429,16 +496,21 @@ bool IniSettingsStore::flush()
     // Unchanged since this store last read or wrote it: the document it
     // shows is that file with the changes on top.
     const bool unchanged = onDisk == m_base;
-    IniDocument changed;
+    QByteArray bytes;
     if (unchanged) {
-        catchUp();
+        // A section replaced whole last (the quit's posters) is written
+        // straight into the bytes; the document is not made to show it.
+        const Change &last = m_pending.back();
+        const bool replacedLast = last.kind == Change::ReplaceSection && m_applied < m_pending.size();
+        catchUp(replacedLast ? m_pending.size() - 1 : m_pending.size());
+        bytes = replacedLast ? m_doc.bytesWithSectionReplaced(last.section, last.entries) : m_doc.toBytes();
     } else {
-        changed = IniDocument::parse(*onDisk);
+        IniDocument changed = IniDocument::parse(*onDisk);
         for (const Change &change : std::as_const(m_pending))
             apply(changed, change);
+        bytes = changed.toBytes();
+        spentDocument = std::move(changed);
     }
-    IniDocument &doc = unchanged ? m_doc : changed;
-    const QByteArray bytes = doc.toBytes();
     if (!readsBackAsChanged(bytes)) {
         m_error = problem(QStringLiteral(
             "its text is damaged so that new lines would not read back; it was left as it is"));
@@ -448,10 +520,10 @@ bool IniSettingsStore::flush()
         return false;
     // The store shows the file as it now reads, made again when next
     // needed (after the quit's flush, never).
-    m_doc = IniDocument();
+    spentDocument = std::exchange(m_doc, IniDocument());
     m_base = bytes;
     m_reread = true;
-    m_pending.clear();
+    spentChanges = std::exchange(m_pending, {});
     m_applied = 0;
     m_error.clear();
     return true;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLockFile>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,7 @@ public:
     bool save(const QString &section, const QString &key, const QString &text) override;
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;
+    void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries) override;
     // Takes the file's lock and reads the file, for the flush that follows
     // (which lets the lock go).
     void prepareFlush() override;
@@ -53,10 +55,11 @@ public:
 
 private:
     struct Change {
-        enum Kind { Set, RemoveKey, RemoveSection } kind;
+        enum Kind { Set, RemoveKey, RemoveSection, ReplaceSection } kind;
         QString section;
         QString key;
         QString text;
+        QList<std::pair<QString, QString>> entries; // of ReplaceSection
     };
     // What a flush finds under the lock: the file's bytes with the lock
     // held, or why there are none.
@@ -67,8 +70,9 @@ private:
     };
     Prepared lockAndRead() const;
     static void apply(IniDocument &doc, const Change &change);
-    // Brings the document this store shows up to the pending changes.
-    void catchUp() const;
+    // Brings the document this store shows up to the pending changes
+    // before upTo.
+    void catchUp(qsizetype upTo = std::numeric_limits<qsizetype>::max()) const;
     // The file's bytes (empty when it does not exist), or nothing when it
     // cannot be read.
     std::optional<QByteArray> readFile(QString &error) const;

@@ -20,13 +20,19 @@ PosterRecord PosterRecord::read(const SettingsStore &settings, int number)
 
 QList<std::pair<QString, QString>> PosterRecord::entries(int number) const
 {
-    return {
-        {store::posterKey(store::LastPicture, number), picture},
-        {store::posterKey(store::BlendFunction.name, number), QString::number(opacity)},
-        {store::posterKey(store::Top.name, number), store::singleToText(top)},
-        {store::posterKey(store::Left.name, number), store::singleToText(left)},
-        {store::posterKey(store::ZPosition.name, number), QString::number(placementCode(placement))},
-    };
+    QList<std::pair<QString, QString>> entries;
+    appendEntries(entries, number);
+    return entries;
+}
+
+void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &entries, int number) const
+{
+    entries.append({store::posterKey(store::LastPicture, number), picture});
+    entries.append({store::posterKey(store::BlendFunction.name, number), QString::number(opacity)});
+    entries.append({store::posterKey(store::Top.name, number), store::singleToText(top)});
+    entries.append({store::posterKey(store::Left.name, number), store::singleToText(left)});
+    entries.append(
+        {store::posterKey(store::ZPosition.name, number), QString::number(placementCode(placement))});
 }
 
 void PosterRecord::write(SettingsStore &settings, int number) const
@@ -42,14 +48,15 @@ int storedPosterCount(const SettingsStore &settings)
         settings.read(store::settingSection(), QLatin1String(store::PosterCount.name)));
 }
 
-void clearStoredPosters(SettingsStore &settings)
+void saveStoredPosters(SettingsStore &settings, const QList<std::pair<int, PosterRecord>> &posters)
 {
-    settings.deleteSection(store::settingSection());
-}
-
-void writePosterCount(SettingsStore &settings, int count)
-{
-    settings.save(store::settingSection(), QLatin1String(store::PosterCount.name), QString::number(count));
+    // Five keys a poster and the count, written as one section.
+    QList<std::pair<QString, QString>> entries;
+    entries.reserve(posters.size() * 5 + 1);
+    for (const auto &[number, record] : posters)
+        record.appendEntries(entries, number);
+    entries.append({QLatin1String(store::PosterCount.name), QString::number(posters.size())});
+    settings.replaceSection(store::settingSection(), entries);
 }
 
 } // namespace qv

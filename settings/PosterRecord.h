@@ -28,6 +28,7 @@ struct PosterRecord {
     // The keys and texts that store the poster under number, in the order
     // they are written.
     QList<std::pair<QString, QString>> entries(int number) const;
+    void appendEntries(QList<std::pair<QString, QString>> &entries, int number) const;
     // Saves the poster under number, into the store's pending changes.
     void write(SettingsStore &store, int number) const;
 
@@ -36,9 +37,8 @@ struct PosterRecord {
 
 // How many posters the last quit saved, within what the table holds.
 int storedPosterCount(const SettingsStore &store);
-// Replaces every saved poster: the section goes, and the count is written
-// once the posters are (writePosterCount).
-void clearStoredPosters(SettingsStore &store);
-void writePosterCount(SettingsStore &store, int count);
+// Replaces every saved poster with these, each under its number, and the
+// count with theirs.
+void saveStoredPosters(SettingsStore &store, const QList<std::pair<int, PosterRecord>> &posters);
 
 } // namespace qv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace qv
 {
@@ -21,6 +24,15 @@ public:
     virtual bool deleteKey(const QString &section, const QString &key) = 0;
     // Removes a section with all its keys; false when it was absent.
     virtual bool deleteSection(const QString &section) = 0;
+    // The section's keys become these (key, text) pairs, in this order:
+    // every other key of it is removed. Of a key named twice the later text
+    // is read.
+    virtual void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries)
+    {
+        deleteSection(section);
+        for (const auto &[key, text] : entries)
+            save(section, key, text);
+    }
     // Gets ready for a flush that comes soon, while the caller waits on
     // something else: a store may take its lock and read its file now.
     virtual void prepareFlush() {}

@@ -3,6 +3,7 @@
 #include "core/Rounding.h"
 
 #include <QLocale>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <charconv>
@@ -17,11 +18,7 @@ QString posterKey(const char *name, int number)
     // A quit names five keys for every poster.
     char digits[12];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    const QLatin1StringView prefix(name);
-    QString key;
-    key.reserve(prefix.size() + (end - digits));
-    key.append(prefix).append(QLatin1StringView(digits, end - digits));
-    return key;
+    return QLatin1StringView(name) % QLatin1StringView(digits, end - digits);
 }
 
 std::optional<double> toDouble(const QString &text)

@@ -14,19 +14,19 @@ using namespace qv;
 
 namespace
 {
-// A store whose saves of one key fail.
+// A store whose replacement of one section fails.
 class FailingStore : public IniSettingsStore
 {
 public:
-    FailingStore(const QString &path, QString failingKey)
-        : IniSettingsStore(path), m_failing(std::move(failingKey))
+    FailingStore(const QString &path, QString failingSection)
+        : IniSettingsStore(path), m_failing(std::move(failingSection))
     {
     }
-    bool save(const QString &section, const QString &key, const QString &text) override
+    void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries) override
     {
-        if (key == m_failing)
+        if (section == m_failing)
             throw std::runtime_error("refused");
-        return IniSettingsStore::save(section, key, text);
+        IniSettingsStore::replaceSection(section, entries);
     }
 
 private:
@@ -194,17 +194,20 @@ void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("3")), QStringLiteral("/c.jpg"));
 }
 
+// The posters cannot be written: the quit still ends the program, and the
+// store keeps the posters it had, none of them half replaced.
 void ClosingTest::quitPassesOverAFailingSave()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left1=600")});
-    env.store = std::make_unique<FailingStore>(env.storePath(), QStringLiteral("Top0"));
-    env.start().quit();
+    env.store = std::make_unique<FailingStore>(env.storePath(), QStringLiteral("Setting"));
+    auto &table = env.start();
+    table.openPoster(0)->setLeftTwips(900);
+    table.quit();
     QCOMPARE(env.ended, 1);
     const auto store = env.reopenStore();
-    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Top0"), QStringLiteral("none")),
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left0"), QStringLiteral("none")),
              QStringLiteral("none"));
-    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left0")), QStringLiteral("10"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left1")), QStringLiteral("600"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("2"));
 }

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void valuesCrossBothWays();
     void filesReadAsQtReadsThem_data();
     void filesReadAsQtReadsThem();
+    void aReplacedSectionIsReadBackLineByLine_data();
+    void aReplacedSectionIsReadBackLineByLine();
     void serialisedValuesAreNotUnpacked();
     void editsTouchOnlyTheirLines_data();
     void editsTouchOnlyTheirLines();
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void flushKeepsWhatOthersWrote();
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
+    void whatWouldNotReadBackIsNotWritten_data();
     void whatWouldNotReadBackIsNotWritten();
     void lockTakenAhead_data();
     void lockTakenAhead();
@@ -169,6 +172,36 @@ void StoreTest::filesReadAsQtReadsThem()
     QVERIFY(!values[1].isValid());
 }
 
+// What a flush checks of the section it replaced whole: the bytes give the
+// section (with its subsections) exactly these keys, in this order.
+void StoreTest::aReplacedSectionIsReadBackLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("readsAs"); // the entries A=1, B="x y", A=2
+    const QByteArray lines = "A=1\nB=\"x y\"\nA=2\n";
+    QTest::newRow("as written") << QByteArray("[Other]\nA=0\n[S]\n" + lines + "[T]\nB=0\n") << true;
+    QTest::newRow("keys spelled otherwise") << QByteArray("[S]\n%41=1\nB = x y \n%41=2\n") << true;
+    QTest::newRow("a key missing") << QByteArray("[S]\nA=1\nA=2\n") << false;
+    QTest::newRow("a key left over") << QByteArray("[S]\n" + lines + "C=3\n") << false;
+    QTest::newRow("another text") << QByteArray("[S]\nA=1\nB=x\nA=2\n") << false;
+    QTest::newRow("another order") << QByteArray("[S]\nB=\"x y\"\nA=1\nA=2\n") << false;
+    QTest::newRow("under two headers") << QByteArray("[S]\nA=1\nB=\"x y\"\n[S]\nA=2\n") << false;
+    QTest::newRow("a key of a subsection") << QByteArray("[S]\n" + lines + "[S\\sub]\nC=3\n") << false;
+    QTest::newRow("a general key in the section") << QByteArray("S\\C=3\n[S]\n" + lines) << false;
+    QTest::newRow("taken in by an open quote") << QByteArray("[T]\nk=\"v\n[S]\n" + lines) << false;
+    QTest::newRow("a typed value") << QByteArray("[S]\nA=1\nB=@ByteArray(x y)\nA=2\n") << false;
+}
+
+void StoreTest::aReplacedSectionIsReadBackLineByLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, readsAs);
+    const QList<std::pair<QString, QString>> entries{{QStringLiteral("A"), QStringLiteral("1")},
+                                                     {QStringLiteral("B"), QStringLiteral("x y")},
+                                                     {QStringLiteral("A"), QStringLiteral("2")}};
+    QCOMPARE(IniDocument::sectionReadsAs(file, QStringLiteral("S"), entries), readsAs);
+}
+
 void StoreTest::serialisedValuesAreNotUnpacked()
 {
     QTemporaryDir dir;
@@ -238,13 +271,31 @@ void StoreTest::editsTouchOnlyTheirLines()
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), after);
     QCOMPARE(readByStore(path, QStringLiteral("Other"), QStringLiteral("k")), otherBefore);
+
+    // The quit writes its section whole, with the same bytes as a removal
+    // and a save of each key (where no key of it stays in place), whether
+    // the store showed the replacement before the flush or not.
+    if (tag == QLatin1String("a changed key keeps its place"))
+        return;
+    for (const bool readFirst : {false, true}) {
+        writeAll(path, before);
+        IniSettingsStore replacing(path);
+        replacing.replaceSection(QStringLiteral("Setting"),
+                                 {{QStringLiteral("Top0"), QStringLiteral("900")},
+                                  {QStringLiteral("PosterCount"), QStringLiteral("1")}});
+        if (readFirst)
+            QCOMPARE(replacing.read(QStringLiteral("Setting"), QStringLiteral("Top0")),
+                     QStringLiteral("900"));
+        QVERIFY(replacing.flush());
+        QCOMPARE(readAll(path), after);
+    }
 }
 
 // What the store reads between flushes is the file with every change made
 // since, in the order made.
 void StoreTest::changesShowBeforeTheFlush_data()
 {
-    QTest::addColumn<QStringList>("steps"); // "save K V", "delete K", "clear": in [S]
+    QTest::addColumn<QStringList>("steps"); // "save K V", "delete K", "clear", "replace K=V...": in [S]
     QTest::addColumn<QStringList>("reads"); // "K=V" or "K" for absent
     QTest::addColumn<bool>("lastResult");   // what the last step returned
     QTest::newRow("a saved key") << QStringList{"save A new"} << QStringList{"A=new", "B=file"} << true;
@@ -258,6 +309,14 @@ void StoreTest::changesShowBeforeTheFlush_data()
     QTest::newRow("cleared twice") << QStringList{"clear", "clear"} << QStringList{"A", "B"} << false;
     QTest::newRow("saved into a cleared section, then cleared")
         << QStringList{"clear", "save A new", "clear"} << QStringList{"A"} << true;
+    QTest::newRow("replaced") << QStringList{"replace A=new C=new"} << QStringList{"A=new", "B", "C=new"}
+                              << true;
+    QTest::newRow("replaced, a key named twice")
+        << QStringList{"replace A=one B=x A=two"} << QStringList{"A=two", "B=x"} << true;
+    QTest::newRow("saved, then replaced")
+        << QStringList{"save C new", "replace A=x"} << QStringList{"A=x", "B", "C"} << true;
+    QTest::newRow("replaced, then saved")
+        << QStringList{"replace A=x", "save B new"} << QStringList{"A=x", "B=new"} << true;
 }
 
 void StoreTest::changesShowBeforeTheFlush()
@@ -277,7 +336,13 @@ void StoreTest::changesShowBeforeTheFlush()
             result = store.save(section, word[1], word[2]);
         else if (word[0] == QLatin1String("delete"))
             result = store.deleteKey(section, word[1]);
-        else
+        else if (word[0] == QLatin1String("replace")) {
+            QList<std::pair<QString, QString>> entries;
+            for (const QString &entry : word.mid(1))
+                entries.append({entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1)});
+            store.replaceSection(section, entries);
+            result = true;
+        } else
             result = store.deleteSection(section);
     }
     QCOMPARE(result, lastResult);
@@ -348,13 +413,26 @@ void StoreTest::lockHeldElsewhere()
 // A value that cannot be written so that it reads back (half of a UTF-16
 // surrogate pair has no UTF-8) is refused: the file stays as it was, with
 // nothing beside it.
+void StoreTest::whatWouldNotReadBackIsNotWritten_data()
+{
+    QTest::addColumn<bool>("wholeSection");
+    QTest::newRow("a key saved") << false;
+    QTest::newRow("a section replaced") << true;
+}
+
 void StoreTest::whatWouldNotReadBackIsNotWritten()
 {
+    QFETCH(bool, wholeSection);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     writeAll(path, "[S]\nA=file\n");
     IniSettingsStore store(path);
-    store.save(QStringLiteral("S"), QStringLiteral("A"), QString::fromUtf16(u"/p/\xD83Dx.jpg", 9));
+    const QString broken = QString::fromUtf16(u"/p/\xD83Dx.jpg", 9);
+    if (wholeSection)
+        store.replaceSection(QStringLiteral("S"),
+                             {{QStringLiteral("B"), QStringLiteral("b")}, {QStringLiteral("A"), broken}});
+    else
+        store.save(QStringLiteral("S"), QStringLiteral("A"), broken);
     QVERIFY(!store.flush());
     QVERIFY2(store.errorString().contains(QLatin1String("damaged")), qPrintable(store.errorString()));
     QCOMPARE(readAll(path), QByteArray("[S]\nA=file\n"));
