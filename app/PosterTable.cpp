@@ -239,7 +239,8 @@ bool PosterTable::writeStore()
     // Everything is written to the store in memory and reaches the disk with
     // the one flush at the end, as one atomic replacement of the file.
     // Where every open window stands, asked of the window system in one go;
-    // it answers while the store takes its lock and reads its file.
+    // it answers while the store takes its lock and reads its file and the
+    // posters are written down as the program has them.
     QList<const QWidget *> open;
     for (const PosterWindow *poster : m_posters) {
         if (poster)
@@ -248,20 +249,26 @@ bool PosterTable::writeStore()
     WindowSystem::PositionAnswers answers;
     passOver([&] { answers = m_windowSystem.askPositions(open); });
     passOver([&] { m_store.prepareFlush(); });
-    QList<QPointF> positions;
     passOver([&] {
-        if (answers)
-            positions = answers();
-    });
-    passOver([&] {
+        // The posters where the program has them until the answers come.
         QList<std::pair<int, PosterRecord>> records;
         records.reserve(open.size());
-        for (qsizetype k = 0; k < open.size(); ++k) {
-            const auto *poster = static_cast<const PosterWindow *>(open[k]);
-            const QPointF at = k < positions.size() ? positions[k] : QPointF(poster->geometry().topLeft());
-            records.append({poster->posterNumber(), poster->record(at)});
+        for (const QWidget *window : std::as_const(open)) {
+            const auto *poster = static_cast<const PosterWindow *>(window);
+            records.append({poster->posterNumber(), poster->record(QPointF(poster->geometry().topLeft()))});
         }
-        saveStoredPosters(m_store, records);
+        StoredPosters stored(records);
+        QList<QPointF> positions;
+        passOver([&] {
+            if (answers)
+                positions = answers();
+        });
+        for (qsizetype k = 0; k < std::min(positions.size(), open.size()); ++k) {
+            const PosterRecord there = static_cast<const PosterWindow *>(open[k])->record(positions[k]);
+            if (there.top != records[k].second.top || there.left != records[k].second.left)
+                stored.setPosition(k, there.top, there.left);
+        }
+        stored.save(m_store);
     });
     bool saved = false;
     passOver([&] { saved = m_store.flush(); });

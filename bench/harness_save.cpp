@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
             record.placement = posters[i]->placement();
             records.append({posters[i]->posterNumber(), record});
         }
-        qv::saveStoredPosters(store, records);
+        qv::StoredPosters(records).save(store);
         store.flush();
         storeOnly = bench::nowMs() - t0;
     }

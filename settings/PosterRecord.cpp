@@ -48,15 +48,31 @@ int storedPosterCount(const SettingsStore &settings)
         settings.read(store::settingSection(), QLatin1String(store::PosterCount.name)));
 }
 
-void saveStoredPosters(SettingsStore &settings, const QList<std::pair<int, PosterRecord>> &posters)
+namespace
 {
-    // Five keys a poster and the count, written as one section.
-    QList<std::pair<QString, QString>> entries;
-    entries.reserve(posters.size() * 5 + 1);
+// Where each poster's position is among its five entries.
+constexpr qsizetype EntriesPerPoster = 5;
+constexpr qsizetype TopEntry = 2;
+constexpr qsizetype LeftEntry = 3;
+} // namespace
+
+StoredPosters::StoredPosters(const QList<std::pair<int, PosterRecord>> &posters)
+{
+    m_entries.reserve(posters.size() * EntriesPerPoster + 1);
     for (const auto &[number, record] : posters)
-        record.appendEntries(entries, number);
-    entries.append({QLatin1String(store::PosterCount.name), QString::number(posters.size())});
-    settings.replaceSection(store::settingSection(), entries);
+        record.appendEntries(m_entries, number);
+    m_entries.append({QLatin1String(store::PosterCount.name), QString::number(posters.size())});
+}
+
+void StoredPosters::setPosition(qsizetype index, float top, float left)
+{
+    m_entries[index * EntriesPerPoster + TopEntry].second = store::singleToText(top);
+    m_entries[index * EntriesPerPoster + LeftEntry].second = store::singleToText(left);
+}
+
+void StoredPosters::save(SettingsStore &settings) const
+{
+    settings.replaceSection(store::settingSection(), m_entries);
 }
 
 } // namespace qv

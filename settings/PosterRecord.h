@@ -37,8 +37,20 @@ struct PosterRecord {
 
 // How many posters the last quit saved, within what the table holds.
 int storedPosterCount(const SettingsStore &store);
-// Replaces every saved poster with these, each under its number, and the
-// count with theirs.
-void saveStoredPosters(SettingsStore &store, const QList<std::pair<int, PosterRecord>> &posters);
+// What the quit saves: every poster under its number, and their count. Made
+// while the window system still says where the posters stand; a poster it
+// puts elsewhere gets that position before the posters are saved.
+class StoredPosters
+{
+public:
+    explicit StoredPosters(const QList<std::pair<int, PosterRecord>> &posters);
+    // The position of the poster at index in the list given.
+    void setPosition(qsizetype index, float top, float left);
+    // Replaces every saved poster with these.
+    void save(SettingsStore &store) const;
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
+};
 
 } // namespace qv

@@ -64,6 +64,19 @@ private:
     QHash<const QWidget *, std::pair<QPoint, QPoint>> m_moved;
 };
 
+// A window system that has one window somewhere else than the program
+// thinks, and never said so: another program moved it.
+class MovedUnheard : public RecordingWindowSystem
+{
+public:
+    QPointF windowPosition(const QWidget *window) const override
+    {
+        const QPointF at(window->geometry().topLeft());
+        return window == moved ? at + QPointF(40, -20) : at;
+    }
+    const QWidget *moved = nullptr;
+};
+
 QString stored(TestEnv &env, const QString &key)
 {
     return env.reopenStore()->read(QStringLiteral("Setting"), key);
@@ -105,6 +118,7 @@ private Q_SLOTS:
     void iconifiedComesBack();
     void deviceRoundTrip_data();
     void deviceRoundTrip();
+    void quitSavesWhereTheWindowSystemSays();
 };
 
 // --- Device and logical pixels ---------------------------------------------------
@@ -565,6 +579,27 @@ void PositionsTest::deviceRoundTrip()
         QCOMPARE(stored(env, QStringLiteral("Left0")), left);
         QCOMPARE(stored(env, QStringLiteral("Top0")), top);
     }
+}
+
+// The quit writes the posters down as the program has them while the window
+// system answers where they stand; where it says otherwise, it is right.
+void PositionsTest::quitSavesWhereTheWindowSystemSays()
+{
+    MovedUnheard services;
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left0=1500"),
+              QStringLiteral("Setting/Top0=1500"), QStringLiteral("Setting/Left1=3000"),
+              QStringLiteral("Setting/Top1=3000")});
+    env.table = std::make_unique<PosterTable>(services, *env.store, env.prompts);
+    env.table->setEndProgram([&env](int status) { env.endStatus = status; });
+    env.table->restoreAll();
+    services.moved = env.table->openPoster(1);
+    env.table->quit();
+    QCOMPARE(env.endStatus, 0);
+    QCOMPARE(stored(env, QStringLiteral("Left0")), QStringLiteral("1500"));
+    QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("1500"));
+    QCOMPARE(stored(env, QStringLiteral("Left1")), QStringLiteral("3600"));
+    QCOMPARE(stored(env, QStringLiteral("Top1")), QStringLiteral("2700"));
 }
 
 QTEST_MAIN(PositionsTest)
