@@ -595,9 +595,12 @@ WindowSystem::PositionAnswers X11WindowSystem::askPositions(const QList<const QW
     cookies.reserve(windows.size());
     for (const QWidget *window : windows) {
         xcb_translate_coordinates_cookie_t cookie{0};
+        // The root's corner in the window's coordinates: the server looks
+        // for the child at that point among the window's children (none),
+        // not among every window on the root.
         if (ask && window->isVisible())
-            cookie = xcb_translate_coordinates(m_x->conn, static_cast<xcb_window_t>(window->winId()),
-                                               m_x->root, 0, 0);
+            cookie = xcb_translate_coordinates(m_x->conn, m_x->root,
+                                               static_cast<xcb_window_t>(window->winId()), 0, 0);
         cookies.append(cookie);
     }
     if (ask)
@@ -612,7 +615,7 @@ WindowSystem::PositionAnswers X11WindowSystem::askPositions(const QList<const QW
             QPointF position = QtWindowSystem::windowPosition(windows[i]);
             if (cookies[i].sequence != 0) {
                 if (auto *reply = xcb_translate_coordinates_reply(m_x->conn, cookies[i], nullptr)) {
-                    position = deviceToLogical(QPointF(reply->dst_x, reply->dst_y), screens);
+                    position = deviceToLogical(QPointF(-int(reply->dst_x), -int(reply->dst_y)), screens);
                     std::free(reply);
                 }
             }
