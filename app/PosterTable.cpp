@@ -34,6 +34,8 @@ PosterTable::PosterTable(WindowSystem &windowSystem, SettingsStore &store, Promp
           std::_Exit(status);
       })
 {
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.callOnTimeout([this] { prepareSave(); });
 }
 
 PosterTable::~PosterTable()
@@ -52,6 +54,37 @@ void PosterTable::restoreAll()
     --m_creating;
     finishPendingQuit();
     openWaitingPictures();
+    // As soon as the start-up is done.
+    m_prepareTimer.start(0);
+}
+
+void PosterTable::posterChanged()
+{
+    // A poster being set up changes as it is restored; the start-up makes
+    // the store ready once they all are.
+    if (m_creating == 0 && !m_quit)
+        m_prepareTimer.start(PrepareDelayMs);
+}
+
+QList<std::pair<int, PosterRecord>> PosterTable::currentRecords() const
+{
+    QList<std::pair<int, PosterRecord>> records;
+    records.reserve(m_openCount);
+    for (const PosterWindow *poster : m_posters) {
+        if (poster)
+            records.append({poster->posterNumber(), poster->record(QPointF(poster->geometry().topLeft()))});
+    }
+    return records;
+}
+
+void PosterTable::prepareSave()
+{
+    if (m_quit)
+        return;
+    QList<std::pair<int, PosterRecord>> records = currentRecords();
+    StoredPosters stored(records);
+    stored.prepare(m_store);
+    m_preparedSave = PreparedSave{std::move(records), std::move(stored)};
 }
 
 void PosterTable::finishPendingQuit()
@@ -91,6 +124,7 @@ void PosterTable::newPoster()
         return;
     }
     createPoster();
+    posterChanged();
 }
 
 void PosterTable::openAsNewPosters(const QStringList &paths)
@@ -180,6 +214,7 @@ void PosterTable::closePoster(int windowNumber)
     // box): it goes once they have returned.
     poster->hide();
     poster->deleteLater();
+    posterChanged();
 }
 
 void PosterTable::saveAndQuit(QuitBy by)
@@ -250,14 +285,11 @@ bool PosterTable::writeStore()
     passOver([&] { answers = m_windowSystem.askPositions(open); });
     passOver([&] { m_store.prepareFlush(); });
     passOver([&] {
-        // The posters where the program has them until the answers come.
-        QList<std::pair<int, PosterRecord>> records;
-        records.reserve(open.size());
-        for (const QWidget *window : std::as_const(open)) {
-            const auto *poster = static_cast<const PosterWindow *>(window);
-            records.append({poster->posterNumber(), poster->record(QPointF(poster->geometry().topLeft()))});
-        }
-        StoredPosters stored(records);
+        // The posters where the program has them until the answers come;
+        // as the store was made ready for them, when nothing has changed.
+        const QList<std::pair<int, PosterRecord>> records = currentRecords();
+        const bool asPrepared = m_preparedSave && m_preparedSave->records == records;
+        StoredPosters stored = asPrepared ? m_preparedSave->stored : StoredPosters(records);
         QList<QPointF> positions;
         passOver([&] {
             if (answers)

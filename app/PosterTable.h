@@ -3,14 +3,17 @@
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "poster/PosterOwner.h"
+#include "settings/PosterRecord.h"
 #include "settings/StoreLayout.h"
 #include "ui/CompositorNotice.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv
 {
@@ -55,6 +58,7 @@ public:
     void quit() override { saveAndQuit(QuitBy::User); }
     void editOpacity(PosterWindow &poster) override;
     int openPosterCount() const override { return m_openCount; }
+    void posterChanged() override;
 
     // Who ends the program: the user (a command, the last poster's close)
     // or the system (a signal, the session's end), which must not wait for
@@ -98,6 +102,11 @@ private:
     void openWaitingPictures();
     // True when the store took every poster.
     bool writeStore();
+    // Every open poster as the program has it.
+    QList<std::pair<int, PosterRecord>> currentRecords() const;
+    // Gets the store ready for a quit that finds the posters as they are
+    // now, while nothing waits: such a quit writes what was made here.
+    void prepareSave();
     void endProgram();
     void finishPendingQuit();
 
@@ -121,6 +130,14 @@ private:
     bool m_tellingUser = false;    // the quit's failure message is open
     QStringList m_waitingPictures; // to open as new posters
     bool m_openingPictures = false;
+    // The posters the store was last made ready for, and what it saves.
+    struct PreparedSave {
+        QList<std::pair<int, PosterRecord>> records;
+        StoredPosters stored;
+    };
+    std::optional<PreparedSave> m_preparedSave;
+    static constexpr int PrepareDelayMs = 1000;
+    QTimer m_prepareTimer; // a while after the last change
 };
 
 } // namespace qv

@@ -37,6 +37,9 @@ public:
     virtual void editOpacity(PosterWindow &poster) = 0;
     // How many posters are open, for the poster's menu.
     virtual int openPosterCount() const = 0;
+    // Something the store keeps of this poster changed: its place, opacity
+    // or placement.
+    virtual void posterChanged() = 0;
 
 protected:
     ~PosterOwner() = default;

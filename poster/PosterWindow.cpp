@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace qv
 {
 
@@ -194,8 +196,10 @@ float PosterWindow::heightTwips() const
 
 void PosterWindow::followMove(QPointF pixel)
 {
-    m_left = leftTwipsAt(pixel);
-    m_top = topTwipsAt(pixel);
+    const float left = std::exchange(m_left, leftTwipsAt(pixel));
+    const float top = std::exchange(m_top, topTwipsAt(pixel));
+    if (left != m_left || top != m_top)
+        m_owner.posterChanged();
 }
 
 QRect PosterWindow::placeInPixels() const
@@ -212,6 +216,7 @@ void PosterWindow::keepOnScreen(const QList<ScreenArea> &screens)
     m_left = static_cast<float>(to.x() * m_tpp.x);
     m_top = static_cast<float>(to.y() * m_tpp.y);
     placeWindow();
+    m_owner.posterChanged();
 }
 
 // Each edge keeps the other's place as the window reports it.
@@ -220,6 +225,7 @@ void PosterWindow::setTopTwips(float twips)
     m_left = leftTwips();
     m_top = twips;
     placeWindow();
+    m_owner.posterChanged();
 }
 
 void PosterWindow::setLeftTwips(float twips)
@@ -227,6 +233,7 @@ void PosterWindow::setLeftTwips(float twips)
     m_top = topTwips();
     m_left = twips;
     placeWindow();
+    m_owner.posterChanged();
 }
 
 void PosterWindow::setWidthTwips(float twips)
@@ -249,6 +256,7 @@ void PosterWindow::setOpacity(quint8 alpha)
 {
     m_opacity = alpha;
     showOpacity();
+    m_owner.posterChanged();
 }
 
 void PosterWindow::showOpacity()
@@ -310,6 +318,7 @@ void PosterWindow::toggleTranslucency()
     showOpacity();
     m_translucent = !m_translucent;
     showMarks();
+    m_owner.posterChanged();
 }
 
 // Ctrl and the wheel over a translucent poster step its opacity; the wheel
@@ -327,7 +336,8 @@ void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardMo
 
 void PosterWindow::setPlacement(Placement placement)
 {
-    m_placement = placement;
+    if (std::exchange(m_placement, placement) != placement)
+        m_owner.posterChanged();
     showMarks();
     m_services.windowSystem.setStacking(this, stackingFor(placement));
 }

@@ -358,6 +358,30 @@ bool fallsIn(const QString &section, const QString &key, const QString &prefix)
 
 } // namespace
 
+void IniSettingsStore::prepareReplacement(const QString &section,
+                                          const QList<std::pair<QString, QString>> &entries)
+{
+    m_ready.reset();
+    if (!m_pending.isEmpty() || section.isEmpty())
+        return;
+    catchUp();
+    QByteArray bytes = m_doc.bytesWithSectionReplaced(section, entries);
+    if (IniDocument::sectionReadsAs(bytes, section, entries))
+        m_ready = Replacement{m_base, section, entries, std::move(bytes)};
+}
+
+std::optional<QByteArray> IniSettingsStore::readyBytes() const
+{
+    // The same entries are most often the same list, compared at once.
+    if (!m_ready || m_pending.size() != 1 || m_ready->base != m_base)
+        return std::nullopt;
+    const Change &change = m_pending.front();
+    if (change.kind != Change::ReplaceSection || change.section != m_ready->section ||
+        change.entries != m_ready->entries)
+        return std::nullopt;
+    return m_ready->bytes;
+}
+
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
     // The last section replaced whole, when no change after it touches it,
@@ -497,7 +521,10 @@ bool IniSettingsStore::flush()
     // shows is that file with the changes on top.
     const bool unchanged = onDisk == m_base;
     QByteArray bytes;
-    if (unchanged) {
+    const std::optional<QByteArray> ready = unchanged ? readyBytes() : std::nullopt;
+    if (ready) {
+        bytes = *ready;
+    } else if (unchanged) {
         // A section replaced whole last (the quit's posters) is written
         // straight into the bytes; the document is not made to show it.
         const Change &last = m_pending.back();
@@ -511,7 +538,7 @@ bool IniSettingsStore::flush()
         bytes = changed.toBytes();
         spentDocument = std::move(changed);
     }
-    if (!readsBackAsChanged(bytes)) {
+    if (!ready && !readsBackAsChanged(bytes)) {
         m_error = problem(QStringLiteral(
             "its text is damaged so that new lines would not read back; it was left as it is"));
         return false;
@@ -520,6 +547,7 @@ bool IniSettingsStore::flush()
         return false;
     // The store shows the file as it now reads, made again when next
     // needed (after the quit's flush, never).
+    m_ready.reset();
     spentDocument = std::exchange(m_doc, IniDocument());
     m_base = bytes;
     m_reread = true;

@@ -75,4 +75,9 @@ void StoredPosters::save(SettingsStore &settings) const
     settings.replaceSection(store::settingSection(), m_entries);
 }
 
+void StoredPosters::prepare(SettingsStore &settings) const
+{
+    settings.prepareReplacement(store::settingSection(), m_entries);
+}
+
 } // namespace qv

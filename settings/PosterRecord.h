@@ -48,6 +48,8 @@ public:
     void setPosition(qsizetype index, float top, float left);
     // Replaces every saved poster with these.
     void save(SettingsStore &store) const;
+    // Gets the store ready for a save of these (SettingsStore::prepareReplacement).
+    void prepare(SettingsStore &store) const;
 
 private:
     QList<std::pair<QString, QString>> m_entries;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <utility>
 
@@ -32,6 +33,13 @@ public:
         deleteSection(section);
         for (const auto &[key, text] : entries)
             save(section, key, text);
+    }
+    // Gets ready, while nothing waits, for a flush whose only change will be
+    // this replacement: such a flush then has its bytes made already.
+    virtual void prepareReplacement(const QString &section, const QList<std::pair<QString, QString>> &entries)
+    {
+        Q_UNUSED(section);
+        Q_UNUSED(entries);
     }
     // Gets ready for a flush that comes soon, while the caller waits on
     // something else: a store may take its lock and read its file now.

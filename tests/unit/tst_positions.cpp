@@ -118,6 +118,7 @@ private Q_SLOTS:
     void iconifiedComesBack();
     void deviceRoundTrip_data();
     void deviceRoundTrip();
+    void quitSavesWhereTheWindowSystemSays_data();
     void quitSavesWhereTheWindowSystemSays();
 };
 
@@ -582,9 +583,18 @@ void PositionsTest::deviceRoundTrip()
 }
 
 // The quit writes the posters down as the program has them while the window
-// system answers where they stand; where it says otherwise, it is right.
+// system answers where they stand; where it says otherwise, it is right,
+// also when the store was made ready for the posters as they were.
+void PositionsTest::quitSavesWhereTheWindowSystemSays_data()
+{
+    QTest::addColumn<bool>("storeReady");
+    QTest::newRow("the quit writes it all") << false;
+    QTest::newRow("the store was made ready") << true;
+}
+
 void PositionsTest::quitSavesWhereTheWindowSystemSays()
 {
+    QFETCH(bool, storeReady);
     MovedUnheard services;
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left0=1500"),
@@ -593,6 +603,8 @@ void PositionsTest::quitSavesWhereTheWindowSystemSays()
     env.table = std::make_unique<PosterTable>(services, *env.store, env.prompts);
     env.table->setEndProgram([&env](int status) { env.endStatus = status; });
     env.table->restoreAll();
+    if (storeReady)
+        QCoreApplication::processEvents(); // the start-up's preparation
     services.moved = env.table->openPoster(1);
     env.table->quit();
     QCOMPARE(env.endStatus, 0);
