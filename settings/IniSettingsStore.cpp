@@ -502,7 +502,8 @@ void IniSettingsStore::prepareFlush()
 
 bool IniSettingsStore::flush()
 {
-    // What the flush leaves behind is freed after the lock is let go.
+    // What the flush leaves behind is freed after the lock is let go (made
+    // before it, these go after it).
     IniDocument spentDocument;
     QList<Change> spentChanges;
     // A lock taken ahead is let go at the end, whatever the flush does.
