@@ -85,6 +85,7 @@ void PosterWindow::runCommand(MenuItem item, int place)
 bool PosterWindow::openPicture(const QString &path)
 {
     m_pictureFile = path;
+    m_owner.posterChanged();
     return showPictureFile();
 }
 
@@ -126,6 +127,7 @@ bool PosterWindow::openChosenPicture(const QString &path)
     // The name is the poster's from now on, even when the file turns out
     // to be missing: the next quit saves it.
     m_pictureFile = path;
+    m_owner.posterChanged();
     if (!fileLength(m_pictureFile)) {
         m_services.prompts.critical(this, text::chosenFileMissing(), text::appTitle());
         return false;

@@ -37,8 +37,8 @@ public:
     virtual void editOpacity(PosterWindow &poster) = 0;
     // How many posters are open, for the poster's menu.
     virtual int openPosterCount() const = 0;
-    // Something the store keeps of this poster changed: its place, opacity
-    // or placement.
+    // Something the store keeps of this poster changed: its picture, place,
+    // opacity or placement.
     virtual void posterChanged() = 0;
 
 protected:
