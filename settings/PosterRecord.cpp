@@ -18,13 +18,6 @@ PosterRecord PosterRecord::read(const SettingsStore &settings, int number)
     return record;
 }
 
-QList<std::pair<QString, QString>> PosterRecord::entries(int number) const
-{
-    QList<std::pair<QString, QString>> entries;
-    appendEntries(entries, number);
-    return entries;
-}
-
 void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &entries, int number) const
 {
     entries.append({store::posterKey(store::LastPicture, number), picture});
@@ -33,13 +26,6 @@ void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &entries, in
     entries.append({store::posterKey(store::Left.name, number), store::singleToText(left)});
     entries.append(
         {store::posterKey(store::ZPosition.name, number), QString::number(placementCode(placement))});
-}
-
-void PosterRecord::write(SettingsStore &settings, int number) const
-{
-    const QString section = store::settingSection();
-    for (const auto &[key, text] : entries(number))
-        settings.save(section, key, text);
 }
 
 int storedPosterCount(const SettingsStore &settings)

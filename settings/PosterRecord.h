@@ -25,12 +25,9 @@ struct PosterRecord {
     // The poster stored under number; a value absent or unreadable is its
     // key's default.
     static PosterRecord read(const SettingsStore &store, int number);
-    // The keys and texts that store the poster under number, in the order
-    // they are written.
-    QList<std::pair<QString, QString>> entries(int number) const;
+    // Appends the keys and texts that store the poster under number, in the
+    // order they are written.
     void appendEntries(QList<std::pair<QString, QString>> &entries, int number) const;
-    // Saves the poster under number, into the store's pending changes.
-    void write(SettingsStore &store, int number) const;
 
     friend bool operator==(const PosterRecord &, const PosterRecord &) = default;
 };

@@ -203,7 +203,7 @@ void SettingsTest::recordRoundTrip()
     const QString path = dir.filePath(QStringLiteral("store.ini"));
     {
         IniSettingsStore store(path);
-        record.write(store, number);
+        StoredPosters({{number, record}}).save(store);
         QVERIFY(store.flush());
     }
     const IniSettingsStore again(path);
