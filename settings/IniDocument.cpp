@@ -512,33 +512,9 @@ bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
     return next == entries.size();
 }
 
-QByteArray IniDocument::bytesWithSectionReplaced(const QString &section,
-                                                 const QList<std::pair<QString, QString>> &entries) const
+QByteArray IniDocument::toBytes() const
 {
-    // The copy shares every line with this document. Only the first key
-    // goes in as a line of the copy's; the others are written after it as
-    // they would be.
-    IniDocument doc = *this;
-    doc.removeSection(section);
-    if (entries.isEmpty())
-        return doc.toBytes();
-    Segment first = keySegment(section, entries.front().first, entries.front().second);
-    const qsizetype at = doc.placeForNewKey(section, first);
-    doc.m_segments.insert(at, std::move(first));
-    QByteArray others;
-    others.reserve(entries.size() * 24);
-    for (qsizetype i = 1; i < entries.size(); ++i) {
-        appendEscapedKey(others, entries[i].first);
-        others += '=';
-        appendEscapedValue(others, entries[i].second);
-        others += '\n';
-    }
-    return doc.toBytes(at, others);
-}
-
-QByteArray IniDocument::toBytes(qsizetype after, QByteArrayView extra) const
-{
-    qsizetype size = m_tail.size() + extra.size();
+    qsizetype size = m_tail.size();
     for (const Segment &s : m_segments)
         size += s.lead.size() + s.line.size() + s.lineBreak.size();
     QByteArray out(size, Qt::Uninitialized);
@@ -559,10 +535,6 @@ QByteArray IniDocument::toBytes(qsizetype after, QByteArrayView extra) const
         }
         put(s.line);
         put(s.lineBreak);
-        if (i == after) {
-            std::memcpy(to, extra.data(), size_t(extra.size()));
-            to += extra.size();
-        }
     }
     put(m_tail);
     out.truncate(to - out.constData());

@@ -36,10 +36,7 @@ public:
     static IniDocument parse(QByteArrayView bytes);
 
     // The file's bytes.
-    QByteArray toBytes() const { return toBytes(-1, {}); }
-    // The bytes replaceSection() would leave, the document unchanged.
-    QByteArray bytesWithSectionReplaced(const QString &section,
-                                        const QList<std::pair<QString, QString>> &entries) const;
+    QByteArray toBytes() const;
 
     // The value of section/key as Qt's settings class reads it, or an
     // invalid variant when the key is absent.
@@ -97,8 +94,6 @@ private:
     };
 
     static QString fullKey(const QString &section, const QString &key);
-    // The bytes with extra written after the line of segment number after.
-    QByteArray toBytes(qsizetype after, QByteArrayView extra) const;
     // The line of a key as written, on a line of its own.
     static Segment keySegment(const QString &section, const QString &key, const QString &text);
     // Where a new key of the section goes; adds the section's header at the

@@ -284,13 +284,13 @@ void IniSettingsStore::apply(IniDocument &doc, const Change &change)
     }
 }
 
-void IniSettingsStore::catchUp(qsizetype upTo) const
+void IniSettingsStore::catchUp() const
 {
     if (m_reread) {
         m_doc = IniDocument::parse(*m_base);
         m_reread = false;
     }
-    for (; m_applied < std::min(upTo, m_pending.size()); ++m_applied)
+    for (; m_applied < m_pending.size(); ++m_applied)
         apply(m_doc, m_pending[m_applied]);
 }
 
@@ -365,7 +365,10 @@ void IniSettingsStore::prepareReplacement(const QString &section,
     if (!m_pending.isEmpty() || section.isEmpty())
         return;
     catchUp();
-    QByteArray bytes = m_doc.bytesWithSectionReplaced(section, entries);
+    // The copy shares every line with the document this store shows.
+    IniDocument replaced = m_doc;
+    replaced.replaceSection(section, entries);
+    QByteArray bytes = replaced.toBytes();
     if (IniDocument::sectionReadsAs(bytes, section, entries))
         m_ready = Replacement{m_base, section, entries, std::move(bytes)};
 }
@@ -526,12 +529,8 @@ bool IniSettingsStore::flush()
     if (ready) {
         bytes = *ready;
     } else if (unchanged) {
-        // A section replaced whole last (the quit's posters) is written
-        // straight into the bytes; the document is not made to show it.
-        const Change &last = m_pending.back();
-        const bool replacedLast = last.kind == Change::ReplaceSection && m_applied < m_pending.size();
-        catchUp(replacedLast ? m_pending.size() - 1 : m_pending.size());
-        bytes = replacedLast ? m_doc.bytesWithSectionReplaced(last.section, last.entries) : m_doc.toBytes();
+        catchUp();
+        bytes = m_doc.toBytes();
     } else {
         IniDocument changed = IniDocument::parse(*onDisk);
         for (const Change &change : std::as_const(m_pending))

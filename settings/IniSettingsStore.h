@@ -7,7 +7,6 @@
 #include <QList>
 #include <QLockFile>
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -72,9 +71,8 @@ private:
     };
     Prepared lockAndRead() const;
     static void apply(IniDocument &doc, const Change &change);
-    // Brings the document this store shows up to the pending changes
-    // before upTo.
-    void catchUp(qsizetype upTo = std::numeric_limits<qsizetype>::max()) const;
+    // Brings the document this store shows up to the pending changes.
+    void catchUp() const;
     // The file's bytes (empty when it does not exist), or nothing when it
     // cannot be read.
     std::optional<QByteArray> readFile(QString &error) const;
