@@ -387,27 +387,16 @@ std::optional<QByteArray> IniSettingsStore::readyBytes() const
 
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
-    // The last section replaced whole, when no change after it touches it,
-    // is checked line by line against its entries; every other change key
-    // by key.
-    qsizetype whole = -1;
-    for (qsizetype i = m_pending.size() - 1; i >= 0 && whole < 0; --i) {
-        if (m_pending[i].kind == Change::ReplaceSection && !m_pending[i].section.isEmpty())
-            whole = i;
-    }
-    const QString wholePrefix = whole >= 0 ? m_pending[whole].section + u'/' : QString();
+    // A section replaced whole by the last change (the quit's posters) is
+    // checked line by line against its entries; every other change key by
+    // key, but for keys of that section, which it replaces.
+    const Change &last = m_pending.back();
+    const qsizetype whole =
+        last.kind == Change::ReplaceSection && !last.section.isEmpty() ? m_pending.size() - 1 : -1;
+    const QString wholePrefix = whole >= 0 ? last.section + u'/' : QString();
     auto inWhole = [&](const QString &section, const QString &key) {
         return whole >= 0 && fallsIn(section, key, wholePrefix);
     };
-    for (qsizetype i = whole + 1; whole >= 0 && i < m_pending.size(); ++i) {
-        const Change &later = m_pending[i];
-        const bool sectionWide = later.kind == Change::RemoveSection || later.kind == Change::ReplaceSection;
-        const bool touches = sectionWide ? fallsIn(later.section, {}, wholePrefix) ||
-                                               wholePrefix.startsWith(later.section + u'/')
-                                         : inWhole(later.section, later.key);
-        if (touches)
-            whole = -1;
-    }
 
     // What the changes leave each key they name as: a text, or absent.
     QList<std::pair<QString, QString>> keys;
@@ -452,7 +441,7 @@ bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
             break;
         }
     }
-    if (whole >= 0 && !IniDocument::sectionReadsAs(bytes, m_pending[whole].section, m_pending[whole].entries))
+    if (whole >= 0 && !IniDocument::sectionReadsAs(bytes, last.section, last.entries))
         return false;
     if (keys.isEmpty())
         return true;
