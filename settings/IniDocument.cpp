@@ -365,6 +365,27 @@ qsizetype afterLineBreak(QByteArrayView bytes, qsizetype end)
     return end;
 }
 
+// A logical line as every reader of the file takes it: its text, where its
+// line break ends, and a key line's key and value as written.
+struct TextLine {
+    LogicalLine at;
+    QByteArrayView text;
+    bool isHeader() const { return text.startsWith('['); }
+    bool isKey() const { return at.equals >= 0; }
+    QByteArrayView key() const { return text.first(at.equals - at.start).trimmed(); }
+    QByteArrayView value() const { return text.sliced(at.equals - at.start + 1); }
+};
+
+// The next line from pos on; pos then stands past its line break.
+bool nextTextLine(QByteArrayView bytes, qsizetype &pos, TextLine &line)
+{
+    if (!nextLine(bytes, pos, line.at))
+        return false;
+    line.text = bytes.sliced(line.at.start, line.at.end - line.at.start);
+    pos = afterLineBreak(bytes, line.at.end);
+    return true;
+}
+
 qsizetype startAfterBom(QByteArrayView bytes)
 {
     return bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
@@ -379,27 +400,25 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
     qsizetype pos = startAfterBom(bytes);
     qsizetype done = 0; // bytes already in segments
     QString prefix;     // the current section's
-    LogicalLine line;
-    while (nextLine(bytes, pos, line)) {
+    TextLine line;
+    while (nextTextLine(bytes, pos, line)) {
         Segment segment;
-        segment.lead = bytes.sliced(done, line.start - done).toByteArray();
-        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
-        segment.line = text.toByteArray();
-        const qsizetype after = afterLineBreak(bytes, line.end);
+        segment.lead = bytes.sliced(done, line.at.start - done).toByteArray();
+        segment.line = line.text.toByteArray();
         // The usual line break is shared, not copied for every line.
-        const QByteArrayView lineBreak = bytes.sliced(line.end, after - line.end);
+        const QByteArrayView lineBreak = bytes.sliced(line.at.end, pos - line.at.end);
         segment.lineBreak = lineBreak == "\n" ? newline() : lineBreak.toByteArray();
-        segment.openQuote = line.openQuote;
-        segment.openEscape = line.openEscape;
-        done = pos = after;
+        segment.openQuote = line.at.openQuote;
+        segment.openEscape = line.at.openEscape;
+        done = pos;
 
-        if (text.startsWith('[')) {
-            prefix = sectionPrefix(text);
+        if (line.isHeader()) {
+            prefix = sectionPrefix(line.text);
             segment.kind = Segment::Header;
             segment.name = prefix;
-        } else if (line.equals >= 0) {
+        } else if (line.isKey()) {
             segment.kind = Segment::Key;
-            setKeyName(segment.name, prefix, text.first(line.equals - line.start).trimmed());
+            setKeyName(segment.name, prefix, line.key());
         }
         doc.m_segments.append(std::move(segment));
     }
@@ -429,24 +448,22 @@ QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pai
     qsizetype section = 0;
     QString name;
     qsizetype pos = startAfterBom(bytes);
-    LogicalLine line;
-    while (nextLine(bytes, pos, line)) {
-        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
-        pos = afterLineBreak(bytes, line.end);
-        if (text.startsWith('[')) {
-            sections.append(sectionPrefix(text));
+    TextLine line;
+    while (nextTextLine(bytes, pos, line)) {
+        if (line.isHeader()) {
+            sections.append(sectionPrefix(line.text));
             section = sections.size() - 1;
             continue;
         }
-        if (line.equals < 0)
+        if (!line.isKey())
             continue;
-        setKeyName(name, sections[section], text.first(line.equals - line.start).trimmed());
+        setKeyName(name, sections[section], line.key());
         const auto found = wanted.constFind(name);
         if (found == wanted.constEnd())
             continue;
         Winner &winner = winners[size_t(*found)];
         if (winner.section < 0 || sections[section] >= sections[winner.section])
-            winner = {text.sliced(line.equals - line.start + 1), section};
+            winner = {line.value(), section};
     }
     QList<QVariant> values;
     values.reserve(keys.size());
@@ -470,18 +487,16 @@ bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
     qsizetype next = 0;    // the entry the next line of the section must be
     QString name;
     qsizetype pos = startAfterBom(bytes);
-    LogicalLine line;
-    while (nextLine(bytes, pos, line)) {
-        const QByteArrayView text = bytes.sliced(line.start, line.end - line.start);
-        pos = afterLineBreak(bytes, line.end);
-        if (text.startsWith('[')) {
-            header = sectionPrefix(text);
+    TextLine line;
+    while (nextTextLine(bytes, pos, line)) {
+        if (line.isHeader()) {
+            header = sectionPrefix(line.text);
             ++headers;
             continue;
         }
-        if (line.equals < 0)
+        if (!line.isKey())
             continue;
-        const QByteArrayView key = text.first(line.equals - line.start).trimmed();
+        const QByteArrayView key = line.key();
         // A key of another section, or one whose name needs its key undone
         // to tell (the general section's "Setting\\Top0").
         const bool inside = header.startsWith(prefix);
@@ -499,7 +514,7 @@ bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
         const auto &[entryKey, entryText] = entries[next++];
         if (plain ? QLatin1StringView(key) != entryKey : name != fullKey(section, entryKey))
             return false;
-        const QByteArrayView valueText = text.sliced(line.equals - line.start + 1);
+        const QByteArrayView valueText = line.value();
         if (isPlainValue(valueText)) {
             if (QLatin1StringView(valueText) != entryText)
                 return false;
@@ -595,14 +610,10 @@ QVariant IniDocument::value(const QString &section, const QString &key) const
     const qsizetype i = lastIndexOf(fullKey(section, key));
     if (i < 0)
         return {};
-    const QByteArray &line = m_segments[i].line;
-    const qsizetype equals = [&] {
-        LogicalLine logical;
-        qsizetype pos = 0;
-        nextLine(line, pos, logical);
-        return logical.equals;
-    }();
-    return unescapedValue(QByteArrayView(line).sliced(equals + 1));
+    TextLine line;
+    qsizetype pos = 0;
+    nextTextLine(m_segments[i].line, pos, line);
+    return unescapedValue(line.value());
 }
 
 bool IniDocument::contains(const QString &section, const QString &key) const
