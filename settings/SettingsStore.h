@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QtGlobal>
 
 #include <utility>
 
@@ -36,10 +35,9 @@ public:
     }
     // Gets ready, while nothing waits, for a flush whose only change will be
     // this replacement: such a flush then has its bytes made already.
-    virtual void prepareReplacement(const QString &section, const QList<std::pair<QString, QString>> &entries)
+    virtual void prepareReplacement(const QString & /*section*/,
+                                    const QList<std::pair<QString, QString>> & /*entries*/)
     {
-        Q_UNUSED(section);
-        Q_UNUSED(entries);
     }
     // Gets ready for a flush that comes soon, while the caller waits on
     // something else: a store may take its lock and read its file now.
