@@ -1,5 +1,7 @@
 #include "picture/JpegDecoder.h"
 
+#include "picture/PagesMappedAhead.h"
+
 #include <QFile>
 
 #ifdef QV_WITH_JPEG_TURBO
@@ -110,9 +112,9 @@ bool readHeader(Decoding &d)
     return d.info.output_components == 4;
 }
 
-// Decodes the rows into memory of the picture's size; false on an error or a
-// warning.
-bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine)
+// Decodes the rows into memory of the picture's size, telling progress of
+// each; false on an error or a warning.
+bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, const DecodeProgress &progress)
 {
     if (setjmp(d.failed))
         return false;
@@ -120,6 +122,8 @@ bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine)
     while (d.info.output_scanline < d.info.output_height) {
         JSAMPROW row = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
         jpeg_read_scanlines(&d.info, &row, 1);
+        if (progress.rowsDecoded)
+            progress.rowsDecoded(int(d.info.output_scanline));
     }
     jpeg_finish_decompress(&d.info);
     return true;
@@ -127,7 +131,7 @@ bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine)
 
 } // namespace
 
-std::optional<QImage> decodeJpeg(QFile &file)
+std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress)
 {
     // Large (the piece read): on the heap.
     auto d = std::make_unique<Decoding>();
@@ -157,14 +161,23 @@ std::optional<QImage> decodeJpeg(QFile &file)
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    if (!readRows(*d, image.bits(), image.bytesPerLine()))
+    // The memory is written through this from now on: the picture is not
+    // detached from whoever progress shows it to.
+    uchar *const bits = image.bits();
+    const PagesMappedAhead mapped(bits, image.sizeInBytes());
+    if (progress.started)
+        progress.started(image);
+    const bool whole = readRows(*d, bits, image.bytesPerLine(), progress);
+    if (progress.finished)
+        progress.finished(whole);
+    if (!whole)
         return std::nullopt;
     return image;
 }
 
 #else
 
-std::optional<QImage> decodeJpeg(QFile &)
+std::optional<QImage> decodeJpeg(QFile &, const DecodeProgress &)
 {
     return std::nullopt;
 }

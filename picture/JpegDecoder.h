@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/DecodeProgress.h"
+
 #include <QImage>
 
 #include <optional>
@@ -14,7 +16,8 @@ namespace qv
 // applied), reading the file a piece at a time from where it stands.
 // Nothing when libjpeg-turbo is not built in, the file is not a JPEG it
 // decodes whole without a warning (damaged data, CMYK), or the memory cannot
-// be had: the caller then reads it with Qt's reader.
-std::optional<QImage> decodeJpeg(QFile &file);
+// be had: the caller then reads it with Qt's reader. progress follows the
+// rows as they are decoded.
+std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress = {});
 
 } // namespace qv

@@ -25,7 +25,8 @@ void PictureCache::letGoOfUnused()
                     m_entries.end());
 }
 
-LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limits)
+LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limits,
+                                 const DecodeProgress &progress)
 {
     letGoOfUnused();
     const QFileInfo info(path);
@@ -42,7 +43,7 @@ LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limit
                 return shared;
             }
         }
-        LoadedPicture picture = loadPicture(path, limits);
+        LoadedPicture picture = loadPicture(path, limits, progress);
         if (picture.opened()) {
             m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                            [&file](const Entry &entry) { return entry.file == file; }),
@@ -51,7 +52,7 @@ LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limit
         }
         return picture;
     }
-    return loadPicture(path, limits);
+    return loadPicture(path, limits, progress);
 }
 
 } // namespace qv

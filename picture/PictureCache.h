@@ -18,7 +18,9 @@ namespace qv
 class PictureCache
 {
 public:
-    LoadedPicture load(const QString &path, const PictureLimits &limits);
+    // A picture the cache holds is not decoded again: progress then hears
+    // nothing.
+    LoadedPicture load(const QString &path, const PictureLimits &limits, const DecodeProgress &progress = {});
     // Lets go of the pictures no poster holds any more (one that showed a
     // picture shows another now).
     void letGoOfUnused();

@@ -196,7 +196,7 @@ QString LoadedPicture::detail(const QString &path) const
     return {};
 }
 
-LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
+LoadedPicture loadPicture(const QString &path, const PictureLimits &limits, const DecodeProgress &progress)
 {
     LoadedPicture picture;
     picture.limits = limits;
@@ -243,7 +243,9 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits)
     // a quarter of the memory) and anything libjpeg-turbo does not decode
     // whole go to Qt's reader, which turns it itself.
     const bool fast = qstrcmp(rule->name, "jpeg") == 0 && stored == QImage::Format_RGB32;
-    if (std::optional<QImage> decoded = fast ? decodeJpeg(file) : std::nullopt) {
+    const bool shownAsDecoded = transformation == QImageIOHandler::TransformationNone;
+    if (std::optional<QImage> decoded =
+            fast ? decodeJpeg(file, shownAsDecoded ? progress : DecodeProgress{}) : std::nullopt) {
         image = upright(std::move(*decoded), transformation);
     } else {
         if (!file.seek(0))

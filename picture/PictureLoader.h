@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Twips.h"
+#include "picture/DecodeProgress.h"
 
 #include <QImage>
 #include <QSize>
@@ -63,8 +64,10 @@ struct LoadedPicture {
 // is all there. A photo is turned and mirrored upright as its orientation
 // says (a JPEG's EXIF block, a TIFF's tag), and the limits apply to it
 // upright. Data after the picture's end (as a phone's motion photo keeps its
-// video after the JPEG) is left alone.
-LoadedPicture loadPicture(const QString &path, const PictureLimits &limits);
+// video after the JPEG) is left alone. progress follows the decoding of a
+// picture shown as decoded: a colour JPEG stored upright.
+LoadedPicture loadPicture(const QString &path, const PictureLimits &limits,
+                          const DecodeProgress &progress = {});
 
 // The names of the formats the loader opens, among those Qt's installed
 // readers go by (QImageReader::supportedImageFormats: "jpeg" and "jpg",

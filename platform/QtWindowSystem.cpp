@@ -20,6 +20,12 @@ WindowSystem::PositionAnswers WindowSystem::askPositions(const QList<const QWidg
     };
 }
 
+std::unique_ptr<PictureUpload> WindowSystem::startPictureUpload(QWidget *, const QColor &,
+                                                                std::function<QSize(QSize)>)
+{
+    return nullptr;
+}
+
 void QtWindowSystem::prepareWindow(QWidget *)
 {
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRegion>
+#include <QSize>
 #include <QtGlobal>
 
 #include <functional>
@@ -26,6 +27,20 @@ enum class Stacking {
 
 // How a poster's frame looks: none, or a thin border without a title bar.
 enum class BorderStyle { None, ThinBorder };
+
+// A picture on its way to the window system while it is decoded (see
+// WindowSystem::startPictureUpload): told, on the decoding thread, of the
+// picture's memory once it is made, of the rows from the top in place as
+// they come, and of the end of the decoding, after which the picture's
+// memory is not touched. Going away ends what is still under way.
+class PictureUpload
+{
+public:
+    virtual ~PictureUpload() = default;
+    virtual void started(const QImage &picture) = 0;
+    virtual void rowsDecoded(int rows) = 0;
+    virtual void finished(bool whole) = 0;
+};
 
 // What the program asks of the window system for its top-level windows,
 // beyond what Qt does by itself on every platform. Callers never test the
@@ -55,6 +70,13 @@ public:
     // cannot): the program paints the window as before, and the window
     // system shows nothing of its own there any more.
     virtual bool showPicture(QWidget *window, const QImage &picture, const QColor &background) = 0;
+    // Sends the picture about to be decoded for the window to the window
+    // system while it is decoded, so that the window's next showPicture()
+    // of that picture over that background finds it there. windowSizeFor
+    // gives the window's size for a picture's size. Nothing (the default)
+    // where the window system takes the picture only when it is shown.
+    virtual std::unique_ptr<PictureUpload> startPictureUpload(QWidget *window, const QColor &background,
+                                                              std::function<QSize(QSize)> windowSizeFor);
     // Changes the frame of a shown window.
     virtual void setBorder(QWidget *window, BorderStyle style) = 0;
     // Where the window's own area stands on the screen, as the window system

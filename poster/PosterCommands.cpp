@@ -3,6 +3,7 @@
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
+#include "core/Twips.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "platform/WindowSystem.h"
@@ -89,11 +90,34 @@ bool PosterWindow::openPicture(const QString &path)
     return showPictureFile();
 }
 
+namespace
+{
+// The window is 10 twips wider and taller than its picture.
+float frameTwips(int picturePixels, double twipsPerPixel)
+{
+    return static_cast<float>(picturePixels * twipsPerPixel) + 10.0f;
+}
+} // namespace
+
 bool PosterWindow::showPictureFile()
 {
+    // The window system may take in the picture while it is decoded, for
+    // the window at the size the picture gives it.
+    std::unique_ptr<PictureUpload> upload = m_services.windowSystem.startPictureUpload(
+        this, palette().color(QPalette::Base), [tpp = m_tpp](QSize picture) {
+            return QSize(twipsToPixels(frameTwips(picture.width(), tpp.x), tpp.x),
+                         twipsToPixels(frameTwips(picture.height(), tpp.y), tpp.y));
+        });
+    DecodeProgress progress;
+    if (upload) {
+        PictureUpload &to = *upload;
+        progress = {[&to](const QImage &picture) { to.started(picture); },
+                    [&to](int rows) { to.rowsDecoded(rows); }, [&to](bool whole) { to.finished(whole); }};
+    }
     // A refused picture leaves the picture, the size and the place the
     // window had.
-    const LoadedPicture loaded = m_services.pictures.load(m_pictureFile, m_services.pictureLimits);
+    const LoadedPicture loaded = m_services.pictures.load(m_pictureFile, m_services.pictureLimits, progress);
+    upload.reset();
     if (!loaded.opened()) {
         if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {
             std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(detail));
@@ -104,9 +128,8 @@ bool PosterWindow::showPictureFile()
     }
     m_pictureView->setPicture(loaded.image);
     m_services.pictures.letGoOfUnused();
-    // The window is 10 twips wider and taller than the picture.
-    setWidthTwips(static_cast<float>(m_pictureView->width() * m_tpp.x) + 10.0f);
-    setHeightTwips(static_cast<float>(m_pictureView->height() * m_tpp.y) + 10.0f);
+    setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
+    setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();
     // The view repaints a new picture itself; the window system shows its own.
     showPictureInWindow();

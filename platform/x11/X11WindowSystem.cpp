@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/BandSender.h"
 #include "platform/PictureBands.h"
 #include "platform/Screens.h"
 #include "platform/SharedPixmaps.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace qv
@@ -63,6 +65,20 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         quint32 background = 0;
     };
     QHash<const QWidget *, Shown> shown;
+    // Pictures sent while they were decoded, each waiting for its window's
+    // next showPicture().
+    struct SentAhead {
+        PicturePixmapKey key;
+        quint32 pixmap = 0;
+    };
+    QHash<const QWidget *, SentAhead> sentAhead;
+
+    void freeSentAhead(const QWidget *window)
+    {
+        const SentAhead sent = sentAhead.take(window);
+        if (sent.pixmap != 0 && conn)
+            xcb_free_pixmap(conn, sent.pixmap);
+    }
 
     xcb_atom_t intern(const char *name) const
     {
@@ -444,7 +460,164 @@ constexpr qsizetype PutImageHeaderBytes = 24;
 constexpr qsizetype BandBytes = 4 * 1024 * 1024;
 // X11's largest pixmap side.
 constexpr int LargestPixmapSide = 32767;
+
+bool fitsPixmap(QSize deviceSize)
+{
+    return !deviceSize.isEmpty() && deviceSize.width() <= LargestPixmapSide &&
+           deviceSize.height() <= LargestPixmapSide;
+}
+
+// A new pixmap with a graphics context to fill it with.
+struct PixmapToFill {
+    xcb_connection_t *conn = nullptr;
+    xcb_pixmap_t pixmap = 0;
+    xcb_gcontext_t gc = 0;
+    int depth = 0;
+    // The most pixel bytes one request takes.
+    qsizetype bandBytes = 0;
+
+    void put(const QRect &rect, const uchar *pixels) const
+    {
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(rect.width()),
+                      static_cast<uint16_t>(rect.height()), static_cast<int16_t>(rect.x()),
+                      static_cast<int16_t>(rect.y()), 0, static_cast<uint8_t>(depth),
+                      static_cast<uint32_t>(qsizetype(rect.width()) * rect.height() * 4), pixels);
+    }
+};
+
+// A pixmap of the depth and size for windows on drawable's screen; nothing
+// when the server refuses it (no memory for it).
+std::optional<PixmapToFill> newPixmap(xcb_connection_t *conn, xcb_drawable_t drawable, int depth, QSize size)
+{
+    PixmapToFill target{conn, xcb_generate_id(conn), 0, depth, 0};
+    const auto made =
+        xcb_create_pixmap_checked(conn, static_cast<uint8_t>(depth), target.pixmap, drawable,
+                                  static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
+    if (xcb_generic_error_t *error = xcb_request_check(conn, made)) {
+        std::free(error);
+        return std::nullopt;
+    }
+    target.gc = xcb_generate_id(conn);
+    xcb_create_gc(conn, target.gc, target.pixmap, 0, nullptr);
+    // The server's limit counts four-byte units, BIG-REQUESTS included.
+    const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
+    target.bandBytes = std::min(requestBytes, BandBytes);
+    return target;
+}
+
+// Whether the picture's own rows go to the server as they are: pixel for
+// pixel, in RGB32 as Qt holds it (the server takes it so), row after row.
+bool sentAsStored(const QImage &picture, qreal devicePixelRatio, QSize deviceSize)
+{
+    return devicePixelRatio == 1 && picture.format() == QImage::Format_RGB32 &&
+           picture.bytesPerLine() == qsizetype(picture.width()) * 4 && picture.width() <= deviceSize.width();
+}
+
+// Fills the pixmap with the background around where the picture's rows go,
+// and gives the bands those rows are sent in.
+QList<QRect> fillAroundPicture(const PixmapToFill &target, QSize deviceSize, QSize picture,
+                               const QColor &background)
+{
+    const QSize shown(picture.width(), std::min(picture.height(), deviceSize.height()));
+    const uint32_t pixel = 0xff000000u | (background.rgb() & 0xffffffu);
+    xcb_change_gc(target.conn, target.gc, XCB_GC_FOREGROUND, &pixel);
+    std::array<xcb_rectangle_t, 2> around{};
+    uint32_t count = 0;
+    auto fill = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0)
+            around[count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                               static_cast<uint16_t>(h)};
+    };
+    fill(shown.width(), 0, deviceSize.width() - shown.width(), deviceSize.height());
+    fill(0, shown.height(), shown.width(), deviceSize.height() - shown.height());
+    if (count > 0)
+        xcb_poly_fill_rectangle(target.conn, target.pixmap, target.gc, count, around.data());
+    return pictureBands(shown, 4, target.bandBytes);
+}
+
+// A picture sent as its rows are decoded, into a pixmap for the window at
+// the size the picture will give it. Kept for the window once every band
+// is sent; freed otherwise.
+class UploadAhead final : public PictureUpload
+{
+public:
+    using Keep = std::function<void(const PicturePixmapKey &, quint32 pixmap)>;
+    using Format = std::function<WindowFormat()>;
+
+    UploadAhead(xcb_connection_t *conn, xcb_window_t root, qreal devicePixelRatio, const QColor &background,
+                std::function<QSize(QSize)> windowSizeFor, Format format, Keep keep)
+        : m_conn(conn), m_root(root), m_ratio(devicePixelRatio), m_background(background),
+          m_windowSizeFor(std::move(windowSizeFor)), m_format(std::move(format)), m_keep(std::move(keep))
+    {
+    }
+    ~UploadAhead() override { finished(false); }
+
+    void started(const QImage &picture) override
+    {
+        const QSize deviceSize = m_windowSizeFor(picture.size());
+        if (m_sender || !fitsPixmap(deviceSize) || !sentAsStored(picture, m_ratio, deviceSize))
+            return;
+        const WindowFormat format = m_format();
+        if (!takesRgb32(m_conn, format))
+            return;
+        const std::optional<PixmapToFill> target = newPixmap(m_conn, m_root, format.depth, deviceSize);
+        if (!target)
+            return;
+        m_target = *target;
+        m_key = {picture.cacheKey(), deviceSize, m_ratio, m_background.rgb(), format.depth};
+        const uchar *const bits = picture.constBits();
+        const qsizetype bytesPerLine = picture.bytesPerLine();
+        QList<QRect> bands = fillAroundPicture(m_target, deviceSize, picture.size(), m_background);
+        m_sender.emplace(std::move(bands), [target = m_target, bits, bytesPerLine](const QRect &band) {
+            target.put(band, bits + qsizetype(band.y()) * bytesPerLine + qsizetype(band.x()) * 4);
+        });
+    }
+
+    void rowsDecoded(int rows) override
+    {
+        if (m_sender)
+            m_sender->rowsDecoded(rows);
+    }
+
+    void finished(bool whole) override
+    {
+        if (!m_sender)
+            return;
+        const bool sent = m_sender->finish() && whole;
+        m_sender.reset();
+        xcb_free_gc(m_conn, m_target.gc);
+        if (sent)
+            m_keep(m_key, m_target.pixmap);
+        else
+            xcb_free_pixmap(m_conn, m_target.pixmap);
+        xcb_flush(m_conn);
+    }
+
+private:
+    xcb_connection_t *const m_conn;
+    const xcb_window_t m_root;
+    const qreal m_ratio;
+    const QColor m_background;
+    const std::function<QSize(QSize)> m_windowSizeFor;
+    const Format m_format;
+    const Keep m_keep;
+    PixmapToFill m_target;
+    PicturePixmapKey m_key;
+    std::optional<BandSender> m_sender;
+};
 } // namespace
+
+void X11WindowSystem::forgetWhenDestroyed(QWidget *window)
+{
+    if (m_x->shown.contains(window) || m_x->sentAhead.contains(window))
+        return;
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_x->shown.remove(window);
+        m_x->pixmaps.release(window);
+        m_x->freeSentAhead(window);
+        m_x->flush();
+    });
+}
 
 bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const QColor &background)
 {
@@ -453,30 +626,31 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
         m_x->pixmaps.release(window);
         return false;
     }
-    if (!m_x->shown.contains(window))
-        connect(window, &QObject::destroyed, this, [this, window] {
-            m_x->shown.remove(window);
-            m_x->pixmaps.release(window);
-            m_x->flush();
-        });
+    forgetWhenDestroyed(window);
     Connection::Shown &shown = m_x->shown[window];
     // A window made again by Qt is a new X window: asked again, and given
     // its background again.
     if (shown.id != id)
         shown = {id, windowFormat(m_x->conn, id), 0};
+    // What was sent while the picture was decoded is this picture's, or
+    // nobody's.
+    Connection::SentAhead sent = m_x->sentAhead.take(window);
     const qreal ratio = window->devicePixelRatio();
     const QSize deviceSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
-    const bool fits = !deviceSize.isEmpty() && deviceSize.width() <= LargestPixmapSide &&
-                      deviceSize.height() <= LargestPixmapSide;
     quint32 pixmap = 0;
-    if (!picture.isNull() && fits && takesRgb32(m_x->conn, shown.format)) {
+    if (!picture.isNull() && fitsPixmap(deviceSize) && takesRgb32(m_x->conn, shown.format)) {
         const int depth = shown.format.depth;
         const PicturePixmapKey key{picture.cacheKey(), deviceSize, ratio, background.rgb(), depth};
-        pixmap = m_x->pixmaps.show(
-            window, key, [&] { return uploadPicture(id, depth, deviceSize, picture, ratio, background); });
+        pixmap = m_x->pixmaps.show(window, key, [&]() -> quint32 {
+            if (sent.pixmap != 0 && sent.key == key)
+                return std::exchange(sent.pixmap, quint32(0));
+            return uploadPicture(id, depth, deviceSize, picture, ratio, background);
+        });
     } else {
         m_x->pixmaps.release(window);
     }
+    if (sent.pixmap != 0)
+        xcb_free_pixmap(m_x->conn, sent.pixmap);
     // The same picture at the same size: the server already shows it.
     if (pixmap != shown.background) {
         setBackgroundPixmap(id, pixmap);
@@ -485,65 +659,49 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
     return pixmap != 0;
 }
 
+std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *window, const QColor &background,
+                                                                   std::function<QSize(QSize)> windowSizeFor)
+{
+    if (!m_x->conn)
+        return nullptr;
+    // The pixmap takes the depth of the window, or before the window is made
+    // the root's, which Qt gives a window of no translucency of its own.
+    auto format = [this, window] {
+        const auto id = static_cast<xcb_window_t>(window->internalWinId());
+        return windowFormat(m_x->conn, id != 0 ? id : m_x->root);
+    };
+    auto keep = [this, window](const PicturePixmapKey &key, quint32 pixmap) {
+        forgetWhenDestroyed(window);
+        m_x->freeSentAhead(window);
+        m_x->sentAhead.insert(window, {key, pixmap});
+    };
+    return std::make_unique<UploadAhead>(m_x->conn, m_x->root, window->devicePixelRatio(), background,
+                                         std::move(windowSizeFor), std::move(format), std::move(keep));
+}
+
 quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSize, const QImage &picture,
                                        qreal devicePixelRatio, const QColor &background)
 {
-    xcb_connection_t *conn = m_x->conn;
-    const xcb_pixmap_t pixmap = xcb_generate_id(conn);
-    const auto made = xcb_create_pixmap_checked(conn, static_cast<uint8_t>(depth), pixmap, window,
-                                                static_cast<uint16_t>(deviceSize.width()),
-                                                static_cast<uint16_t>(deviceSize.height()));
-    if (xcb_generic_error_t *error = xcb_request_check(conn, made)) {
-        std::free(error);
+    const std::optional<PixmapToFill> target = newPixmap(m_x->conn, window, depth, deviceSize);
+    if (!target)
         return 0;
-    }
-    const xcb_gcontext_t gc = xcb_generate_id(conn);
-    xcb_create_gc(conn, gc, pixmap, 0, nullptr);
-    // The server's limit counts four-byte units, BIG-REQUESTS included.
-    const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
-    const qsizetype maxBytes = std::min(requestBytes, BandBytes);
-    auto put = [&](const QRect &rect, const uchar *pixels) {
-        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(rect.width()),
-                      static_cast<uint16_t>(rect.height()), static_cast<int16_t>(rect.x()),
-                      static_cast<int16_t>(rect.y()), 0, static_cast<uint8_t>(depth),
-                      static_cast<uint32_t>(qsizetype(rect.width()) * rect.height() * 4), pixels);
-    };
-    const bool asStored = devicePixelRatio == 1 && picture.format() == QImage::Format_RGB32 &&
-                          picture.bytesPerLine() == qsizetype(picture.width()) * 4 &&
-                          picture.width() <= deviceSize.width();
-    if (asStored) {
-        // Pixel for pixel, the picture's own rows go as they are (the
-        // server takes RGB32 as Qt holds it), and the server fills the
-        // background around them.
-        const QSize shown(picture.width(), std::min(picture.height(), deviceSize.height()));
-        const uint32_t pixel = 0xff000000u | (background.rgb() & 0xffffffu);
-        xcb_change_gc(conn, gc, XCB_GC_FOREGROUND, &pixel);
-        std::array<xcb_rectangle_t, 2> around{};
-        uint32_t count = 0;
-        auto fill = [&](int x, int y, int w, int h) {
-            if (w > 0 && h > 0)
-                around[count++] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
-                                   static_cast<uint16_t>(h)};
-        };
-        fill(shown.width(), 0, deviceSize.width() - shown.width(), deviceSize.height());
-        fill(0, shown.height(), shown.width(), deviceSize.height() - shown.height());
-        if (count > 0)
-            xcb_poly_fill_rectangle(conn, pixmap, gc, count, around.data());
-        for (const QRect &rect : pictureBands(shown, 4, maxBytes))
-            put(rect, picture.constScanLine(rect.y()) + qsizetype(rect.x()) * 4);
+    if (sentAsStored(picture, devicePixelRatio, deviceSize)) {
+        // The server fills the background around the picture's rows.
+        for (const QRect &rect : fillAroundPicture(*target, deviceSize, picture.size(), background))
+            target->put(rect, picture.constScanLine(rect.y()) + qsizetype(rect.x()) * 4);
     } else {
         // Scaled or with transparent parts: painted a band at a time as Qt
         // paints the window.
         QImage band;
-        for (const QRect &rect : pictureBands(deviceSize, 4, maxBytes)) {
+        for (const QRect &rect : pictureBands(deviceSize, 4, target->bandBytes)) {
             if (band.size() != rect.size())
                 band = QImage(rect.size(), QImage::Format_RGB32);
             paintPictureBand(band, rect.topLeft(), picture, devicePixelRatio, background);
-            put(rect, band.constBits());
+            target->put(rect, band.constBits());
         }
     }
-    xcb_free_gc(conn, gc);
-    return pixmap;
+    xcb_free_gc(m_x->conn, target->gc);
+    return target->pixmap;
 }
 
 void X11WindowSystem::setBackgroundPixmap(quint32 window, quint32 pixmap)

@@ -25,6 +25,10 @@ public:
     // the window. Windows showing the same picture at the same size share
     // one pixmap, freed when the last of them lets go of it.
     bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override;
+    // A picture shown pixel for pixel is sent in bands on a thread of its
+    // own as its rows are decoded, into the pixmap showPicture() then finds.
+    std::unique_ptr<PictureUpload> startPictureUpload(QWidget *window, const QColor &background,
+                                                      std::function<QSize(QSize)> windowSizeFor) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
     PositionAnswers askPositions(const QList<const QWidget *> &windows) const override;
@@ -42,6 +46,8 @@ protected:
 private:
     void writeUnmappedStates(quint32 window, Stacking stacking);
     void writeMotifHints(quint32 window, BorderStyle border);
+    // What is held for the window is let go of when it goes.
+    void forgetWhenDestroyed(QWidget *window);
     // The window's background pixmap; 0: none (the window's own painting).
     void setBackgroundPixmap(quint32 window, quint32 pixmap);
     // A pixmap of the window's depth holding what the window shows at

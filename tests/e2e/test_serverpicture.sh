@@ -3,7 +3,8 @@
 # on the screen, at a scale of 1 and 2, with and without a window manager and a compositor; what another window
 # covered shows again while the program is stopped (only the server can paint it then); the program holds no
 # shared-memory image of the window, as Qt's backing store would be; the server holds the picture once for two
-# posters of it; and a picture opened in the poster replaces the old one there, which the server lets go of.
+# posters of it; a picture opened in the poster replaces the old one there, which the server lets go of; and
+# photos the server takes in while they are decoded show whole.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,13 +46,14 @@ pixmap_bytes() {
     mine && /pixmap bytes/ { s += $NF } END { print s + 0 }'
 }
 
-# shows_picture FILE SCALE NAME: the screen shows FILE's every pixel, scaled by SCALE without smoothing, from the
-# poster's corner at 100,100 (logical) to the screen's edge. The screenshot is kept as NAME.png.
+# shows_picture FILE SCALE NAME [WIDTH HEIGHT [CORNER]]: the screen shows FILE's every pixel, scaled by SCALE
+# without smoothing, from the poster's corner at CORNER,CORNER (logical, 100 unless told) to the screen's edge; FILE
+# is 400 x 300 unless told. The screenshot is kept as NAME.png.
 shows_picture() {
-  local shot=$art/$3.png x=$((100 * $2)) w h
+  local shot=$art/$3.png x=$((${6:-100} * $2)) pw=${4:-400} ph=${5:-300} w h
   xs_shot "$shot"
-  w=$((400 * $2 < 1280 - x ? 400 * $2 : 1280 - x))
-  h=$((300 * $2 < 800 - x ? 300 * $2 : 800 - x))
+  w=$((pw * $2 < 1280 - x ? pw * $2 : 1280 - x))
+  h=$((ph * $2 < 800 - x ? ph * $2 : 800 - x))
   convert "$shot" -crop "${w}x${h}+$x+$x" +repage "$work/seen.png"
   convert "$1" -sample "$((100 * $2))%" -crop "${w}x${h}+0+0" +repage "$work/wanted.png"
   local differ
@@ -61,7 +63,7 @@ shows_picture() {
     return 1
   }
   # The window is a pixel wider than its picture: the strip shows the window's background (white).
-  local strip=$((500 * $2)) middle=$((250 * $2))
+  local strip=$(((${6:-100} + pw) * $2)) middle=$(((${6:-100} + ph / 2) * $2))
   if ((strip < 1280 && middle < 800)); then
     xs_pixel_near "$strip" "$middle" "255 255 255" 0 || {
       echo "$3: the strip right of the picture is not the window's background" >&2
@@ -159,7 +161,57 @@ session() {
   xs_stop
 }
 
+# Photos: one larger than a few of the bands it is sent in, which the server takes in while it is decoded,
+# shows every pixel when restored and when opened in a poster already shown; one whose EXIF turns it a quarter
+# shows upright. A poster larger than the screen is kept at its top left corner.
+photos_session() {
+  local config=$1
+  if [[ $config == wm ]]; then xs_start; else xs_start --no-wm --no-compositor; fi
+  art=$(xs_artifacts_dir)/$config-photos
+  mkdir -p "$art"
+  export QT_SCALE_FACTOR=1
+  qv_seed "[Setting]" "PosterCount=1" \
+    "LastPicture0=$work/wide.jpg" "Left0=0" "Top0=0" "BlendFunction0=255" "ZPosition0=2" \
+    "[Recent]" "1=$work/turned.jpg" "2=$work/wide.jpg"
+  xdotool mousemove 0 0
+  start_posters 1
+  local win=${QV_WINDOWS[0]}
+  xs_wait 10 shows_picture "$work/wide.png" 1 "$config-restored" 3000 1500 0 ||
+    xs_fail "$config: the restored photo does not show ($(xs_geometry "$win"))"
+  if [[ $config == wm ]]; then
+    qv_open_menu 300 250
+    qv_menu_key r 2
+    qv_menu_key 1
+    xdotool mousemove 0 0
+    xs_wait 10 shows_picture "$work/turned.png" 1 "$config-turned" 1000 1500 0 ||
+      xs_fail "$config: the turned photo does not show upright"
+    qv_open_menu 300 250
+    qv_menu_key r 2
+    qv_menu_key 2
+    xdotool mousemove 0 0
+    xs_wait 10 shows_picture "$work/wide.png" 1 "$config-opened" 3000 1500 0 ||
+      xs_fail "$config: the photo opened in the poster does not show"
+  fi
+  qv_quit
+  xs_stop
+}
+
+# The photos: noise over a gradient, so that every band differs; the turned one carries an EXIF block (orientation
+# 6: turned a quarter clockwise to be upright) after its start. What each should show, as ImageMagick decodes it.
+convert -size 3000x1500 gradient:'#204080-#e0c040' -attenuate 0.5 +noise Gaussian -quality 90 "$work/wide.jpg"
+convert "$work/wide.jpg" "PNG24:$work/wide.png"
+convert -size 1500x1000 gradient:'#40c080-#8020e0' -attenuate 0.5 +noise Gaussian -quality 90 "$work/stored.jpg"
+{
+  head -c 2 "$work/stored.jpg"
+  printf '\xff\xe1\x00\x22Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+  tail -c +3 "$work/stored.jpg"
+} >"$work/turned.jpg"
+convert "$work/turned.jpg" -auto-orient "PNG24:$work/turned.png"
+[[ $(identify -format '%wx%h' "$work/turned.png") == 1000x1500 ]] || xs_fail "the turned photo was not made right"
+
 (session wm 1)
 (session bare 1)
 (session wm 2)
+(photos_session wm)
+(photos_session bare)
 echo "PASS: the server shows the posters' pictures"

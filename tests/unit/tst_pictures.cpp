@@ -17,6 +17,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace qv;
@@ -715,21 +717,28 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::addColumn<bool>("progressive");
     QTest::addColumn<int>("quality");
     QTest::addColumn<bool>("whole"); // else cut short
-    QTest::newRow("baseline, 4:2:0") << false << 80 << true;
-    QTest::newRow("progressive") << true << 80 << true;
-    QTest::newRow("quality 100, 4:4:4") << false << 100 << true;
-    QTest::newRow("cut short: left to Qt's reader") << false << 80 << false;
+    QTest::addColumn<QSize>("size");
+    const QSize small(161, 97);
+    QTest::newRow("baseline, 4:2:0") << false << 80 << true << small;
+    QTest::newRow("progressive") << true << 80 << true << small;
+    QTest::newRow("quality 100, 4:4:4") << false << 100 << true << small;
+    QTest::newRow("cut short: left to Qt's reader") << false << 80 << false << small;
+    // Large enough for its memory to be mapped ahead of the rows.
+    QTest::newRow("big: pages mapped ahead") << false << 80 << true << QSize(1201, 1003);
+    QTest::newRow("big, cut short") << false << 80 << false << QSize(1201, 1003);
 }
 
 // The decoder gives in the painting format what Qt's reader decodes, pixel
 // for pixel (both are libjpeg-turbo's); what it cannot decode whole, it
-// leaves to Qt's reader.
+// leaves to Qt's reader. Its progress tells of the picture it returns, row
+// by row from the top, and ends once, saying whether it was whole.
 void PicturesTest::jpegDecoderMatchesQt()
 {
     QFETCH(bool, progressive);
     QFETCH(int, quality);
     QFETCH(bool, whole);
-    QImage photo(161, 97, QImage::Format_RGB32);
+    QFETCH(QSize, size);
+    QImage photo(size, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x)
             photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256));
@@ -748,12 +757,28 @@ void PicturesTest::jpegDecoderMatchesQt()
     TestEnv env;
     QFile file(env.writeFile(QStringLiteral("photo.jpg"), bytes));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<QImage> decoded = decodeJpeg(file);
+    qint64 started = 0;
+    QList<int> rows;
+    QList<bool> finished;
+    const DecodeProgress progress{[&](const QImage &picture) { started = picture.cacheKey(); },
+                                  [&](int done) {
+                                      QCOMPARE(finished.size(), 0);
+                                      rows.append(done);
+                                  },
+                                  [&](bool wholly) { finished.append(wholly); }};
+    const std::optional<QImage> decoded = decodeJpeg(file, progress);
+    QCOMPARE(finished, QList<bool>{whole});
+    QVERIFY(!rows.isEmpty());
+    QVERIFY(std::is_sorted(rows.cbegin(), rows.cend()));
+    QVERIFY(rows.first() > 0);
     if (!whole) {
         QVERIFY(!decoded);
+        QVERIFY(rows.last() < size.height());
         return;
     }
     QVERIFY(decoded);
+    QCOMPARE(rows.last(), size.height());
+    QCOMPARE(decoded->cacheKey(), started);
     QImage byQt;
     QVERIFY(byQt.loadFromData(bytes, "JPEG"));
     QCOMPARE(decoded->format(), QImage::Format_RGB32);
@@ -878,7 +903,16 @@ void PicturesTest::uprightPhotos()
     QCOMPARE(poster.env.windows.state(poster.poster).shape,
              QRegion(QRect(QPoint(0, 0), shown + QSize(1, 1))));
     QCOMPARE(poster.recent(2), path);
-    QCOMPARE(loadPicture(path, PictureLimits::forThisMachine()).size, shown);
+    // The decoding is followed where the picture is shown as decoded, and
+    // what was followed is the picture shown.
+    qint64 followed = 0;
+    const LoadedPicture loaded =
+        loadPicture(path, PictureLimits::forThisMachine(),
+                    {[&](const QImage &decoded) { followed = decoded.cacheKey(); }, {}, {}});
+    QCOMPARE(loaded.size, shown);
+    QCOMPARE(followed != 0, bytes.startsWith("\xff\xd8") && corners == Unturned);
+    if (followed != 0)
+        QCOMPARE(loaded.image.cacheKey(), followed);
 }
 
 // An EXIF block that is damaged or says what no camera says is ignored:

@@ -2,12 +2,18 @@
 // each band holds, the pixmaps windows share, and a poster that leaves its
 // painting to the window system.
 #include "TestEnv.h"
+#include "platform/BandSender.h"
 #include "platform/PictureBands.h"
 #include "platform/SharedPixmaps.h"
 
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace qv;
 
@@ -66,6 +72,8 @@ private Q_SLOTS:
     void bandsCoverTheWindowWithinTheLimit();
     void bandsHoldWhatQtPaints_data();
     void bandsHoldWhatQtPaints();
+    void bandsGoOnceTheirRowsAreDecoded_data();
+    void bandsGoOnceTheirRowsAreDecoded();
     void windowsShareOnePixmapPerPicture();
     void aPixmapGoesWithItsLastWindow();
     void aPixmapNotMadeShowsNone();
@@ -114,6 +122,67 @@ void ServerPictureTest::bandsCoverTheWindowWithinTheLimit()
     QCOMPARE(covered, QRegion(QRect(QPoint(0, 0), size)));
     QCOMPARE(area, qint64(size.width()) * size.height());
     QCOMPARE(got.constLast().height(), lastHeight);
+}
+
+void ServerPictureTest::bandsGoOnceTheirRowsAreDecoded_data()
+{
+    QTest::addColumn<QList<int>>("steps"); // the rows in place after each word of the decoder
+    QTest::addColumn<int>("sent");         // the bands sent in the end
+    // 35 rows in bands of 10, 10, 10 and 5.
+    QList<int> oneByOne;
+    for (int rows = 1; rows <= 35; ++rows)
+        oneByOne << rows;
+    QTest::newRow("a row at a time") << oneByOne << 4;
+    QTest::newRow("in leaps") << QList<int>{3, 25, 29, 35} << 4;
+    QTest::newRow("all at once") << QList<int>{35} << 4;
+    QTest::newRow("stops in the second band") << QList<int>{5, 10, 17} << 1;
+    QTest::newRow("stops at a band's end") << QList<int>{20} << 2;
+    QTest::newRow("no row") << QList<int>{} << 0;
+}
+
+// Each band is sent once every row under it is in place, with what the
+// decoder put there, in order; the end waits for those and says whether
+// every band went.
+void ServerPictureTest::bandsGoOnceTheirRowsAreDecoded()
+{
+    QFETCH(QList<int>, steps);
+    QFETCH(int, sent);
+    const QList<QRect> bands = pictureBands(QSize(8, 35), 4, 8 * 4 * 10);
+    QCOMPARE(bands.size(), 4);
+    // The decoder's rows: each row's pixels say its number once it is in place.
+    std::vector<int> rows(35 * 8, -1);
+    struct Sending {
+        QRect band;
+        bool rowsInPlace;
+    };
+    QList<Sending> sending; // the sending thread's until finish()
+    bool whole = false;
+    {
+        BandSender sender(bands, [&](const QRect &band) {
+            bool inPlace = true;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x)
+                    inPlace = inPlace && rows[size_t(y * 8 + x)] == y;
+            }
+            sending.append({band, inPlace});
+        });
+        // The decoder takes its time, as a real one does: a sender that went
+        // ahead of the rows would be seen.
+        int done = 0;
+        for (const int step : steps) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (; done < step; ++done)
+                std::fill_n(rows.begin() + done * 8, 8, done);
+            sender.rowsDecoded(done);
+        }
+        whole = sender.finish();
+    }
+    QCOMPARE(whole, sent == bands.size());
+    QCOMPARE(sending.size(), sent);
+    for (int i = 0; i < sending.size(); ++i) {
+        QCOMPARE(sending[i].band, bands[i]);
+        QVERIFY2(sending[i].rowsInPlace, qPrintable(QStringLiteral("band %1 sent before its rows").arg(i)));
+    }
 }
 
 void ServerPictureTest::bandsHoldWhatQtPaints_data()

@@ -1,0 +1,56 @@
+#include "picture/PagesMappedAhead.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace qv
+{
+
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+namespace
+{
+// Below this a buffer's pages take less time to map than a thread to start.
+constexpr qsizetype SmallestBuffer = 4 * 1024 * 1024;
+// The pages are asked for this much at a time, so that the caller, which
+// starts with the first of them, soon finds them there.
+constexpr qsizetype Step = 2 * 1024 * 1024;
+} // namespace
+#endif
+
+PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]] qsizetype bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    if (bytes < SmallestBuffer)
+        return;
+    // Whole pages inside the buffer: the ones it shares at its ends are
+    // mapped by the caller's first write, as usual.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(begin) + std::uintptr_t(bytes)) / page * page;
+    if (page == 0 || end <= first)
+        return;
+    m_thread = std::thread([this, first, end] {
+        for (std::uintptr_t at = first; at < end && !m_stop.load(std::memory_order_relaxed); at += Step) {
+            const std::uintptr_t length = std::min<std::uintptr_t>(Step, end - at);
+            // Makes the pages as a write would, without writing.
+            if (madvise(reinterpret_cast<void *>(at), length, MADV_POPULATE_WRITE) != 0)
+                return; // an older system: the caller's writes map them
+        }
+    });
+#endif
+}
+
+PagesMappedAhead::~PagesMappedAhead()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace qv
