@@ -1,0 +1,217 @@
+#pragma once
+
+// What the X11 window system keeps of the connection and of the program's
+// windows, for the files of x11/: the window system's own calls
+// (X11WindowSystem.cpp) and the pictures the server shows (X11Pictures.cpp).
+#include "platform/Screens.h"
+#include "platform/SharedPixmaps.h"
+#include "platform/x11/X11WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace qv
+{
+
+// A window's depth and visual.
+struct WindowFormat {
+    int depth = 0;
+    const xcb_visualtype_t *visual = nullptr;
+};
+
+struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
+    xcb_connection_t *conn = nullptr;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t skipTaskbar = 0;
+    xcb_atom_t skipPager = 0;
+    xcb_atom_t above = 0;
+    xcb_atom_t below = 0;
+    xcb_atom_t motifHints = 0;
+    xcb_atom_t windowType = 0;
+    xcb_atom_t normalType = 0;
+    xcb_window_t root = 0;
+    xcb_atom_t compositorSelection = 0; // _NET_WM_CM_S<n> of the root's screen
+
+    // The pictures the server shows as windows' backgrounds, and the windows
+    // whose going lets go of theirs.
+    SharedPixmaps pixmaps{[this](quint32 pixmap) {
+        if (conn)
+            xcb_free_pixmap(conn, pixmap);
+    }};
+    // What a window showing a picture was last given, for the native window
+    // it was given to: its format, asked of the server once, and its
+    // background.
+    struct Shown {
+        xcb_window_t id = 0;
+        WindowFormat format;
+        quint32 background = 0;
+    };
+    QHash<const QWidget *, Shown> shown;
+    // Pictures sent while they were decoded, each waiting for its window's
+    // next showPicture().
+    struct SentAhead {
+        PicturePixmapKey key;
+        quint32 pixmap = 0;
+    };
+    QHash<const QWidget *, SentAhead> sentAhead;
+
+    void freeSentAhead(const QWidget *window)
+    {
+        const SentAhead sent = sentAhead.take(window);
+        if (sent.pixmap != 0 && conn)
+            xcb_free_pixmap(conn, sent.pixmap);
+    }
+
+    xcb_atom_t intern(const char *name) const
+    {
+        auto cookie = xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    void flush() const
+    {
+        if (conn)
+            xcb_flush(conn);
+    }
+
+    // A request to the window manager about one of our windows.
+    void sendToWindowManager(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data) const
+    {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        std::copy(data.begin(), data.end(), event.data.data32);
+        xcb_send_event(conn, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&event));
+    }
+
+    // The move the window manager is doing for us, if any, so that it can be
+    // called off when the button comes up in one of our windows: the window
+    // manager missed it then, and would go on moving.
+    xcb_atom_t moveResize = 0;
+    xcb_window_t moving = 0;
+
+    // Which of our windows has the keyboard focus as the server last said,
+    // and what waits for a window to get it. Focus moves for pop-up grabs
+    // are not focus changes.
+    xcb_window_t focused = 0;
+    QHash<xcb_window_t, QList<QPointer<QTimer>>> focusWaiters;
+
+    void focusChanged(const xcb_focus_in_event_t *event, bool in)
+    {
+        if (event->mode == XCB_NOTIFY_MODE_GRAB || event->mode == XCB_NOTIFY_MODE_UNGRAB ||
+            event->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return;
+        if (!in) {
+            if (focused == event->event)
+                focused = 0;
+            return;
+        }
+        focused = event->event;
+        for (const QPointer<QTimer> &wait : focusWaiters.take(focused)) {
+            if (wait)
+                wait->start(0); // from the event loop, not from within the focus change
+        }
+    }
+
+    // A window's _NET_WM_STATE as this program last wrote or read it, kept
+    // until the server says the property changed: placement is re-applied
+    // on every activation and click, and most times nothing has changed.
+    QHash<xcb_window_t, QList<xcb_atom_t>> knownStates;
+
+    // The windows prepared here, with their parents as the server last said:
+    // the root until the window manager puts a frame around them.
+    QHash<xcb_window_t, QPointer<QWidget>> windows;
+    QHash<xcb_window_t, xcb_window_t> parents;
+    // Told of each move of one of them, in logical pixels.
+    QHash<const QWidget *, std::function<void(QPointF)>> moveFollowers;
+
+    // What the program last asked for each window, for the window's
+    // properties before it is mapped and to leave unchanged frames alone.
+    struct Wanted {
+        Stacking stacking = Stacking::Normal;
+        BorderStyle border = BorderStyle::None;
+    };
+    QHash<xcb_window_t, Wanted> wanted;
+
+    void configured(const xcb_configure_notify_event_t *event, bool synthetic) const
+    {
+        if (event->event != event->window)
+            return;
+        const auto it = windows.constFind(event->window);
+        if (it == windows.constEnd() || !*it)
+            return;
+        const auto follower = moveFollowers.constFind(it->data());
+        if (follower == moveFollowers.constEnd() || !*follower)
+            return;
+        // The window manager's own event (ICCCM 4.1.5, sent after every move
+        // it makes or allows) and a real one of a window the root still
+        // holds give the place on the root; a real one of a framed window
+        // gives its place in the frame, which says nothing of a move.
+        if (!synthetic && parents.value(event->window, root) != root)
+            return;
+        (*follower)(deviceToLogical(QPointF(event->x, event->y), currentScreens()));
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->atom == netWmState)
+                knownStates.remove(notify->window);
+            break;
+        }
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
+                         (event->response_type & 0x7f) == XCB_FOCUS_IN);
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            configured(reinterpret_cast<const xcb_configure_notify_event_t *>(event),
+                       (event->response_type & 0x80) != 0);
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            if (notify->event == notify->window && windows.contains(notify->window))
+                parents.insert(notify->window, notify->parent);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+            knownStates.remove(gone);
+            wanted.remove(gone);
+            focusWaiters.remove(gone);
+            windows.remove(gone);
+            parents.remove(gone);
+            break;
+        }
+        default:
+            break;
+        }
+        return false; // Qt handles every event as usual
+    }
+};
+
+} // namespace qv
