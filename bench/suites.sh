@@ -148,6 +148,14 @@ m_open() {  # PROG REP
     feh)
       record "$prefix" "$BIN/xwatch" --count 1 --full-paint --timeout 60 --settle 300 -- feh --borderless "$BIG"
       ;;
+    map_picture | map_screen)
+      # What showing a window of the picture's size, or of the screen's as feh's and nsxiv's are, costs the
+      # server and the compositor from the map on.
+      local size
+      size=$([[ $prog == map_picture ]] && echo 6001x4001 || screen_size)
+      record "$prefix" "$BIN/xwatch" --count 1 --size "$size" --full-paint --timeout 60 --settle 300 \
+        -- "$BIN/ref_map" "${size%x*}" "${size#*x}"
+      ;;
     nsxiv)
       # As feh: the picture at its own size, in a borderless window of the screen's size (no bar: -b), timed the
       # same way.
@@ -170,7 +178,7 @@ suite_open() {
   for config in bare wmc; do
     say "open: end to end, $config"
     for ((r = 1; r <= $(reps 5 1); r++)); do
-      for prog in program ref feh nsxiv; do
+      for prog in program ref feh nsxiv map_picture map_screen; do
         session "$config" m_open "$prog" "$r"
       done
     done
