@@ -151,8 +151,8 @@ m_open() {  # PROG REP
     map_picture | map_screen)
       # What showing a window of the picture's size, or of the screen's as feh's and nsxiv's are, costs the
       # server and the compositor from the map on.
-      local size
-      size=$([[ $prog == map_picture ]] && echo 6001x4001 || screen_size)
+      local size=6001x4001
+      if [[ $prog == map_screen ]]; then size=$(screen_size); fi
       record "$prefix" "$BIN/xwatch" --count 1 --size "$size" --full-paint --timeout 60 --settle 300 \
         -- "$BIN/ref_map" "${size%x*}" "${size#*x}"
       ;;
