@@ -6,12 +6,24 @@
 
 #ifdef QV_WITH_JPEG_TURBO
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <jpeglib.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #endif
 
 namespace qv
@@ -30,7 +42,12 @@ struct Decoding {
     jpeg_error_mgr errors;
     std::jmp_buf failed;
     jpeg_source_mgr source;
+    // The file, read from where it stands; or, for a decoder of a later part
+    // of the picture, its descriptor read at `at`, which leaves the file's
+    // place alone.
     QFile *file;
+    int descriptor;
+    qint64 at;
     // The file is read a piece at a time: only this much of it is ever in
     // the program's memory, and a motion photo's video after the picture is
     // never read.
@@ -63,10 +80,28 @@ void startReading(j_decompress_ptr)
 {
 }
 
+qint64 readFrom(Decoding &d)
+{
+    if (d.file)
+        return d.file->read(reinterpret_cast<char *>(d.piece), qint64(sizeof d.piece));
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t got = pread(d.descriptor, d.piece, sizeof d.piece, off_t(d.at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got > 0)
+            d.at += got;
+        return got;
+    }
+#else
+    return -1;
+#endif
+}
+
 boolean readPiece(j_decompress_ptr info)
 {
     Decoding &d = decodingOf(reinterpret_cast<j_common_ptr>(info));
-    const qint64 got = d.file->read(reinterpret_cast<char *>(d.piece), qint64(sizeof d.piece));
+    const qint64 got = readFrom(d);
     if (got <= 0)
         fail(reinterpret_cast<j_common_ptr>(info)); // the file ends before the picture does
     d.source.next_input_byte = d.piece;
@@ -91,6 +126,38 @@ void endReading(j_decompress_ptr)
 {
 }
 
+struct DestroyDecoding {
+    void operator()(Decoding *d) const
+    {
+        jpeg_destroy_decompress(&d->info); // also of one never made: its state is all zero
+        delete d;
+    }
+};
+using DecodingPtr = std::unique_ptr<Decoding, DestroyDecoding>;
+
+// A decoder reading file from where it stands, or, with no file, the
+// descriptor from at.
+DecodingPtr newDecoding(QFile *file, int descriptor, qint64 at)
+{
+    // Large (the piece read): on the heap, all zero.
+    DecodingPtr d(new Decoding{});
+    d->info.err = jpeg_std_error(&d->errors);
+    d->errors.error_exit = fail;
+    d->errors.emit_message = warn;
+    d->errors.output_message = noMessage;
+    d->file = file;
+    d->descriptor = descriptor;
+    d->at = at;
+    d->source.init_source = startReading;
+    d->source.fill_input_buffer = readPiece;
+    d->source.skip_input_data = skipBytes;
+    d->source.resync_to_restart = jpeg_resync_to_restart;
+    d->source.term_source = endReading;
+    d->source.next_input_byte = nullptr;
+    d->source.bytes_in_buffer = 0;
+    return d;
+}
+
 // Reads the header and works out the picture's size; false on an error, or
 // for a colour space the picture format cannot hold (CMYK).
 bool readHeader(Decoding &d)
@@ -112,46 +179,146 @@ bool readHeader(Decoding &d)
     return d.info.output_components == 4;
 }
 
-// Decodes the rows into memory of the picture's size, telling progress of
-// each; false on an error or a warning.
-bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, const DecodeProgress &progress)
+// Told the rows done so far (from the picture's top); false asks to stop.
+using RowsDone = std::function<bool(int rows)>;
+
+// Decodes the rows from `from` to `to` (not included) into memory of the
+// picture's size, telling rowsDone of each; the rows above `from` are read
+// past without being made. False on an error, a warning or a stop.
+bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, int from, int to, const RowsDone &rowsDone)
 {
     if (setjmp(d.failed))
         return false;
     jpeg_start_decompress(&d.info);
-    while (d.info.output_scanline < d.info.output_height) {
+    if (from > 0 && jpeg_skip_scanlines(&d.info, JDIMENSION(from)) != JDIMENSION(from))
+        return false;
+    while (int(d.info.output_scanline) < to) {
         JSAMPROW row = bits + qsizetype(d.info.output_scanline) * bytesPerLine;
         jpeg_read_scanlines(&d.info, &row, 1);
-        if (progress.rowsDecoded)
-            progress.rowsDecoded(int(d.info.output_scanline));
+        if (!rowsDone(int(d.info.output_scanline)))
+            return false;
     }
-    jpeg_finish_decompress(&d.info);
+    // The last part reads the file to the picture's end, and so checks all
+    // of it: every part before it was read through on the way.
+    if (to == int(d.info.output_height))
+        jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+// Below this size a picture is decoded in one part.
+constexpr qsizetype SmallestSplit = 4 * 1024 * 1024;
+// The parts a picture is decoded in at most: the one calling, and threads.
+constexpr int MostParts = 3;
+
+// In how many parts the picture is decoded at once: each part's decoder
+// reads the file through to the part's end, making only the part's rows,
+// so the picture is decoded in about the time of its last part plus the
+// reading of the rest. A progressive picture holds the whole picture's
+// coefficients in each decoder: one part.
+int partsFor([[maybe_unused]] const Decoding &d, [[maybe_unused]] qsizetype bytes,
+             [[maybe_unused]] int descriptor, [[maybe_unused]] int asked)
+{
+#ifdef Q_OS_UNIX
+    if (bytes < SmallestSplit || d.info.progressive_mode || descriptor < 0)
+        return 1;
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(asked > 0 ? asked : cores - 1, 1, MostParts);
+#else
+    return 1; // a later part reads the file at its own place (pread)
+#endif
+}
+
+// A later part of the picture, decoded on a thread of its own.
+struct Part {
+    int from = 0;
+    int to = 0;
+    // Guarded by Parts::mutex:
+    int rows = 0; // the rows in place from the picture's top (from `from` on)
+    bool ended = false;
+    bool whole = false;
+};
+
+struct Parts {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> stop{false};
+    std::vector<Part> parts;
+    std::vector<std::thread> threads;
+
+    ~Parts()
+    {
+        stop.store(true);
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+};
+
+// How often a part says how far it is.
+constexpr int RowsBetweenWords = 16;
+
+void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, int width, int height, uchar *bits,
+                qsizetype bytesPerLine)
+{
+    const DecodingPtr d = newDecoding(nullptr, descriptor, start);
+    int said = part.from;
+    const auto tell = [&](int rows) {
+        if (rows - said >= RowsBetweenWords || rows == part.to) {
+            {
+                const std::lock_guard lock(parts.mutex);
+                part.rows = rows;
+            }
+            parts.changed.notify_all();
+            said = rows;
+        }
+        return !parts.stop.load(std::memory_order_relaxed);
+    };
+    // The same picture, read from the same open file.
+    const bool whole = readHeader(*d) && int(d->info.output_width) == width &&
+                       int(d->info.output_height) == height &&
+                       readRows(*d, bits, bytesPerLine, part.from, part.to, tell);
+    {
+        const std::lock_guard lock(parts.mutex);
+        part.ended = true;
+        part.whole = whole;
+    }
+    parts.changed.notify_all();
+}
+
+// Waits for each later part in turn, telling progress of its rows as they
+// come; true when every one was decoded whole.
+bool awaitParts(Parts &parts, const DecodeProgress &progress)
+{
+    bool whole = true;
+    for (Part &part : parts.parts) {
+        std::unique_lock lock(parts.mutex);
+        int told = part.from;
+        for (;;) {
+            parts.changed.wait(lock, [&] { return part.rows > told || part.ended; });
+            const int rows = part.rows;
+            const bool ended = part.ended;
+            const bool partWhole = part.whole;
+            lock.unlock();
+            if (rows > told && progress.rowsDecoded)
+                progress.rowsDecoded(rows);
+            told = std::max(told, rows);
+            lock.lock();
+            if (ended) {
+                whole = partWhole;
+                break;
+            }
+        }
+        if (!whole)
+            return false;
+    }
     return true;
 }
 
 } // namespace
 
-std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress)
+std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress, int parts)
 {
-    // Large (the piece read): on the heap.
-    auto d = std::make_unique<Decoding>();
-    d->info.err = jpeg_std_error(&d->errors);
-    d->errors.error_exit = fail;
-    d->errors.emit_message = warn;
-    d->errors.output_message = noMessage;
-    d->file = &file;
-    d->source.init_source = startReading;
-    d->source.fill_input_buffer = readPiece;
-    d->source.skip_input_data = skipBytes;
-    d->source.resync_to_restart = jpeg_resync_to_restart;
-    d->source.term_source = endReading;
-    d->source.next_input_byte = nullptr;
-    d->source.bytes_in_buffer = 0;
-    struct Cleanup {
-        jpeg_decompress_struct &info;
-        ~Cleanup() { jpeg_destroy_decompress(&info); }
-    } cleanup{d->info};
-
+    const qint64 start = file.pos();
+    const DecodingPtr d = newDecoding(&file, -1, 0);
     if (!readHeader(*d))
         return std::nullopt;
     const int width = int(d->info.output_width);
@@ -164,10 +331,39 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress)
     // The memory is written through this from now on: the picture is not
     // detached from whoever progress shows it to.
     uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     const PagesMappedAhead mapped(bits, image.sizeInBytes());
     if (progress.started)
         progress.started(image);
-    const bool whole = readRows(*d, bits, image.bytesPerLine(), progress);
+
+    // The parts start on whole rows of blocks.
+    const int descriptor = file.handle();
+    const int count = partsFor(*d, image.sizeInBytes(), descriptor, parts);
+    const int rowGroup = std::max(1, d->info.max_v_samp_factor * DCTSIZE);
+    auto boundary = [&](int part) {
+        return part >= count ? height : std::min(height, height / count * part / rowGroup * rowGroup);
+    };
+    bool whole = true;
+    {
+        Parts later;
+        later.parts.resize(size_t(count - 1));
+        for (int i = 1; i < count; ++i)
+            later.parts[size_t(i - 1)] = Part{boundary(i), boundary(i + 1)};
+        try {
+            for (Part &part : later.parts)
+                later.threads.emplace_back(decodePart, std::ref(later), std::ref(part), descriptor, start,
+                                           width, height, bits, bytesPerLine);
+        } catch (const std::system_error &) {
+            whole = false; // no thread to be had: Qt's reader reads it
+        }
+        const RowsDone tell = [&](int rows) {
+            if (progress.rowsDecoded)
+                progress.rowsDecoded(rows);
+            return true;
+        };
+        whole =
+            whole && readRows(*d, bits, bytesPerLine, 0, boundary(1), tell) && awaitParts(later, progress);
+    }
     if (progress.finished)
         progress.finished(whole);
     if (!whole)
@@ -177,7 +373,7 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress)
 
 #else
 
-std::optional<QImage> decodeJpeg(QFile &, const DecodeProgress &)
+std::optional<QImage> decodeJpeg(QFile &, const DecodeProgress &, int)
 {
     return std::nullopt;
 }

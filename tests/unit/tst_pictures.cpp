@@ -718,14 +718,20 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::addColumn<int>("quality");
     QTest::addColumn<bool>("whole"); // else cut short
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("parts"); // asked for; a small or progressive picture is decoded in one
     const QSize small(161, 97);
-    QTest::newRow("baseline, 4:2:0") << false << 80 << true << small;
-    QTest::newRow("progressive") << true << 80 << true << small;
-    QTest::newRow("quality 100, 4:4:4") << false << 100 << true << small;
-    QTest::newRow("cut short: left to Qt's reader") << false << 80 << false << small;
-    // Large enough for its memory to be mapped ahead of the rows.
-    QTest::newRow("big: pages mapped ahead") << false << 80 << true << QSize(1201, 1003);
-    QTest::newRow("big, cut short") << false << 80 << false << QSize(1201, 1003);
+    QTest::newRow("baseline, 4:2:0") << false << 80 << true << small << 2;
+    QTest::newRow("progressive") << true << 80 << true << small << 2;
+    QTest::newRow("quality 100, 4:4:4") << false << 100 << true << small << 2;
+    QTest::newRow("cut short: left to Qt's reader") << false << 80 << false << small << 2;
+    // Large enough for its memory to be mapped ahead of the rows, and for
+    // its parts to be decoded at once.
+    const QSize big(1201, 1003);
+    QTest::newRow("big, one part") << false << 80 << true << big << 1;
+    QTest::newRow("big, 4:2:0, two parts") << false << 80 << true << big << 2;
+    QTest::newRow("big, 4:4:4, three parts") << false << 100 << true << big << 3;
+    QTest::newRow("big, progressive") << true << 80 << true << big << 3;
+    QTest::newRow("big, cut short in the last part") << false << 80 << false << big << 3;
 }
 
 // The decoder gives in the painting format what Qt's reader decodes, pixel
@@ -738,6 +744,7 @@ void PicturesTest::jpegDecoderMatchesQt()
     QFETCH(int, quality);
     QFETCH(bool, whole);
     QFETCH(QSize, size);
+    QFETCH(int, parts);
     QImage photo(size, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x)
@@ -766,7 +773,7 @@ void PicturesTest::jpegDecoderMatchesQt()
                                       rows.append(done);
                                   },
                                   [&](bool wholly) { finished.append(wholly); }};
-    const std::optional<QImage> decoded = decodeJpeg(file, progress);
+    const std::optional<QImage> decoded = decodeJpeg(file, progress, parts);
     QCOMPARE(finished, QList<bool>{whole});
     QVERIFY(!rows.isEmpty());
     QVERIFY(std::is_sorted(rows.cbegin(), rows.cend()));
