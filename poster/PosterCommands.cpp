@@ -97,6 +97,16 @@ float frameTwips(int picturePixels, double twipsPerPixel)
 {
     return static_cast<float>(picturePixels * twipsPerPixel) + 10.0f;
 }
+
+// The decoding told to the upload, if there is one.
+DecodeProgress progressTo(PictureUpload *upload)
+{
+    if (!upload)
+        return {};
+    return {[upload](const QImage &picture) { upload->started(picture); },
+            [upload](int rows) { upload->rowsDecoded(rows); },
+            [upload](bool whole) { upload->finished(whole); }};
+}
 } // namespace
 
 bool PosterWindow::showPictureFile()
@@ -108,15 +118,10 @@ bool PosterWindow::showPictureFile()
             return QSize(twipsToPixels(frameTwips(picture.width(), tpp.x), tpp.x),
                          twipsToPixels(frameTwips(picture.height(), tpp.y), tpp.y));
         });
-    DecodeProgress progress;
-    if (upload) {
-        PictureUpload &to = *upload;
-        progress = {[&to](const QImage &picture) { to.started(picture); },
-                    [&to](int rows) { to.rowsDecoded(rows); }, [&to](bool whole) { to.finished(whole); }};
-    }
     // A refused picture leaves the picture, the size and the place the
     // window had.
-    const LoadedPicture loaded = m_services.pictures.load(m_pictureFile, m_services.pictureLimits, progress);
+    const LoadedPicture loaded =
+        m_services.pictures.load(m_pictureFile, m_services.pictureLimits, progressTo(upload.get()));
     upload.reset();
     if (!loaded.opened()) {
         if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {
