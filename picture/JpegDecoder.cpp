@@ -205,8 +205,10 @@ bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, int from, int to
     return true;
 }
 
-// Below this size a picture is decoded in one part.
-constexpr qsizetype SmallestSplit = 4 * 1024 * 1024;
+// Below this size (4 megapixels) a picture is decoded in one part: the parts
+// read the file's start more than once, which a small picture does not win
+// back.
+constexpr qsizetype SmallestSplit = 16 * 1024 * 1024;
 // The parts a picture is decoded in at most: the one calling, and threads.
 constexpr int MostParts = 3;
 

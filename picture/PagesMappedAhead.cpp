@@ -14,8 +14,9 @@ namespace qv
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
 namespace
 {
-// Below this a buffer's pages take less time to map than a thread to start.
-constexpr qsizetype SmallestBuffer = 4 * 1024 * 1024;
+// Below this (a picture of 4 megapixels) the caller maps its pages itself:
+// what a thread would win back is lost in the noise of a busy start-up.
+constexpr qsizetype SmallestBuffer = 16 * 1024 * 1024;
 // The pages are asked for this much at a time, so that the caller, which
 // starts with the first of them, soon finds them there.
 constexpr qsizetype Step = 2 * 1024 * 1024;

@@ -13,8 +13,8 @@ namespace qv
 // pages there instead of stopping at each one for the system to make it
 // (about a fifth of the time a big photo takes to decode). The buffer's
 // contents are left as they are, so the caller may write at once. Nothing
-// is done for a small buffer, nor where the system cannot (Linux before
-// 5.14, other systems). The buffer must outlive the object, which stops the
+// is done for a buffer under 16 MB, nor where the system cannot (Linux
+// before 5.14, other systems). The buffer must outlive the object, which stops the
 // thread when it goes.
 class PagesMappedAhead
 {

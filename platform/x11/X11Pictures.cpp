@@ -20,6 +20,23 @@ namespace qv
 namespace
 {
 // The visual of the window and the depth it has, if the server says.
+// The description of a visual, from what the server said at connecting.
+const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visualId)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0;
+             xcb_depth_next(&depth)) {
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+                 xcb_visualtype_next(&visual)) {
+                if (visual.data->visual_id == visualId)
+                    return visual.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
 WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
 {
     WindowFormat format;
@@ -34,18 +51,20 @@ WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
         visualId = attributes->visual;
         std::free(attributes);
     }
-    const xcb_setup_t *setup = xcb_get_setup(conn);
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
-        for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0;
-             xcb_depth_next(&depth)) {
-            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
-                 xcb_visualtype_next(&visual)) {
-                if (visual.data->visual_id == visualId)
-                    format.visual = visual.data;
-            }
-        }
-    }
+    format.visual = visualType(conn, visualId);
     return format;
+}
+
+// The root window's format, as the server said it at connecting: no round
+// trip.
+WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root)
+{
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(conn)); screen.rem > 0;
+         xcb_screen_next(&screen)) {
+        if (screen.data->root == root)
+            return {screen.data->root_depth, visualType(conn, screen.data->root_visual)};
+    }
+    return {};
 }
 
 // Whether the server takes a window of this format's pixels as Qt's RGB32
@@ -281,10 +300,16 @@ std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *wind
     if (!m_x->conn)
         return nullptr;
     // The pixmap takes the depth of the window, or before the window is made
-    // the root's, which Qt gives a window of no translucency of its own.
+    // the root's, which Qt gives a window of no translucency of its own. A
+    // round trip is one only when nothing is known yet: the server may be
+    // busy with a compositor's painting.
     auto format = [this, window] {
         const auto id = static_cast<xcb_window_t>(window->internalWinId());
-        return windowFormat(m_x->conn, id != 0 ? id : m_x->root);
+        if (id == 0)
+            return rootFormat(m_x->conn, m_x->root);
+        const auto shown = m_x->shown.constFind(window);
+        return shown != m_x->shown.constEnd() && shown->id == id ? shown->format
+                                                                 : windowFormat(m_x->conn, id);
     };
     auto keep = [this, window](const PicturePixmapKey &key, quint32 pixmap) {
         forgetWhenDestroyed(window);

@@ -726,7 +726,7 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::newRow("cut short: left to Qt's reader") << false << 80 << false << small << 2;
     // Large enough for its memory to be mapped ahead of the rows, and for
     // its parts to be decoded at once.
-    const QSize big(1201, 1003);
+    const QSize big(2401, 1753);
     QTest::newRow("big, one part") << false << 80 << true << big << 1;
     QTest::newRow("big, 4:2:0, two parts") << false << 80 << true << big << 2;
     QTest::newRow("big, 4:4:4, three parts") << false << 100 << true << big << 3;
@@ -747,8 +747,9 @@ void PicturesTest::jpegDecoderMatchesQt()
     QFETCH(int, parts);
     QImage photo(size, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256));
+            row[x] = qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256);
     }
     QByteArray bytes;
     {
