@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -30,20 +31,27 @@ PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]
         return;
     // Whole pages inside the buffer: the ones it shares at its ends are
     // mapped by the caller's first write, as usual.
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = std::uintptr_t(pageSize);
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
     const std::uintptr_t end =
         (reinterpret_cast<std::uintptr_t>(begin) + std::uintptr_t(bytes)) / page * page;
-    if (page == 0 || end <= first)
+    if (end <= first)
         return;
-    m_thread = std::thread([this, first, end] {
-        for (std::uintptr_t at = first; at < end && !m_stop.load(std::memory_order_relaxed); at += Step) {
-            const std::uintptr_t length = std::min<std::uintptr_t>(Step, end - at);
-            // Makes the pages as a write would, without writing.
-            if (madvise(reinterpret_cast<void *>(at), length, MADV_POPULATE_WRITE) != 0)
-                return; // an older system: the caller's writes map them
-        }
-    });
+    try {
+        m_thread = std::thread([this, first, end] {
+            for (std::uintptr_t at = first; at < end && !m_stop.load(std::memory_order_relaxed); at += Step) {
+                const std::uintptr_t length = std::min<std::uintptr_t>(Step, end - at);
+                // Makes the pages as a write would, without writing.
+                if (madvise(reinterpret_cast<void *>(at), length, MADV_POPULATE_WRITE) != 0)
+                    return; // an older system: the caller's writes map them
+            }
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: the caller's writes map the pages.
+    }
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace qv
@@ -203,9 +204,15 @@ public:
         const uchar *const bits = picture.constBits();
         const qsizetype bytesPerLine = picture.bytesPerLine();
         QList<QRect> bands = fillAroundPicture(m_target, deviceSize, picture.size(), m_background);
-        m_sender.emplace(std::move(bands), [target = m_target, bits, bytesPerLine](const QRect &band) {
-            target.put(band, bits + qsizetype(band.y()) * bytesPerLine + qsizetype(band.x()) * 4);
-        });
+        try {
+            m_sender.emplace(std::move(bands), [target = m_target, bits, bytesPerLine](const QRect &band) {
+                target.put(band, bits + qsizetype(band.y()) * bytesPerLine + qsizetype(band.x()) * 4);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: the picture goes when it is shown.
+            xcb_free_gc(m_conn, m_target.gc);
+            xcb_free_pixmap(m_conn, m_target.pixmap);
+        }
     }
 
     void rowsDecoded(int rows) override
