@@ -261,7 +261,15 @@ constexpr int RowsBetweenWords = 16;
 void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, int width, int height, uchar *bits,
                 qsizetype bytesPerLine)
 {
-    const DecodingPtr d = newDecoding(nullptr, descriptor, start);
+    DecodingPtr d;
+    try {
+        d = newDecoding(nullptr, descriptor, start);
+    } catch (...) {
+        const std::lock_guard lock(parts.mutex);
+        part.ended = true;
+        parts.changed.notify_all();
+        return;
+    }
     int said = part.from;
     const auto tell = [&](int rows) {
         if (rows - said >= RowsBetweenWords || rows == part.to) {
@@ -275,9 +283,14 @@ void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, int widt
         return !parts.stop.load(std::memory_order_relaxed);
     };
     // The same picture, read from the same open file.
-    const bool whole = readHeader(*d) && int(d->info.output_width) == width &&
-                       int(d->info.output_height) == height &&
-                       readRows(*d, bits, bytesPerLine, part.from, part.to, tell);
+    bool whole = false;
+    try {
+        whole = readHeader(*d) && int(d->info.output_width) == width &&
+                int(d->info.output_height) == height &&
+                readRows(*d, bits, bytesPerLine, part.from, part.to, tell);
+    } catch (...) {
+        whole = false; // nothing leaves the thread: the part ends unmade
+    }
     {
         const std::lock_guard lock(parts.mutex);
         part.ended = true;
@@ -335,6 +348,23 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress, in
     uchar *const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     const PagesMappedAhead mapped(bits, image.sizeInBytes());
+    // Whatever happens from here on, the progress hears the end before the
+    // picture's memory goes.
+    struct EndOfProgress {
+        const DecodeProgress &progress;
+        bool told = false;
+        void tell(bool whole)
+        {
+            told = true;
+            if (progress.finished)
+                progress.finished(whole);
+        }
+        ~EndOfProgress()
+        {
+            if (!told)
+                tell(false);
+        }
+    } end{progress};
     if (progress.started)
         progress.started(image);
 
@@ -366,8 +396,7 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress, in
         whole =
             whole && readRows(*d, bits, bytesPerLine, 0, boundary(1), tell) && awaitParts(later, progress);
     }
-    if (progress.finished)
-        progress.finished(whole);
+    end.tell(whole);
     if (!whole)
         return std::nullopt;
     return image;

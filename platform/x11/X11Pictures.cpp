@@ -7,12 +7,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 namespace qv
@@ -20,7 +20,10 @@ namespace qv
 
 namespace
 {
-// The visual of the window and the depth it has, if the server says.
+// Which way each picture went to the server
+// (QT_LOGGING_RULES="qv.x11.pictures.debug=true").
+Q_LOGGING_CATEGORY(lcPictures, "qv.x11.pictures")
+
 // The description of a visual, from what the server said at connecting.
 const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visualId)
 {
@@ -38,6 +41,7 @@ const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visual
     return nullptr;
 }
 
+// The visual of the window and the depth it has, if the server says.
 WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
 {
     WindowFormat format;
@@ -203,13 +207,14 @@ public:
         m_key = {picture.cacheKey(), deviceSize, m_ratio, m_background.rgb(), format.depth};
         const uchar *const bits = picture.constBits();
         const qsizetype bytesPerLine = picture.bytesPerLine();
-        QList<QRect> bands = fillAroundPicture(m_target, deviceSize, picture.size(), m_background);
         try {
+            QList<QRect> bands = fillAroundPicture(m_target, deviceSize, picture.size(), m_background);
             m_sender.emplace(std::move(bands), [target = m_target, bits, bytesPerLine](const QRect &band) {
                 target.put(band, bits + qsizetype(band.y()) * bytesPerLine + qsizetype(band.x()) * 4);
             });
-        } catch (const std::system_error &) {
-            // No thread to be had: the picture goes when it is shown.
+        } catch (...) {
+            // No thread or memory to be had: the picture goes when it is
+            // shown.
             xcb_free_gc(m_conn, m_target.gc);
             xcb_free_pixmap(m_conn, m_target.pixmap);
         }
@@ -284,8 +289,10 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
         const int depth = shown.format.depth;
         const PicturePixmapKey key{picture.cacheKey(), deviceSize, ratio, background.rgb(), depth};
         pixmap = m_x->pixmaps.show(window, key, [&]() -> quint32 {
-            if (sent.pixmap != 0 && sent.key == key)
+            if (sent.pixmap != 0 && sent.key == key) {
+                qCDebug(lcPictures) << "shows the picture sent while it was decoded";
                 return std::exchange(sent.pixmap, quint32(0));
+            }
             return uploadPicture(id, depth, deviceSize, picture, ratio, background);
         });
     } else {

@@ -170,14 +170,20 @@ photos_session() {
   art=$(xs_artifacts_dir)/$config-photos
   mkdir -p "$art"
   export QT_SCALE_FACTOR=1
+  # The program says which way each picture went to the server.
+  export QT_LOGGING_RULES="qv.x11.pictures.debug=true"
   qv_seed "[Setting]" "PosterCount=1" \
     "LastPicture0=$work/wide.jpg" "Left0=0" "Top0=0" "BlendFunction0=255" "ZPosition0=2" \
     "[Recent]" "1=$work/turned.jpg" "2=$work/wide.jpg"
   xdotool mousemove 0 0
   start_posters 1
   local win=${QV_WINDOWS[0]}
+  local log=$XS_LAST_LOG
   xs_wait 10 shows_picture "$work/wide.png" 1 "$config-restored" 3000 1500 0 ||
     xs_fail "$config: the restored photo does not show ($(xs_geometry "$win"))"
+  # sent_ahead: how many pictures the server took in while they were decoded.
+  sent_ahead() { grep -c "shows the picture sent while it was decoded" "$log" || true; }
+  xs_check_eq "$(sent_ahead)" 1 "$config: the restored photo went to the server while it was decoded"
   if [[ $config == wm ]]; then
     qv_open_menu 300 250
     qv_menu_key r 2
@@ -191,6 +197,8 @@ photos_session() {
     xdotool mousemove 0 0
     xs_wait 10 shows_picture "$work/wide.png" 1 "$config-opened" 3000 1500 0 ||
       xs_fail "$config: the photo opened in the poster does not show"
+    # The turned photo went when it was whole; the other one again while it was decoded.
+    xs_check_eq "$(sent_ahead)" 2 "$config: the photo opened went to the server while it was decoded"
   fi
   qv_quit
   xs_stop

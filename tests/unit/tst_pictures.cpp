@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -731,7 +732,7 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::newRow("big, 4:2:0, two parts") << false << 80 << true << big << 2;
     QTest::newRow("big, 4:4:4, three parts") << false << 100 << true << big << 3;
     QTest::newRow("big, progressive") << true << 80 << true << big << 3;
-    QTest::newRow("big, cut short in the last part") << false << 80 << false << big << 3;
+    QTest::newRow("big, cut short") << false << 80 << false << big << 3;
 }
 
 // The decoder gives in the painting format what Qt's reader decodes, pixel
@@ -765,16 +766,28 @@ void PicturesTest::jpegDecoderMatchesQt()
     TestEnv env;
     QFile file(env.writeFile(QStringLiteral("photo.jpg"), bytes));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    qint64 started = 0;
+    // What Qt's reader makes of a whole file, row by row.
+    QImage byQt;
+    if (whole) {
+        QVERIFY(byQt.loadFromData(bytes, "JPEG"));
+        byQt = byQt.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage followed;
     QList<int> rows;
+    QList<int> rowsNotInPlace; // the last row told of, when it did not hold what it should yet
     QList<bool> finished;
-    const DecodeProgress progress{[&](const QImage &picture) { started = picture.cacheKey(); },
+    const DecodeProgress progress{[&](const QImage &picture) { followed = picture; },
                                   [&](int done) {
                                       QCOMPARE(finished.size(), 0);
                                       rows.append(done);
+                                      if (whole && std::memcmp(followed.constScanLine(done - 1),
+                                                               byQt.constScanLine(done - 1),
+                                                               size_t(byQt.bytesPerLine())) != 0)
+                                          rowsNotInPlace.append(done - 1);
                                   },
                                   [&](bool wholly) { finished.append(wholly); }};
     const std::optional<QImage> decoded = decodeJpeg(file, progress, parts);
+    QCOMPARE(rowsNotInPlace, QList<int>{});
     QCOMPARE(finished, QList<bool>{whole});
     QVERIFY(!rows.isEmpty());
     QVERIFY(std::is_sorted(rows.cbegin(), rows.cend()));
@@ -786,12 +799,10 @@ void PicturesTest::jpegDecoderMatchesQt()
     }
     QVERIFY(decoded);
     QCOMPARE(rows.last(), size.height());
-    QCOMPARE(decoded->cacheKey(), started);
-    QImage byQt;
-    QVERIFY(byQt.loadFromData(bytes, "JPEG"));
+    QCOMPARE(decoded->cacheKey(), followed.cacheKey());
     QCOMPARE(decoded->format(), QImage::Format_RGB32);
     QCOMPARE(decoded->size(), byQt.size());
-    QCOMPARE(*decoded, byQt.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(*decoded, byQt);
 }
 
 // Posters showing the same file hold one decoded copy; a file changed on
