@@ -11,6 +11,14 @@
  *                                         and taller than the picture and put
  *                                         it there once (MIT-SHM); stays until
  *                                         killed. Timed from outside by xwatch.
+ *   ref_turbojpeg map WIDTH HEIGHT        no picture: what showing a window of
+ *                                         that size costs the server and the
+ *                                         compositor. Fills a pixmap of that
+ *                                         size, prints "ready_ms=" once the
+ *                                         server has, then maps a window with
+ *                                         it as its background and stays;
+ *                                         xwatch's painted_ms less ready_ms is
+ *                                         the time from the map to the paint.
  *
  * The decode is libjpeg-turbo's TurboJPEG API, tjDecompress2 into 32-bit BGRX
  * with the default (accurate) DCT and upsampling.
@@ -126,6 +134,49 @@ static int decode_only(const char *path, int repeats)
     return 0;
 }
 
+/* The connection and its default screen; NULL without an X server. */
+static xcb_connection_t *connect_screen(xcb_screen_t **screen)
+{
+    int screen_no;
+    xcb_connection_t *c = xcb_connect(NULL, &screen_no);
+    if (xcb_connection_has_error(c)) {
+        fprintf(stderr, "ref_turbojpeg: no X server\n");
+        return NULL;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int s = 0; s < screen_no; ++s)
+        xcb_screen_next(&it);
+    *screen = it.data;
+    return c;
+}
+
+/* A top-level window of the size at 0,0, named as xwatch finds it, with
+ * background (XCB_CW_BACK_PIXEL or XCB_CW_BACK_PIXMAP) value; mapped. */
+static xcb_window_t open_window(xcb_connection_t *c, const xcb_screen_t *screen, int w, int h,
+                                uint32_t background, uint32_t value)
+{
+    xcb_window_t win = xcb_generate_id(c);
+    const uint32_t values[] = {value, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, (uint16_t)w, (uint16_t)h, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, background | XCB_CW_EVENT_MASK,
+                      values);
+    const char cls[] = "ref_turbojpeg\0ref_turbojpeg";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls,
+                        cls);
+    xcb_intern_atom_reply_t *pa = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), NULL);
+    const uint32_t pid = (uint32_t)getpid();
+    if (pa)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, pa->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    free(pa);
+    /* A window past the screen's size: ask for the position as given. */
+    const uint32_t hints[18] = {1u | 2u | 8u, 0, 0, (uint32_t)w, (uint32_t)h};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, hints);
+    xcb_map_window(c, win);
+    xcb_flush(c);
+    return win;
+}
+
 static int show(const char *path)
 {
     const double t0 = now_ms();
@@ -136,16 +187,10 @@ static int show(const char *path)
     if (!jpeg || header(tj, jpeg, size, &w, &h))
         return 1;
 
-    int screen_no;
-    xcb_connection_t *c = xcb_connect(NULL, &screen_no);
-    if (xcb_connection_has_error(c)) {
-        fprintf(stderr, "ref_turbojpeg: no X server\n");
+    xcb_screen_t *screen;
+    xcb_connection_t *c = connect_screen(&screen);
+    if (!c)
         return 1;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int s = 0; s < screen_no; ++s)
-        xcb_screen_next(&it);
-    xcb_screen_t *screen = it.data;
 
     /* Decode straight into the segment the server reads from. */
     const size_t bytes = (size_t)w * h * 4;
@@ -166,26 +211,9 @@ static int show(const char *path)
 
     xcb_shm_seg_t seg = xcb_generate_id(c);
     xcb_shm_attach(c, seg, (uint32_t)shmid, 0);
-    xcb_window_t win = xcb_generate_id(c);
-    const uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, (uint16_t)(w + 1), (uint16_t)(h + 1),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const char cls[] = "ref_turbojpeg\0ref_turbojpeg";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls,
-                        cls);
-    xcb_intern_atom_reply_t *pa = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), NULL);
-    const uint32_t pid = (uint32_t)getpid();
-    if (pa)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, pa->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    free(pa);
-    /* A window past the screen's size: ask for the position as given. */
-    const uint32_t hints[18] = {1u | 2u | 8u, 0, 0, (uint32_t)w + 1, (uint32_t)h + 1};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                        18, hints);
+    const xcb_window_t win = open_window(c, screen, w + 1, h + 1, XCB_CW_BACK_PIXEL, screen->black_pixel);
     xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, win, 0, NULL);
-    xcb_map_window(c, win);
     xcb_flush(c);
 
     double t_put = 0;
@@ -207,12 +235,42 @@ static int show(const char *path)
     return 0;
 }
 
+static int map(int w, int h)
+{
+    const double t0 = now_ms();
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) {
+        fprintf(stderr, "ref_turbojpeg: a size of 1 to 32767 pixels a side\n");
+        return 1;
+    }
+    xcb_screen_t *screen;
+    xcb_connection_t *c = connect_screen(&screen);
+    if (!c)
+        return 1;
+    xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, (uint16_t)w, (uint16_t)h);
+    xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t colour = 0x336699;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t all = {0, 0, (uint16_t)w, (uint16_t)h};
+    xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+    printf("ready_ms=%.3f\n", now_ms() - t0);
+    fflush(stdout);
+    open_window(c, screen, w, h, XCB_CW_BACK_PIXMAP, pixmap);
+    xcb_generic_event_t *e;
+    while ((e = xcb_wait_for_event(c)))
+        free(e);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && !strcmp(argv[1], "decode"))
         return decode_only(argv[2], argc > 3 ? atoi(argv[3]) : 5);
     if (argc >= 3 && !strcmp(argv[1], "show"))
         return show(argv[2]);
-    fprintf(stderr, "usage: ref_turbojpeg decode FILE [REPEATS] | show FILE\n");
+    if (argc == 4 && !strcmp(argv[1], "map"))
+        return map(atoi(argv[2]), atoi(argv[3]));
+    fprintf(stderr, "usage: ref_turbojpeg decode FILE [REPEATS] | show FILE | map WIDTH HEIGHT\n");
     return 1;
 }

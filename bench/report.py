@@ -350,7 +350,7 @@ ngeo = [r.get("geometry") for r in select(suite="open", prog="nsxiv") if r.get("
 if geo or ngeo:
     w("")
     w(f"feh's window: {geo[0] if geo else '–'}; nsxiv's: {ngeo[0] if ngeo else '–'}.")
-# What the window's size alone costs from the map on: ref_map's painted_ms less its ready_ms.
+# What the window's size alone costs from the map on: `ref_turbojpeg map`'s painted_ms less its ready_ms.
 map_lines = []
 for cfg in ("bare", "wmc"):
     def after_map(prog):
@@ -365,7 +365,7 @@ if map_lines:
     w("")
     w("From the map until the window's part on the screen is painted, for a window of the picture's size (6001 × "
       "4001, the poster's) and one of the screen's (feh's and nsxiv's), each with a filled pixmap as its background "
-      "(`ref_map`, no program work at all), ms: " + "; ".join(map_lines) + ".")
+      "(`ref_turbojpeg map`, no program work at all), ms: " + "; ".join(map_lines) + ".")
 ip = {r.get("name") or r.get("_name"): r for r in []}
 inproc_p = {}
 inproc_r = {}

@@ -154,7 +154,7 @@ m_open() {  # PROG REP
       local size=6001x4001
       if [[ $prog == map_screen ]]; then size=$(screen_size); fi
       record "$prefix" "$BIN/xwatch" --count 1 --size "$size" --full-paint --timeout 60 --settle 300 \
-        -- "$BIN/ref_map" "${size%x*}" "${size#*x}"
+        -- "$BIN/ref_turbojpeg" map "${size%x*}" "${size#*x}"
       ;;
     nsxiv)
       # As feh: the picture at its own size, in a borderless window of the screen's size (no bar: -b), timed the
