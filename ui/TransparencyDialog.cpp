@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QSlider>
 
 #include <utility>
@@ -137,6 +138,7 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
     // Only the user's moves: a value the program sets does not come here.
     connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
     m_slider->installEventFilter(this);
+    m_liveCheck->installEventFilter(this);
     connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
     connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
 }
@@ -258,6 +260,15 @@ void TransparencyDialog::sliderReleased()
 
 bool TransparencyDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // Alt+R ticks the box at once. QAbstractButton would tick it only at the
+    // end of a 100 ms press animation, and a slider key typed meanwhile would
+    // move the slider while the box is still clear.
+    if (watched == m_liveCheck && event->type() == QEvent::Shortcut &&
+        !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        m_liveCheck->setFocus(Qt::ShortcutFocusReason);
+        m_liveCheck->click();
+        return true;
+    }
     // Once the slider has handled the release.
     if (watched == m_slider && event->type() == QEvent::MouseButtonRelease && m_noticeAfterRelease)
         QMetaObject::invokeMethod(this, &TransparencyDialog::sliderReleased, Qt::QueuedConnection);

@@ -146,6 +146,7 @@ private Q_SLOTS:
 
     void realTime_data();
     void realTime();
+    void mnemonicTicksAtOnce();
     void valuesSetByTheProgramAreNoScroll();
     void previewFollowsTheSlider_data();
     void previewFollowsTheSlider();
@@ -432,6 +433,28 @@ void TestBlendDialog::realTime()
     QCOMPARE(int(env.windows.state(poster).opacity), posterAlpha);
     QVERIFY(blendError(c.previewPicture(), qv::alphaFromPercent(percent)) <= 1.0);
     QVERIFY(c.dialog->isVisible());
+}
+
+void TestBlendDialog::mnemonicTicksAtOnce()
+{
+    // A user who types Alt+R and then an arrow key at once: the key that
+    // follows the mnemonic already finds the box ticked.
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/BlendFunction0=128")});
+    env.start();
+    PosterWindow *poster = env.table->openPoster(0);
+    const Controls c = openFrom(env, 0);
+    c.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(c.dialog));
+
+    QTest::keyClick(c.dialog, Qt::Key_R, Qt::AltModifier);
+    QVERIFY(c.realTime->isChecked());
+    QCOMPARE(c.dialog->focusWidget(), c.realTime);
+    QTest::keyClick(c.dialog->focusWidget(), Qt::Key_Tab);
+    QCOMPARE(c.dialog->focusWidget(), c.slider);
+    QTest::keyClick(c.slider, Qt::Key_Right);
+    QCOMPARE(c.slider->value(), 51);
+    QCOMPARE(int(poster->opacity()), 130);
 }
 
 void TestBlendDialog::valuesSetByTheProgramAreNoScroll()
