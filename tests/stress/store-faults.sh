@@ -24,7 +24,15 @@ if [[ "${STORE_FAULTS_INSIDE:-}" != 1 ]]; then
   # be a mount point whose propagation can change, the work folder is made a
   # private mount below instead, so nothing mounted there reaches outside.
   propagation=private
-  unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null || propagation=unchanged
+  if ! unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null; then
+    propagation=unchanged
+    # A user inside a chroot, or on a kernel that refuses user namespaces,
+    # cannot have a mount namespace at all: the faults cannot be set up.
+    if ! why=$(unshare "${as_root[@]}" --mount --propagation unchanged true 2>&1); then
+      echo "SKIP: no mount namespace can be made here, so no small file system can be mounted ($why)"
+      exit 77
+    fi
+  fi
   exec env STORE_FAULTS_INSIDE=1 unshare "${as_root[@]}" --mount --propagation "$propagation" \
     bash "$0" "$program" "$fulldisk_test"
 fi
