@@ -9,17 +9,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$top/build/run}"
 
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "No X display: DISPLAY is not set. Run this from a desktop session (or under Xvfb)." >&2
+  exit 1
+fi
+
+# Only what building and running need; scripts/test.sh installs the rest.
 missing=$("$top/scripts/install-deps.sh" --missing)
 if [[ -n $missing ]]; then
   echo "Installing the packages the program needs: $missing"
-  if [[ $(id -u) -eq 0 ]]; then
-    "$top/scripts/install-deps.sh"
-  elif command -v sudo >/dev/null; then
-    sudo "$top/scripts/install-deps.sh"
-  else
-    echo "Missing packages, and no sudo to install them: run scripts/install-deps.sh as root." >&2
-    exit 1
-  fi
+  "$top/scripts/install-deps.sh" --run
 fi
 
 # as USER CMD...: runs CMD as USER when this script runs as root for another user.
@@ -51,10 +50,6 @@ if [[ ! -x $program || -n $(newer) ]]; then
   fi
 fi
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "No X display: DISPLAY is not set. Run this from a desktop session (or under Xvfb)." >&2
-  exit 1
-fi
 user=${SUDO_USER:-}
 if [[ $(id -u) -ne 0 || -z $user || $user == root ]]; then
   exec "$program" "$@"

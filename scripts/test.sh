@@ -8,6 +8,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 out="${BUILD_DIR:-$top/build}"
 
+# Run through sudo in a user's checkout, the build is given back to the
+# checkout's owner at the end, so that the user's own runs can write to it.
+owner=$(stat -c %u:%g "$top")
+if [[ $(id -u) -eq 0 && ${owner%:*} != 0 && $out == "$top"/* ]]; then
+  trap 'chown -R --from=0 "$owner" "$out" 2>/dev/null || true' EXIT
+fi
+
 echo "== formatting"
 sources() {
   if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
