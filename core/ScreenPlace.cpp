@@ -139,6 +139,45 @@ QPoint keptOnScreen(const QRect &window, const QList<ScreenArea> &screens)
     return best;
 }
 
+qsizetype screenShowingMost(const QRect &window, const QList<ScreenArea> &screens)
+{
+    const QRect w = window.isEmpty() ? QRect(window.topLeft(), QSize(1, 1)) : window;
+    qsizetype most = -1;
+    qint64 mostArea = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (const qint64 shown = area(w & screens[i].geometry); shown > mostArea) {
+            most = i;
+            mostArea = shown;
+        }
+    }
+    if (most >= 0 || screens.isEmpty())
+        return most;
+    const QPoint centre = w.center();
+    double nearest = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect &g = screens[i].geometry;
+        const double dx =
+            double(std::clamp(centre.x(), g.left(), std::max(g.left(), g.right()))) - centre.x();
+        const double dy = double(std::clamp(centre.y(), g.top(), std::max(g.top(), g.bottom()))) - centre.y();
+        if (const double d = dx * dx + dy * dy; d < nearest) {
+            nearest = d;
+            most = i;
+        }
+    }
+    return most;
+}
+
+QPoint centredOnScreenOf(const QRect &owner, QSize size, const QList<ScreenArea> &screens)
+{
+    const qsizetype i = screenShowingMost(owner, screens);
+    QRect a = owner;
+    if (i >= 0)
+        a = screens[i].available.isEmpty() ? screens[i].geometry : screens[i].available;
+    const int x = size.width() >= a.width() ? a.left() : a.left() + (a.width() - size.width()) / 2;
+    const int y = size.height() >= a.height() ? a.top() : a.top() + (a.height() - size.height()) / 2;
+    return {x, y};
+}
+
 QPoint keyboardMenuPoint(const QRect &window, const QList<ScreenArea> &screens)
 {
     constexpr int inset = 8;

@@ -48,6 +48,16 @@ qsizetype screenHoldingQuarter(const QRect &window, const QList<ScreenArea> &scr
 // wholly inside that area when it fits, covering the area where it does not.
 QPoint keptOnScreen(const QRect &window, const QList<ScreenArea> &screens);
 
+// The screen that shows the most of the window (the first of equally large
+// parts), or the one nearest to the window's centre when none shows any of
+// it; -1 when there is no screen.
+qsizetype screenShowingMost(const QRect &window, const QList<ScreenArea> &screens);
+// Where the top left corner of a window of this size goes when it opens for
+// another window (a dialog for a poster): centred on the available area of
+// the screen that shows the most of that window, inside the area where it
+// fits and at the area's top left corner where it does not. With no screen,
+// centred on the window itself.
+QPoint centredOnScreenOf(const QRect &owner, QSize size, const QList<ScreenArea> &screens);
 // Where a menu opened from the keyboard goes: a few pixels inside the top
 // left corner of the window's part that the screens show (the part the
 // most of it lies on, the first of equally large ones), or of the whole

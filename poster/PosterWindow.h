@@ -60,6 +60,7 @@ public:
     quint8 opacity() const override { return m_opacity; }
     void setOpacity(quint8 alpha) override;
     void markTranslucent() override;
+    QRect placeOnScreen() const override { return frameGeometry(); }
     // Whether translucency is marked in the menu; pointer buttons on a
     // translucent poster need Ctrl.
     bool isTranslucent() const { return m_translucent; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QRect>
 
 namespace qv
 {
@@ -14,6 +14,9 @@ public:
     virtual void setOpacity(quint8 alpha) = 0;
     // Marks translucency as chosen, without switching it.
     virtual void markTranslucent() = 0;
+    // Where the window stands, frame included, for the dialog to open on the
+    // same screen.
+    virtual QRect placeOnScreen() const = 0;
 
 protected:
     ~OpacityTarget() = default;

@@ -1,5 +1,9 @@
 #include "ui/QtPrompts.h"
 
+#include "core/ScreenPlace.h"
+#include "platform/Screens.h"
+
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -36,13 +40,38 @@ std::optional<QString> typedName(const QFileDialog &dialog)
     return QDir::cleanPath(dialog.directory().absoluteFilePath(name));
 }
 
+// A message box centred on the screen of the window it speaks for (or of the
+// pointer), with a close button only. QDialog centres a box on its parent but
+// leaves its place to the window manager, which may put it in a screen's top
+// left corner, and on another screen.
+class PlacedMessageBox : public QMessageBox
+{
+public:
+    PlacedMessageBox(Icon icon, const QString &title, const QString &text, QWidget *parent)
+        : QMessageBox(icon, title, text, QMessageBox::Ok, parent,
+                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // QMessageBox takes its size here; the place follows from it.
+        QMessageBox::showEvent(event);
+        const QRect owner =
+            parentWidget() ? parentWidget()->window()->frameGeometry() : QRect(QCursor::pos(), QSize(1, 1));
+        move(centredOnScreenOf(owner, frameGeometry().size(), currentScreens()));
+    }
+};
+
 // A message box with an OK button; the text's CR LF line breaks are Qt's
 // line feeds.
 void showMessage(QMessageBox::Icon icon, QWidget *parent, const QString &text, const QString &title)
 {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(icon, title, shown, QMessageBox::Ok, parent);
+    PlacedMessageBox box(icon, title, shown, parent);
     box.exec();
 }
 } // namespace

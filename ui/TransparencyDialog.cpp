@@ -1,6 +1,7 @@
 #include "ui/TransparencyDialog.h"
 
 #include "core/Opacity.h"
+#include "core/ScreenPlace.h"
 #include "core/Twips.h"
 #include "picture/PictureLoader.h"
 #include "platform/Screens.h"
@@ -299,8 +300,11 @@ void TransparencyDialog::forgetPosition()
 
 void TransparencyDialog::showEvent(QShowEvent *event)
 {
-    // QDialog would centre itself on the screen; the window system places it.
+    // On the screen of the poster it is for, where the user looks: QDialog
+    // would centre a dialog without a parent on the primary screen.
     QWidget::showEvent(event);
+    if (const OpacityTarget *poster = target())
+        move(centredOnScreenOf(poster->placeOnScreen(), frameGeometry().size(), currentScreens()));
 }
 
 void TransparencyDialog::closeEvent(QCloseEvent *event)

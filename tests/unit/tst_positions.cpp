@@ -105,6 +105,8 @@ private Q_SLOTS:
     void keptOnScreen();
     void keyboardMenuPoint_data();
     void keyboardMenuPoint();
+    void centredOnScreenOf_data();
+    void centredOnScreenOf();
 
     // A poster's place.
     void dragThenOpen_data();
@@ -353,6 +355,45 @@ void PositionsTest::keyboardMenuPoint()
     QFETCH(QRect, window);
     QFETCH(QPoint, point);
     QCOMPARE(qv::keyboardMenuPoint(window, screens), point);
+}
+
+void PositionsTest::centredOnScreenOf_data()
+{
+    QTest::addColumn<QList<ScreenArea>>("screens");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("place");
+    // Two screens side by side; the second has a panel of 40 pixels at its top.
+    ScreenArea right = screen(QRect(1280, 0, 1920, 1080));
+    right.available = QRect(1280, 40, 1920, 1040);
+    const QList<ScreenArea> two{screen(QRect(0, 0, 1280, 800)), right};
+    const QSize box(400, 200);
+    QTest::newRow("owner on the first") << two << QRect(100, 100, 320, 240) << box << QPoint(440, 300);
+    QTest::newRow("owner on the second: its available area")
+        << two << QRect(2000, 500, 320, 240) << box << QPoint(2040, 460);
+    QTest::newRow("owner mostly on the second")
+        << two << QRect(1200, 100, 320, 240) << box << QPoint(2040, 460);
+    QTest::newRow("owner half on each: the first")
+        << two << QRect(1120, 100, 320, 240) << box << QPoint(440, 300);
+    QTest::newRow("owner larger than both")
+        << two << QRect(-100, -100, 4000, 2000) << box << QPoint(2040, 460);
+    QTest::newRow("owner off every screen: the nearest")
+        << two << QRect(3500, 2000, 100, 100) << box << QPoint(2040, 460);
+    QTest::newRow("owner of no size: its corner's screen")
+        << two << QRect(1500, 10, 0, 0) << box << QPoint(2040, 460);
+    QTest::newRow("a box larger than the screen: its corner")
+        << two << QRect(100, 100, 320, 240) << QSize(1500, 900) << QPoint(0, 0);
+    QTest::newRow("no screen: centred on the owner")
+        << QList<ScreenArea>() << QRect(100, 100, 800, 600) << box << QPoint(300, 300);
+}
+
+void PositionsTest::centredOnScreenOf()
+{
+    QFETCH(QList<ScreenArea>, screens);
+    QFETCH(QRect, owner);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, place);
+    QCOMPARE(qv::centredOnScreenOf(owner, size, screens), place);
 }
 
 // --- A poster's place --------------------------------------------------------------
