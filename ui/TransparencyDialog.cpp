@@ -291,8 +291,8 @@ void TransparencyDialog::closeConfirmed()
 
 void TransparencyDialog::forgetPosition()
 {
-    // A window once shown keeps its place; a new native window is placed by
-    // the window system like the first one.
+    // Every opening starts afresh: a new native window, which showEvent()
+    // places on its poster's screen.
     if (testAttribute(Qt::WA_WState_Created))
         destroy();
     setAttribute(Qt::WA_Moved, false);

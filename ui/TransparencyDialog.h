@@ -67,7 +67,7 @@ private:
     void closeConfirmed();
     // Restores the dialog if it was minimised, raises and activates it.
     void bringToFront();
-    // Lets the window system choose the position again at the next showing.
+    // Makes the next showing place the dialog anew.
     void forgetPosition();
 
     WindowSystem &m_windowSystem;
