@@ -9,6 +9,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
+#include "resources/Language.h"
 #include "resources/UiText.h"
 #include "ui/CompositorNotice.h"
 #include "ui/Prompts.h"
@@ -42,11 +43,13 @@ constexpr quint8 RaisedLowOpacity = 26; // 10 % of 255, rounded
 // What the translucency command gives a poster that was opaque all along.
 constexpr quint8 TranslucentAfterOpaque = 180;
 
-// Decoded once and shared by every poster that shows it.
+// Decoded once for each language and shared by every poster that shows it.
 const QImage &builtInPicture()
 {
-    static const QImage picture =
-        loadArtwork(QStringLiteral(":/veilpane/poster.jpg"), "JPEG").convertToFormat(QImage::Format_RGB32);
+    static QImage pictures[2];
+    QImage &picture = pictures[currentLanguage() == Language::English ? 1 : 0];
+    if (picture.isNull())
+        picture = loadArtwork(builtInPicturePath(), "JPEG").convertToFormat(QImage::Format_RGB32);
     return picture;
 }
 

@@ -21,6 +21,9 @@ QString code(Language language)
     }
     return QStringLiteral("ja");
 }
+
+// The translations installed now; like the translators, one per process.
+Language g_current = Language::Japanese;
 } // namespace
 
 Language languageFor(const QStringList &uiLanguages)
@@ -46,14 +49,31 @@ Language userLanguage()
     return languageFor(QLocale::system().uiLanguages());
 }
 
+Language currentLanguage()
+{
+    return g_current;
+}
+
+QString builtInPicturePath()
+{
+    switch (g_current) {
+    case Language::English:
+        return QStringLiteral(":/veilpane/poster-en.jpg");
+    case Language::Japanese:
+        break;
+    }
+    return QStringLiteral(":/veilpane/poster.jpg");
+}
+
 QString Translations::qtTextsFile(Language language)
 {
     return QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         .filePath(QStringLiteral("qtbase_%1.qm").arg(code(language)));
 }
 
-Translations::Translations(Language language)
+Translations::Translations(Language language) : m_language(g_current)
 {
+    g_current = language;
     // Built into the program from translations/veilpane_<code>.ts.
     if (language != Language::Japanese) {
         m_programInstalled =
@@ -65,6 +85,7 @@ Translations::Translations(Language language)
 
 Translations::~Translations()
 {
+    g_current = m_language;
     if (m_qtInstalled)
         QCoreApplication::removeTranslator(&m_qt);
     if (m_programInstalled)

@@ -22,6 +22,14 @@ Language languageFor(const QStringList &uiLanguages);
 // (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as Qt reads it.
 Language userLanguage();
 
+// The language the program speaks now: that of the Translations object that
+// lives, Japanese while there is none.
+Language currentLanguage();
+
+// The resource path of the built-in picture, whose hint line is written in
+// the language the program speaks now.
+QString builtInPicturePath();
+
 // The program's translation and Qt's own (the file dialog's, the message
 // boxes' buttons) for one language, installed in the application while this
 // object lives. The application must exist first. Qt's translations are a
@@ -42,6 +50,7 @@ public:
 private:
     QTranslator m_program;
     QTranslator m_qt;
+    Language m_language;
     bool m_programInstalled = false;
     bool m_qtInstalled = false;
 };

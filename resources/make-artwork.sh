@@ -9,6 +9,8 @@
 #                       A Japanese hint line on a light band along the top, a
 #                       pencil-style sketch (sun, hills, a pinned sheet of paper)
 #                       on off-white paper, and the product logo bottom right.
+#   poster-en.jpg       the same picture with the hint line in English, for a
+#                       user whose language is English.
 #   sample_window.png   130x130 24-bit RGB: a sample application window.
 #   sample_desktop.png  130x130 24-bit RGB: sample desktop icons on a teal-blue
 #                       desktop background with a small panel.
@@ -81,7 +83,6 @@ convert "$work/icon-master-bold.png" -resize 32x32 \
 # --------------------------------------------------------------------------
 # poster.jpg
 # --------------------------------------------------------------------------
-hint='Ctrl キーを押しながら右クリックでメニューを開きます'
 
 # Soft pencil colours.
 pencil='#8d9bad'
@@ -152,23 +153,28 @@ convert "$work/sketch.png" \
          pop graphic-context" \
   "$work/sketch.png"
 
-# Hint band along the top, then the logo bottom right.
-convert "$work/sketch.png" \
-  -stroke none -fill '#e3e9f0' -draw "rectangle 0,0 319,20" \
-  -fill '#b7c3d1' -draw "rectangle 0,21 319,21" \
-  -font "$font_prop" -pointsize 13 -fill '#27313d' \
-  -gravity North -annotate +0+3 "$hint" \
-  -gravity NorthWest \
-  \( "$work/icon-master.png" -resize 26x26 \) -geometry +141+206 -composite \
-  -font "$font_prop" -pointsize 15 -fill '#3b5475' \
-  -gravity SouthEast -annotate +10+12 'Quillmere Veilpane' \
-  -gravity NorthWest \
-  -stroke 'rgba(143,169,200,0.7)' -strokewidth 1 -draw "line 173,232.5 309,232.5" \
-  "$work/poster.png"
+# Hint band along the top, then the logo bottom right, once for each language
+# the program speaks. $1 = the hint, $2 = the file.
+poster() {
+  convert "$work/sketch.png" \
+    -stroke none -fill '#e3e9f0' -draw "rectangle 0,0 319,20" \
+    -fill '#b7c3d1' -draw "rectangle 0,21 319,21" \
+    -font "$font_prop" -pointsize 13 -fill '#27313d' \
+    -gravity North -annotate +0+3 "$1" \
+    -gravity NorthWest \
+    \( "$work/icon-master.png" -resize 26x26 \) -geometry +141+206 -composite \
+    -font "$font_prop" -pointsize 15 -fill '#3b5475' \
+    -gravity SouthEast -annotate +10+12 'Quillmere Veilpane' \
+    -gravity NorthWest \
+    -stroke 'rgba(143,169,200,0.7)' -strokewidth 1 -draw "line 173,232.5 309,232.5" \
+    "$work/poster.png"
 
-convert "$work/poster.png" -alpha off -colorspace sRGB -type TrueColor \
-  -depth 8 -strip -interlace none -sampling-factor 2x2 -quality 90 \
-  JPEG:"$here/poster.jpg"
+  convert "$work/poster.png" -alpha off -colorspace sRGB -type TrueColor \
+    -depth 8 -strip -interlace none -sampling-factor 2x2 -quality 90 \
+    JPEG:"$here/$2"
+}
+poster 'Ctrl キーを押しながら右クリックでメニューを開きます' poster.jpg
+poster 'Hold Ctrl and right-click to open the menu' poster-en.jpg
 
 # --------------------------------------------------------------------------
 # sample_window.png: frame, title bar with close box, menu bar, white client
@@ -256,4 +262,4 @@ convert -size 130x130 gradient:'#3a9aa8-#1e5a7c' \
   -fill '#c9d6df' -draw "rectangle 106,122 125,124" \
   -alpha off "${png_opts[@]}" PNG24:"$here/sample_desktop.png"
 
-echo "make-artwork.sh: wrote poster.jpg sample_window.png sample_desktop.png icon.png icon-32.png in $here"
+echo "make-artwork.sh: wrote poster.jpg poster-en.jpg sample_window.png sample_desktop.png icon.png icon-32.png in $here"

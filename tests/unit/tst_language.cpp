@@ -3,6 +3,8 @@
 // translation file, which must translate every text of the program.
 #include "TestEnv.h"
 
+#include "picture/PictureLoader.h"
+#include "poster/PictureView.h"
 #include "poster/PosterWindow.h"
 #include "resources/Language.h"
 #include "resources/UiText.h"
@@ -362,6 +364,8 @@ private Q_SLOTS:
     void userLocale_data();
     void userLocale();
     void englishAccessKeys();
+    void builtInPictureHint_data();
+    void builtInPictureHint();
     void qtDialogTexts_data();
     void qtDialogTexts();
     void everyTranslationFinished_data();
@@ -455,6 +459,31 @@ void LanguageTest::userLocale()
     QCOMPARE(userLanguage(), language);
     const Translations translations(userLanguage());
     QCOMPARE(shownText(Shown(where), key), expected);
+}
+
+// The built-in picture's hint line is in the language the program speaks.
+void LanguageTest::builtInPictureHint_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("artwork");
+    QTest::addColumn<QString>("otherArtwork");
+    QTest::newRow("Japanese") << Language::Japanese << QStringLiteral(":/veilpane/poster.jpg")
+                              << QStringLiteral(":/veilpane/poster-en.jpg");
+    QTest::newRow("English") << Language::English << QStringLiteral(":/veilpane/poster-en.jpg")
+                             << QStringLiteral(":/veilpane/poster.jpg");
+}
+
+void LanguageTest::builtInPictureHint()
+{
+    QFETCH(Language, language);
+    QFETCH(QString, artwork);
+    QFETCH(QString, otherArtwork);
+    const Translations translations(language);
+    TestEnv env;
+    const QImage shown =
+        env.start().openPoster(0)->pictureView().picture().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, qv::loadArtwork(artwork, "JPEG").convertToFormat(QImage::Format_RGB32));
+    QVERIFY(shown != qv::loadArtwork(otherArtwork, "JPEG").convertToFormat(QImage::Format_RGB32));
 }
 
 // In English each menu level has one item per access key, so that a key
