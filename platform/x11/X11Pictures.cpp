@@ -20,9 +20,9 @@ namespace qv
 
 namespace
 {
-// Which way each picture went to the server
-// (QT_LOGGING_RULES="qv.x11.pictures.debug=true").
-Q_LOGGING_CATEGORY(lcPictures, "qv.x11.pictures")
+// Which way each picture went to the server; off unless
+// QT_LOGGING_RULES="qv.x11.pictures.debug=true" turns it on.
+Q_LOGGING_CATEGORY(lcPictures, "qv.x11.pictures", QtWarningMsg)
 
 // The description of a visual, from what the server said at connecting.
 const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visualId)

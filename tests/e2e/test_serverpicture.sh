@@ -201,6 +201,14 @@ photos_session() {
     xs_check_eq "$(sent_ahead)" 2 "$config: the photo opened went to the server while it was decoded"
   fi
   qv_quit
+  # Without the rule nothing reaches the output: the debug lines are off.
+  unset QT_LOGGING_RULES
+  start_posters 1
+  log=$XS_LAST_LOG
+  xs_wait 10 shows_picture "$work/wide.png" 1 "$config-quiet" 3000 1500 0 ||
+    xs_fail "$config: the photo does not show at the next start"
+  qv_quit
+  xs_check '[[ ! -s $log ]]' "$config: the program printed in normal use: $(head -c 300 "$log")"
   xs_stop
 }
 
