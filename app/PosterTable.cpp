@@ -45,17 +45,31 @@ PosterTable::~PosterTable()
         delete poster;
 }
 
-void PosterTable::restoreAll()
+void PosterTable::restoreAll(const QStringList &pictures)
 {
+    // Queued first, so that a quit during the set-up names them.
+    m_waitingPictures += pictures;
     const int count = storedPosterCount(m_store);
     ++m_creating;
-    for (int i = 0; i < count; ++i)
+    m_restoring = true;
+    for (int i = 0; i < count && !m_quit && !quitIfRequested(); ++i)
         createPoster();
+    m_restoring = false;
     --m_creating;
+    if (m_quit)
+        return;
     finishPendingQuit();
     openWaitingPictures();
     // As soon as the start-up is done.
     m_prepareTimer.start(0);
+}
+
+bool PosterTable::quitIfRequested()
+{
+    if (m_quit || !m_quitRequested || !m_quitRequested())
+        return m_quit;
+    quitBySystem();
+    return true;
 }
 
 void PosterTable::posterChanged()
@@ -91,7 +105,7 @@ void PosterTable::finishPendingQuit()
 {
     if (m_creating == 0 && m_quitPending) {
         m_quitPending = false;
-        saveAndQuit(m_pendingQuitBy);
+        saveAndQuit(QuitBy::User);
     }
 }
 
@@ -142,7 +156,7 @@ void PosterTable::openWaitingPictures()
     if (m_openingPictures || m_creating > 0)
         return;
     m_openingPictures = true;
-    while (!m_waitingPictures.isEmpty() && !m_quit && !m_quitPending) {
+    while (!m_waitingPictures.isEmpty() && !m_quit && !m_quitPending && !quitIfRequested()) {
         if (m_createdCount >= NewPosterLimit) {
             const auto refused = m_waitingPictures.size();
             std::fprintf(stderr,
@@ -221,12 +235,11 @@ void PosterTable::saveAndQuit(QuitBy by)
 {
     if (m_quit)
         return;
-    // A quit asked for while posters are still being set up (from a modal
+    // The user's quit while posters are still being set up (from a modal
     // message box's loop) waits until they are all in the table, so that
-    // none of them is left out of the store.
-    if (m_creating > 0) {
-        if (!m_quitPending || by == QuitBy::System)
-            m_pendingQuitBy = by;
+    // none of them is left out of the store. The system's does not wait for
+    // a click: by now only posters being added can be unfinished.
+    if (m_creating > 0 && by == QuitBy::User) {
         m_quitPending = true;
         return;
     }
@@ -242,8 +255,16 @@ void PosterTable::saveAndQuit(QuitBy by)
 
 void PosterTable::endProgram()
 {
+    // Pictures handed in (on the command line, by a second instance) that
+    // the quit came before: said, so that the user can open them again.
+    for (const QString &path : std::as_const(m_waitingPictures))
+        std::fprintf(stderr, "quillmere-veilpane: %s was not opened: the program was asked to end first\n",
+                     qUtf8Printable(path));
+    std::fflush(stderr);
+    const bool dropped = !m_waitingPictures.isEmpty();
+    m_waitingPictures.clear();
     if (m_endProgram)
-        m_endProgram(m_saveFailed ? 1 : 0);
+        m_endProgram(m_saveFailed || dropped ? 1 : 0);
 }
 
 void PosterTable::saveWithoutWindows()
@@ -264,6 +285,13 @@ void PosterTable::quitBySystem()
     if (m_quit) {
         if (m_tellingUser)
             endProgram();
+        return;
+    }
+    if (m_restoring) {
+        // A stored poster's message is open: a save now would leave out
+        // the posters not set up yet, and the store already holds them all.
+        m_quit = true;
+        endProgram();
         return;
     }
     saveAndQuit(QuitBy::System);

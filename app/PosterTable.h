@@ -39,8 +39,9 @@ public:
     PosterTable(const PosterTable &) = delete;
     PosterTable &operator=(const PosterTable &) = delete;
 
-    // Start-up: one poster for each the last quit saved.
-    void restoreAll();
+    // Start-up: one poster for each the last quit saved, then each picture
+    // (an absolute path) in a new poster of its own, as openAsNewPosters().
+    void restoreAll(const QStringList &pictures = {});
 
     void newPoster() override;
     // Opens each picture (an absolute path) in a new poster of its own, as
@@ -68,8 +69,11 @@ public:
     // said on stderr and, when the user quit, in a message box; the program
     // then ends with status 1.
     void saveAndQuit(QuitBy by);
-    // The system asks the program to end (a signal, the session's end).
-    // While the quit's failure message waits for its click, it ends at once.
+    // The system asks the program to end (a signal, the session's end). It
+    // never waits for a click: while the quit's failure message is open, or
+    // a message of the start-up, it ends at once. Before every stored
+    // poster is in the table it ends without writing the store, which then
+    // stays as the last quit wrote it.
     void quitBySystem();
     // Brings every open poster to the front (a second start asked for it).
     void raiseAll();
@@ -92,6 +96,9 @@ public:
 
     // What "end the program at once with this status" does; tests replace it.
     void setEndProgram(std::function<void(int)> end) { m_endProgram = std::move(end); }
+    // Whether the system has asked the program to end. No event loop runs
+    // while the posters are set up, so the table asks after each one.
+    void setQuitRequested(std::function<bool()> requested) { m_quitRequested = std::move(requested); }
     // How large a picture the posters open: this machine's limits, unless
     // tests set others.
     void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
@@ -109,6 +116,8 @@ private:
     void prepareSave();
     void endProgram();
     void finishPendingQuit();
+    // Asks m_quitRequested, and quits when it says so; true if the program ends.
+    bool quitIfRequested();
 
     WindowSystem &m_windowSystem;
     SettingsStore &m_store;
@@ -122,9 +131,10 @@ private:
     int m_openCount = 0;
     std::unique_ptr<TransparencyDialog> m_dialog;
     std::function<void(int)> m_endProgram;
+    std::function<bool()> m_quitRequested;
     int m_creating = 0;
+    bool m_restoring = false; // not every stored poster is in the table yet
     bool m_quitPending = false;
-    QuitBy m_pendingQuitBy = QuitBy::User;
     bool m_quit = false;
     bool m_saveFailed = false;
     bool m_tellingUser = false;    // the quit's failure message is open

@@ -60,6 +60,16 @@ void print(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// A signal came before the posters were set up: the store is left as it is.
+int quitBeforeStart(const QStringList &pictures)
+{
+    for (const QString &picture : pictures)
+        std::fprintf(stderr, "quillmere-veilpane: %s was not opened: the program was asked to end first\n",
+                     qUtf8Printable(picture));
+    std::fflush(stderr);
+    return pictures.isEmpty() ? 0 : 1;
+}
+
 // Writes or removes the autostart entry for this program file.
 int setAutostart(bool on, const QString &programPath)
 {
@@ -114,6 +124,10 @@ int main(int argc, char *argv[])
     }
 #endif
     QApplication app(argc, argv);
+    // From the start: a signal that came before the event loop runs is
+    // polled for where the start-up can stop.
+    QuitSignals quitSignals;
+    quitSignals.install();
     useUtf8CharacterType();
     // Every window, menu and dialog is made after this, in the user's language.
     const qv::Translations translations(qv::userLanguage());
@@ -150,6 +164,9 @@ int main(int argc, char *argv[])
         break;
     }
 
+    if (quitSignals.arrived())
+        return quitBeforeStart(commandLine.pictures);
+
     auto windowSystem = qv::createWindowSystem();
     qv::IniSettingsStore store(storePath);
     // An unreadable store starts the defaults; the quit will not write over it.
@@ -162,11 +179,13 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
 
-    // Until every poster is in the table a signal ends the program without
-    // saving, which leaves the store as the last quit wrote it. The
-    // pictures named on the command line come after the stored posters.
-    posters.restoreAll();
-    posters.openAsNewPosters(commandLine.pictures);
+    // The system asks the program to end: save every poster and quit. Until
+    // every stored poster is in the table a signal ends the program without
+    // saving, which leaves the store as the last quit wrote it.
+    QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });
+    posters.setQuitRequested([&quitSignals] { return quitSignals.arrived(); });
+    // The pictures named on the command line come after the stored posters.
+    posters.restoreAll(commandLine.pictures);
     if (posters.openPosterCount() == 0)
         return 0;
     // The tray icon waits until the first poster is on the screen.
@@ -177,10 +196,6 @@ int main(int argc, char *argv[])
             tray->showIfAvailable();
         },
         FirstFrameWaitMs);
-    // The system asks the program to end: save every poster and quit.
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });
-    quitSignals.install();
 #ifndef QT_NO_SESSIONMANAGER
     // The session ends or the user logs off.
     QObject::connect(&app, &QGuiApplication::commitDataRequest,

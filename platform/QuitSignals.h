@@ -15,6 +15,9 @@ public:
     // Starts watching; false when the platform offers nothing to watch.
     // SIGPIPE is ignored from then on: a write to a pipe nobody reads fails.
     bool install();
+    // Whether one of the signals has come since install(), also while no
+    // event loop runs to deliver it.
+    bool arrived() const;
 
 Q_SIGNALS:
     void received(int signalNumber);

@@ -13,3 +13,7 @@ bool QuitSignals::install()
 {
     return false;
 }
+bool QuitSignals::arrived() const
+{
+    return false;
+}

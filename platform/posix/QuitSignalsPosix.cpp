@@ -10,12 +10,14 @@
 
 namespace
 {
-// The write end of the self-pipe; the only thing the handler touches.
+// The write end of the self-pipe and the flag: all the handler touches.
 volatile sig_atomic_t g_writeFd = -1;
+volatile sig_atomic_t g_arrived = 0;
 
 extern "C" void onQuitSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    g_arrived = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     if (g_writeFd >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_writeFd, &byte, 1);
@@ -47,6 +49,11 @@ QuitSignals::~QuitSignals()
     ::close(m_watch->fds[0]);
     ::close(m_watch->fds[1]);
     delete m_watch;
+}
+
+bool QuitSignals::arrived() const
+{
+    return m_watch && g_arrived != 0;
 }
 
 bool QuitSignals::install()

@@ -153,6 +153,44 @@ xs_check_eq "$XS_EXIT_STATUS" "1" "a signal's quit that could not save ends with
 xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is still unchanged"
 rmdir "$(qv_store).lock"
 
+# --- A signal while a message box of the start-up waits for its click ends
+# the program at once. With every stored poster in the table the quit saves;
+# before that the store is left as it was. Pictures handed in and not opened
+# are named on stderr, and the status says so.
+printf 'no picture' >"$XS_DIR/broken.jpg"
+convert -size 40x30 xc:'#3060c0' "$XS_DIR/a.png"
+# program_dialog: a dialog window of the program's (the message box).
+program_dialog() {
+  local w
+  for w in $(xs_windows_of_pid "$QV_PID"); do
+    if xs_has_line _NET_WM_WINDOW_TYPE_DIALOG xs_prop "$w" _NET_WM_WINDOW_TYPE; then return 0; fi
+  done
+  return 1
+}
+# signal_in_box CASE ARG...: starts the program with ARG..., waits for its
+# message box, sends SIGTERM and waits for the end; says how long it took.
+signal_in_box() {
+  local case=$1 start_us
+  shift
+  xs_spawn "$QV_PROGRAM" "$@"
+  QV_PID=$XS_LAST_PID
+  xs_wait 20 program_dialog || xs_fail "$case: no message box at start-up"
+  start_us=$(_xs_now_us)
+  kill -TERM "$QV_PID"
+  xs_wait_exit 10 "$QV_PID" || xs_fail "$case: SIGTERM did not end the program while its message box was open"
+  echo "$case: SIGTERM ended the program after $((($(_xs_now_us) - start_us) / 1000)) ms"
+  xs_check_eq "$XS_EXIT_STATUS" "1" "$case: a picture was not opened, and the status says so"
+  xs_check 'grep -qF "$XS_DIR/a.png was not opened" "$XS_LAST_LOG"' "$case: stderr names the picture not opened"
+}
+qv_seed "[Setting]" "PosterCount=2" "LastPicture1=$XS_DIR/broken.jpg" "Left1=6000"
+cp "$(qv_store)" "$XS_DIR/before.ini"
+signal_in_box "a stored picture's message" "$XS_DIR/a.png"
+xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "a stored picture's message: the store was changed"
+qv_seed "[Setting]" "PosterCount=1" "Left0=1500"
+signal_in_box "a named picture's message" "$XS_DIR/broken.jpg" "$XS_DIR/a.png"
+xs_check_eq "$(qv_read Setting PosterCount) $(qv_read Setting LastPicture1)" "2 $XS_DIR/broken.jpg" \
+  "a named picture's message: the posters are saved"
+
 # --- The X server goes away while posters are open.
 three_posters
 qv_start 3

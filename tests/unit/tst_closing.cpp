@@ -6,6 +6,7 @@
 #include "poster/PosterWindow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -89,6 +90,9 @@ private Q_SLOTS:
     void failedSaveIsSaid_data();
     void failedSaveIsSaid();
     void systemQuitDoesNotWaitForTheFailureMessage();
+    void signalWhileAStartUpMessageIsOpen_data();
+    void signalWhileAStartUpMessageIsOpen();
+    void signalBetweenStoredPosters();
 };
 
 void ClosingTest::renumbering_data()
@@ -365,6 +369,117 @@ void ClosingTest::systemQuitDoesNotWaitForTheFailureMessage()
     };
     base.openPoster(0)->runCommand(MenuItem::Exit);
     QCOMPARE(endedWhileShown, 1);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ClosingTest::signalWhileAStartUpMessageIsOpen_data()
+{
+    // Names stand for files of the test: "broken" is no picture (its poster
+    // shows a message), "a" and "b" are pictures.
+    QTest::addColumn<QStringList>("seeds");
+    QTest::addColumn<QStringList>("named");  // on the command line
+    QTest::addColumn<QStringList>("handed"); // by a second instance while the message is open
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QStringList>("notOpened");
+    QTest::newRow("a stored picture's message: the store is kept")
+        << QStringList{QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/LastPicture1=broken")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QStringList{QStringLiteral("b")} << false
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")};
+    QTest::newRow("a named picture's message: saved")
+        << QStringList{QStringLiteral("Setting/PosterCount=1")}
+        << QStringList{QStringLiteral("broken"), QStringLiteral("a")} << QStringList{QStringLiteral("b")}
+        << true << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("nothing waits: saved, status 0")
+        << QStringList{QStringLiteral("Setting/PosterCount=1")} << QStringList{QStringLiteral("broken")}
+        << QStringList() << true << QStringList();
+}
+
+// A signal while a message box of the start-up waits for its click ends the
+// program at once: the store is saved when every stored poster is in the
+// table, and kept as it was otherwise; the pictures handed in and not opened
+// are named on stderr, and the status says so.
+void ClosingTest::signalWhileAStartUpMessageIsOpen()
+{
+    QFETCH(QStringList, seeds);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, handed);
+    QFETCH(bool, saved);
+    QFETCH(QStringList, notOpened);
+    TestEnv env;
+    QHash<QString, QString> files{
+        {QStringLiteral("broken"), env.writeFile(QStringLiteral("broken.jpg"), "no picture")},
+        {QStringLiteral("a"), env.writePicture(QStringLiteral("a.png"), QSize(40, 30), "PNG")},
+        {QStringLiteral("b"), env.writePicture(QStringLiteral("b.png"), QSize(50, 20), "PNG")}};
+    const auto paths = [&files](QStringList names) {
+        for (QString &name : names)
+            name = files.value(name, name);
+        return names;
+    };
+    for (QString &seed : seeds)
+        seed.replace(QStringLiteral("=broken"), QLatin1Char('=') + files[QStringLiteral("broken")]);
+    env.seed(seeds);
+    const QByteArray before = fileBytes(env.storePath());
+    env.table = std::make_unique<PosterTable>(env.windows, *env.store, env.prompts);
+    PosterTable &base = *env.table;
+    base.setEndProgram([&env](int status) {
+        ++env.ended;
+        env.endStatus = status;
+    });
+    int endedWhileShown = -1;
+    env.prompts.onMessage = [&] {
+        if (endedWhileShown >= 0)
+            return;
+        base.openAsNewPosters(paths(handed));
+        base.quitBySystem();
+        endedWhileShown = env.ended;
+    };
+    StderrCapture capture;
+    base.restoreAll(paths(named));
+    const QString said = capture.text();
+
+    QCOMPARE(endedWhileShown, 1);
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.endStatus, notOpened.isEmpty() ? 0 : 1);
+    QCOMPARE(env.prompts.messages.size(), 1);
+    if (saved)
+        QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
+                 QStringLiteral("2"));
+    else
+        QCOMPARE(fileBytes(env.storePath()), before);
+    for (const QString &path : paths(notOpened))
+        QVERIFY2(said.count(path + QStringLiteral(" was not opened")) == notOpened.count(files.key(path)),
+                 qPrintable(said));
+    QCOMPARE(said.count(QStringLiteral(" was not opened")), notOpened.size());
+}
+
+// At start-up no event loop runs between posters: the table asks whether a
+// signal came after each one, and ends without writing the store.
+void ClosingTest::signalBetweenStoredPosters()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=5"), QStringLiteral("Setting/Left3=900")});
+    const QByteArray before = fileBytes(env.storePath());
+    env.table = std::make_unique<PosterTable>(env.windows, *env.store, env.prompts);
+    PosterTable &base = *env.table;
+    base.setEndProgram([&env](int status) {
+        ++env.ended;
+        env.endStatus = status;
+    });
+    base.setQuitRequested([&base] { return base.createdCount() >= 2; });
+    const QString picture = env.writePicture(QStringLiteral("a.png"), QSize(40, 30), "PNG");
+    StderrCapture capture;
+    base.restoreAll({picture});
+    const QString said = capture.text();
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.endStatus, 1);
+    QCOMPARE(base.createdCount(), 2);
+    QCOMPARE(fileBytes(env.storePath()), before);
+    QVERIFY2(said.contains(picture + QStringLiteral(" was not opened")), qPrintable(said));
 }
 
 QTEST_MAIN(ClosingTest)
