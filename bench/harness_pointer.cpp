@@ -56,6 +56,12 @@ public:
     {
         return m_platform->showPicture(window, picture, background);
     }
+    qint64 shownPictureBytes() const override { return m_platform->shownPictureBytes(); }
+    bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
+                      QSize windowSize) const override
+    {
+        return m_platform->holdsPicture(window, picture, background, windowSize);
+    }
     void setBorder(QWidget *window, qv::BorderStyle style) override { m_platform->setBorder(window, style); }
     QPointF windowPosition(const QWidget *window) const override
     {

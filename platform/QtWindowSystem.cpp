@@ -26,6 +26,16 @@ std::unique_ptr<PictureUpload> WindowSystem::startPictureUpload(QWidget *, const
     return nullptr;
 }
 
+qint64 WindowSystem::shownPictureBytes() const
+{
+    return 0;
+}
+
+bool WindowSystem::holdsPicture(const QWidget *, const QImage &, const QColor &, QSize) const
+{
+    return false;
+}
+
 void QtWindowSystem::prepareWindow(QWidget *)
 {
 }

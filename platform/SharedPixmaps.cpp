@@ -1,5 +1,7 @@
 #include "platform/SharedPixmaps.h"
 
+#include "core/MemoryBudget.h"
+
 #include <QHashFunctions>
 
 namespace qv
@@ -9,6 +11,11 @@ size_t qHash(const PicturePixmapKey &key, size_t seed)
 {
     return qHashMulti(seed, key.picture, key.deviceSize.width(), key.deviceSize.height(),
                       key.devicePixelRatio, key.background, key.depth);
+}
+
+qint64 pixmapBytes(const PicturePixmapKey &key)
+{
+    return windowCopyBytes(key.deviceSize);
 }
 
 quint32 SharedPixmaps::show(const void *window, const PicturePixmapKey &key, const Make &make)
@@ -25,6 +32,7 @@ quint32 SharedPixmaps::show(const void *window, const PicturePixmapKey &key, con
             return 0;
         }
         held = m_pixmaps.insert(key, Held{made, 0});
+        m_bytes += pixmapBytes(key);
     }
     ++held->windows;
     const quint32 pixmap = held->pixmap;
@@ -43,6 +51,7 @@ void SharedPixmaps::release(const void *window)
     if (held == m_pixmaps.end() || --held->windows > 0)
         return;
     const quint32 pixmap = held->pixmap;
+    m_bytes -= pixmapBytes(held.key());
     m_pixmaps.erase(held);
     m_free(pixmap);
 }

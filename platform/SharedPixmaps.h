@@ -24,6 +24,9 @@ struct PicturePixmapKey {
     friend bool operator==(const PicturePixmapKey &, const PicturePixmapKey &) = default;
 };
 size_t qHash(const PicturePixmapKey &key, size_t seed = 0);
+// The bytes of the pixmap of a key, 32 bits a pixel (the only depths shown
+// are 24 and 32).
+qint64 pixmapBytes(const PicturePixmapKey &key);
 
 // Which window shows which pixmap: one pixmap per key, made when the first
 // window shows it and freed when the last lets go of it (it shows another,
@@ -44,8 +47,10 @@ public:
     void release(const void *window);
 
     quint32 pixmapOf(const void *window) const;
-    // The pixmaps held now.
+    // The pixmaps held now, and their bytes (32 bits a pixel).
     qsizetype pixmapCount() const { return m_pixmaps.size(); }
+    qint64 heldBytes() const { return m_bytes; }
+    bool holds(const PicturePixmapKey &key) const { return m_pixmaps.contains(key); }
 
 private:
     struct Held {
@@ -56,6 +61,7 @@ private:
     Free m_free;
     QHash<PicturePixmapKey, Held> m_pixmaps;
     QHash<const void *, PicturePixmapKey> m_shown;
+    qint64 m_bytes = 0;
 };
 
 } // namespace qv

@@ -77,6 +77,16 @@ public:
     // where the window system takes the picture only when it is shown.
     virtual std::unique_ptr<PictureUpload> startPictureUpload(QWidget *window, const QColor &background,
                                                               std::function<QSize(QSize)> windowSizeFor);
+    // The memory the window system holds for the pictures it shows itself
+    // (showPicture() true) and those sent ahead: its copies of them, each
+    // one that windows share counted once. 0 (the default) where it shows
+    // none.
+    virtual qint64 shownPictureBytes() const;
+    // Whether showing picture over background in window at windowSize
+    // (logical pixels) would find the window system's copy of it already
+    // held, for this window or another. Asked without a round trip.
+    virtual bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
+                              QSize windowSize) const;
     // Changes the frame of a shown window.
     virtual void setBorder(QWidget *window, BorderStyle style) = 0;
     // Where the window's own area stands on the screen, as the window system
@@ -109,7 +119,8 @@ public:
     // Opens an address with the desktop's opener (never through a shell).
     virtual void openUrl(const QUrl &url) = 0;
     // Whether a compositor draws the windows now, without which no opacity
-    // shows. Asked again each time: one may start or stop at any moment.
+    // shows; a compositor also holds a copy of each window. Asked again each
+    // time: one may start or stop at any moment.
     virtual bool hasCompositor() const = 0;
 };
 

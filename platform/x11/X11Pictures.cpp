@@ -313,17 +313,11 @@ std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *wind
 {
     if (!m_x->conn)
         return nullptr;
-    // The pixmap takes the depth of the window, or before the window is made
-    // the root's, which Qt gives a window of no translucency of its own. A
-    // round trip is one only when nothing is known yet: the server may be
+    // A round trip is one only when nothing is known yet: the server may be
     // busy with a compositor's painting.
     auto format = [this, window] {
-        const auto id = static_cast<xcb_window_t>(window->internalWinId());
-        if (id == 0)
-            return rootFormat(m_x->conn, m_x->root);
-        const auto shown = m_x->shown.constFind(window);
-        return shown != m_x->shown.constEnd() && shown->id == id ? shown->format
-                                                                 : windowFormat(m_x->conn, id);
+        const std::optional<WindowFormat> known = knownFormat(window);
+        return known ? *known : windowFormat(m_x->conn, static_cast<xcb_window_t>(window->internalWinId()));
     };
     auto keep = [this, window](const PicturePixmapKey &key, quint32 pixmap) {
         forgetWhenDestroyed(window);
@@ -332,6 +326,39 @@ std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *wind
     };
     return std::make_unique<UploadAhead>(m_x->conn, m_x->root, window->devicePixelRatio(), background,
                                          std::move(windowSizeFor), std::move(format), std::move(keep));
+}
+
+std::optional<WindowFormat> X11WindowSystem::knownFormat(const QWidget *window) const
+{
+    // The pixmap takes the depth of the window, or before the window is made
+    // the root's, which Qt gives a window of no translucency of its own.
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (id == 0)
+        return rootFormat(m_x->conn, m_x->root);
+    const auto shown = m_x->shown.constFind(window);
+    if (shown != m_x->shown.constEnd() && shown->id == id)
+        return shown->format;
+    return std::nullopt;
+}
+
+qint64 X11WindowSystem::shownPictureBytes() const
+{
+    qint64 bytes = m_x->pixmaps.heldBytes();
+    for (const Connection::SentAhead &sent : std::as_const(m_x->sentAhead))
+        bytes += pixmapBytes(sent.key);
+    return bytes;
+}
+
+bool X11WindowSystem::holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
+                                   QSize windowSize) const
+{
+    if (!m_x->conn || picture.isNull())
+        return false;
+    // A window whose format is not known yet takes the root's, as most do.
+    const WindowFormat format = knownFormat(window).value_or(rootFormat(m_x->conn, m_x->root));
+    const qreal ratio = window->devicePixelRatio();
+    const QSize deviceSize(qRound(windowSize.width() * ratio), qRound(windowSize.height() * ratio));
+    return m_x->pixmaps.holds({picture.cacheKey(), deviceSize, ratio, background.rgb(), format.depth});
 }
 
 quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSize, const QImage &picture,

@@ -2,8 +2,12 @@
 
 #include "platform/QtWindowSystem.h"
 
+#include <optional>
+
 namespace qv
 {
+
+struct WindowFormat;
 
 // The window system on an X11 desktop with an EWMH window manager: opacity
 // through _NET_WM_WINDOW_OPACITY (a compositor draws it), stacking through the
@@ -29,6 +33,11 @@ public:
     // own as its rows are decoded, into the pixmap showPicture() then finds.
     std::unique_ptr<PictureUpload> startPictureUpload(QWidget *window, const QColor &background,
                                                       std::function<QSize(QSize)> windowSizeFor) override;
+    // The pixmaps the server holds for the windows' backgrounds, and those
+    // sent ahead.
+    qint64 shownPictureBytes() const override;
+    bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
+                      QSize windowSize) const override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
     PositionAnswers askPositions(const QList<const QWidget *> &windows) const override;
@@ -48,6 +57,9 @@ private:
     void writeMotifHints(quint32 window, BorderStyle border);
     // What is held for the window is let go of when it goes.
     void forgetWhenDestroyed(QWidget *window);
+    // The window's format as far as it is known without asking the server:
+    // the root's before the window is made.
+    std::optional<WindowFormat> knownFormat(const QWidget *window) const;
     // The window's background pixmap; 0: none (the window's own painting).
     void setBackgroundPixmap(quint32 window, quint32 pixmap);
     // A pixmap of the window's depth holding what the window shows at

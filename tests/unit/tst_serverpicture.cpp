@@ -260,6 +260,12 @@ void ServerPictureTest::windowsShareOnePixmapPerPicture()
     QCOMPARE(pixmaps.pixmapCount(), 2);
     QCOMPARE(pixmaps.pixmapOf(&b), 101u);
     QVERIFY(freed.isEmpty());
+    // Their memory counts each pixmap once, 32 bits a pixel.
+    QCOMPARE(pixmaps.heldBytes(), qint64(60 * 40 * 4 + 120 * 80 * 4));
+    QVERIFY(pixmaps.holds(photo));
+    PicturePixmapKey otherBackground = photo;
+    otherBackground.background = 0xff000000;
+    QVERIFY(!pixmaps.holds(otherBackground));
 }
 
 void ServerPictureTest::aPixmapGoesWithItsLastWindow()
@@ -288,6 +294,9 @@ void ServerPictureTest::aPixmapGoesWithItsLastWindow()
     QCOMPARE(freed, (QList<quint32>{10, 11}));
     QCOMPARE(pixmaps.pixmapCount(), 1);
     QCOMPARE(pixmaps.pixmapOf(&b), 0u);
+    QCOMPARE(pixmaps.heldBytes(), qint64(60 * 40 * 4));
+    pixmaps.release(&a);
+    QCOMPARE(pixmaps.heldBytes(), qint64(0));
 }
 
 void ServerPictureTest::aPixmapNotMadeShowsNone()
