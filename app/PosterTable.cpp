@@ -1,6 +1,8 @@
 #include "app/PosterTable.h"
 
+#include "platform/MemoryLimits.h"
 #include "platform/WindowSystem.h"
+#include "poster/PictureView.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 #include "settings/PosterRecord.h"
@@ -115,8 +117,7 @@ PosterWindow *PosterTable::createPoster()
         return nullptr;
     ++m_creating;
     const int windowNumber = m_createdCount;
-    const PosterServices services{m_windowSystem,     m_store,   m_prompts, m_pictureLimits,
-                                  m_compositorNotice, m_pictures};
+    const PosterServices services{m_windowSystem, m_store, m_prompts, m_compositorNotice, m_pictures};
     auto *poster = new PosterWindow(services, *this, windowNumber, m_openCount);
     m_posters[windowNumber] = poster;
     poster->restore(PosterRecord::read(m_store, windowNumber));
@@ -126,6 +127,55 @@ PosterWindow *PosterTable::createPoster()
     finishPendingQuit();
     openWaitingPictures();
     return openPoster(windowNumber);
+}
+
+namespace
+{
+QSize inDevicePixels(const QWidget &window, QSize size)
+{
+    const qreal ratio = window.devicePixelRatio();
+    return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
+}
+} // namespace
+
+PictureLimits PosterTable::pictureLimits(const PosterWindow &poster,
+                                         std::function<QSize(QSize)> windowSizeFor)
+{
+    PictureLimits limits = m_pictureLimits;
+    if (limits.memoryBytes <= 0)
+        limits.memoryBytes = memoryBudgetOfThisMachine();
+    limits.room = [this, &poster, budget = MemoryBudget(limits.memoryBytes),
+                   windowSizeFor = std::move(windowSizeFor)](QSize shown, qint64 pictureBytes,
+                                                             const QImage &decoded) {
+        return pictureRoom(budget, poster, windowSizeFor(shown), pictureBytes, decoded);
+    };
+    return limits;
+}
+
+MemoryRoom PosterTable::pictureRoom(const MemoryBudget &budget, const PosterWindow &poster, QSize windowSize,
+                                    qint64 pictureBytes, const QImage &decoded) const
+{
+    QList<PosterMemory> posters;
+    posters.reserve(m_openCount);
+    PictureChange change;
+    for (int i = 0; i < m_createdCount; ++i) {
+        const PosterWindow *open = m_posters[i];
+        if (!open)
+            continue;
+        if (open == &poster)
+            change.poster = int(posters.size());
+        const QImage &picture = open->pictureView().picture();
+        posters.append({picture.cacheKey(), picture.sizeInBytes(), inDevicePixels(*open, open->size()),
+                        open->isPaintedByWindowSystem()});
+    }
+    change.picture = decoded.isNull() ? 0 : decoded.cacheKey();
+    change.pictureBytes = pictureBytes;
+    change.windowSize = inDevicePixels(poster, windowSize);
+    change.copyHeld =
+        !decoded.isNull() &&
+        m_windowSystem.holdsPicture(&poster, decoded, poster.palette().color(QPalette::Base), windowSize);
+    return budget.roomFor(posters, m_windowSystem.shownPictureBytes(), change,
+                          [this] { return m_windowSystem.hasCompositor(); });
 }
 
 void PosterTable::newPoster()

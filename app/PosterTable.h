@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MemoryBudget.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
 #include "poster/PosterOwner.h"
@@ -60,6 +61,10 @@ public:
     void editOpacity(PosterWindow &poster) override;
     int openPosterCount() const override { return m_openCount; }
     void posterChanged() override;
+    // The picture may take what is left of the budget across all posters
+    // (MemoryBudget) beside what every poster holds now.
+    PictureLimits pictureLimits(const PosterWindow &poster,
+                                std::function<QSize(QSize)> windowSizeFor) override;
 
     // Who ends the program: the user (a command, the last poster's close)
     // or the system (a signal, the session's end), which must not wait for
@@ -99,8 +104,9 @@ public:
     // Whether the system has asked the program to end. No event loop runs
     // while the posters are set up, so the table asks after each one.
     void setQuitRequested(std::function<bool()> requested) { m_quitRequested = std::move(requested); }
-    // How large a picture the posters open: this machine's limits, unless
-    // tests set others.
+    // How large a picture the posters open: the memory their pictures may
+    // take in all (0: this machine's budget, memoryBudgetOfThisMachine) and
+    // the longest side, unless tests set others.
     void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
 
 private:
@@ -118,13 +124,17 @@ private:
     void finishPendingQuit();
     // Asks m_quitRequested, and quits when it says so; true if the program ends.
     bool quitIfRequested();
+    // What a picture needs of the budget to show in poster at windowSize
+    // (logical pixels), beside what every poster holds now.
+    MemoryRoom pictureRoom(const MemoryBudget &budget, const PosterWindow &poster, QSize windowSize,
+                           qint64 pictureBytes, const QImage &decoded) const;
 
     WindowSystem &m_windowSystem;
     SettingsStore &m_store;
     Prompts &m_prompts;
     CompositorNotice m_compositorNotice; // once in the run, for every poster and the dialog
     PictureCache m_pictures;
-    PictureLimits m_pictureLimits = PictureLimits::forThisMachine();
+    PictureLimits m_pictureLimits;
     // Null: not made yet, or closed.
     std::array<PosterWindow *, TableSize> m_posters{};
     int m_createdCount = 0;

@@ -5,6 +5,7 @@
 #include "app/PosterTable.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
+#include "platform/MemoryLimits.h"
 #include "platform/WindowSystem.h"
 #include "poster/PosterOwner.h"
 #include "settings/IniSettingsStore.h"
@@ -51,9 +52,9 @@ struct PosterSet {
     std::unique_ptr<qv::WindowSystem> windowSystem;
     std::unique_ptr<qv::IniSettingsStore> store;
     QuietPrompts prompts;
-    // The table's limits, kept here too: a poster made outside the table
-    // gets the same ones.
-    qv::PictureLimits pictureLimits = qv::PictureLimits::forThisMachine();
+    // The limits of a picture read outside the table: all of this machine's
+    // budget.
+    qv::PictureLimits pictureLimits{qv::memoryBudgetOfThisMachine()};
     std::unique_ptr<qv::PosterTable> table;
     std::unique_ptr<qv::CompositorNotice> notice;
     qv::PictureCache pictures;
@@ -71,15 +72,11 @@ struct PosterSet {
         store = std::make_unique<qv::IniSettingsStore>(path);
         table = std::make_unique<qv::PosterTable>(*windowSystem, *store, prompts);
         notice = std::make_unique<qv::CompositorNotice>(*windowSystem, prompts);
-        table->setPictureLimits(pictureLimits);
         table->setEndProgram([](int) {});
     }
 
     // What the table hands each poster it makes (PosterTable::createPoster).
-    qv::PosterServices services()
-    {
-        return {*windowSystem, *store, prompts, pictureLimits, *notice, pictures};
-    }
+    qv::PosterServices services() { return {*windowSystem, *store, prompts, *notice, pictures}; }
 };
 
 inline double nowMs()

@@ -9,11 +9,10 @@ namespace qv
 
 namespace
 {
-// Whether a picture read under other limits may be shown under these.
-bool fits(const LoadedPicture &picture, const PictureLimits &limits)
+// Whether a picture read under other limits has sides these allow.
+bool fitsSides(const LoadedPicture &picture, const PictureLimits &limits)
 {
-    return picture.bytesNeeded <= limits.memoryBytes && picture.size.width() <= limits.maxSide &&
-           picture.size.height() <= limits.maxSide;
+    return picture.size.width() <= limits.maxSide && picture.size.height() <= limits.maxSide;
 }
 } // namespace
 
@@ -37,9 +36,16 @@ LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limit
         const QDateTime changed = info.metadataChangeTime();
         for (const Entry &entry : m_entries) {
             if (entry.file == file && entry.length == length && entry.modified == modified &&
-                entry.changed == changed && fits(entry.picture, limits)) {
+                entry.changed == changed && fitsSides(entry.picture, limits)) {
+                // Decoded already: it needs no reading, and may share what
+                // its other posters hold.
                 LoadedPicture shared = entry.picture;
                 shared.limits = limits;
+                shared.room = limits.roomFor(shared.size, shared.image.sizeInBytes(), shared.image);
+                if (!shared.room.fits()) {
+                    shared.image = QImage();
+                    shared.refusal = PictureRefusal::TooLarge;
+                }
                 return shared;
             }
         }

@@ -19,7 +19,7 @@ class PictureCache
 {
 public:
     // A picture the cache holds is not decoded again: progress then hears
-    // nothing.
+    // nothing, and the limits' room is asked with the decoded picture.
     LoadedPicture load(const QString &path, const PictureLimits &limits, const DecodeProgress &progress = {});
     // Lets go of the pictures no poster holds any more (one that showed a
     // picture shows another now).

@@ -15,10 +15,6 @@
 #include <system_error>
 #include <type_traits>
 
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#endif
-
 namespace qv
 {
 
@@ -38,18 +34,6 @@ namespace
 {
 
 constexpr qint64 MB = 1024 * 1024;
-
-// This machine's physical memory in bytes; 0 when it cannot be known.
-qint64 physicalMemory()
-{
-#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        return qint64(pages) * pageSize;
-#endif
-    return 0;
-}
 
 // The formats the loader opens, and who finds a picture whose data ends
 // early: the loader's own walk of the structure, or (none) the format's
@@ -158,22 +142,27 @@ PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format de
     if (picture.size.width() > picture.limits.maxSide || picture.size.height() > picture.limits.maxSide)
         return PictureRefusal::BeyondWindow;
     picture.bytesNeeded = bytesToRead(stored, decoded, transformation);
-    if (picture.bytesNeeded > picture.limits.memoryBytes)
-        return PictureRefusal::TooLarge;
-    return PictureRefusal::None;
+    picture.room = picture.limits.roomFor(picture.size, picture.bytesNeeded);
+    return picture.room.fits() ? PictureRefusal::None : PictureRefusal::TooLarge;
+}
+
+qint64 megabytes(qint64 bytes)
+{
+    return (bytes + MB - 1) / MB;
 }
 
 } // namespace
 
-PictureLimits PictureLimits::forThisMachine()
+MemoryRoom PictureLimits::roomFor(QSize shown, qint64 pictureBytes, const QImage &decoded) const
 {
-    const qint64 memory = physicalMemory();
-    return PictureLimits{memory > 0 ? memory / 4 : 1024 * MB};
+    return room ? room(shown, pictureBytes, decoded) : MemoryRoom{pictureBytes, memoryBytes};
 }
 
 QString LoadedPicture::message() const
 {
-    return refusal == PictureRefusal::TooLarge ? text::pictureTooLarge() : text::openFailed();
+    return refusal == PictureRefusal::TooLarge
+               ? text::pictureTooLarge(limits.memoryBytes / MB, room.left / MB)
+               : text::openFailed();
 }
 
 QString LoadedPicture::detail(const QString &path) const
@@ -185,13 +174,13 @@ QString LoadedPicture::detail(const QString &path) const
             .arg(size.height())
             .arg(limits.maxSide);
     if (refusal == PictureRefusal::TooLarge)
-        return QStringLiteral(
-                   "%1: the picture is too large to open: %2 x %3 pixels need %4 MB, more than the "
-                   "%5 MB one picture may take on this machine")
+        return QStringLiteral("%1: the picture is too large to open: %2 x %3 pixels need %4 MB, and %5 MB "
+                              "are left of the %6 MB the posters' pictures may take in all")
             .arg(path)
             .arg(size.width())
             .arg(size.height())
-            .arg((bytesNeeded + MB - 1) / MB)
+            .arg(megabytes(room.needed))
+            .arg(room.left / MB)
             .arg(limits.memoryBytes / MB);
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MemoryBudget.h"
 #include "core/Twips.h"
 #include "picture/DecodeProgress.h"
 
@@ -7,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qv
@@ -18,19 +20,22 @@ std::optional<qint64> fileLength(const QString &path);
 
 // How large a picture the loader opens.
 struct PictureLimits {
-    // The most memory one picture may take while it is read: the decoded
-    // picture, its turned copy when its orientation turns it a quarter, and,
-    // when it is not yet in the painting format, its copy in it.
+    // The memory the posters' pictures may take in all; the most a picture
+    // may take while it is read (the decoded picture, its turned copy when
+    // its orientation turns it a quarter, and, when it is not yet in the
+    // painting format, its copy in it) when nothing else counts.
     qint64 memoryBytes = 0;
     // The longest side in pixels: the window shows the whole picture, and
     // no window can be larger.
     int maxSide = MaxWindowCoordinate;
+    // What a picture shown at this size (upright) needs of memoryBytes beside
+    // what is held already, and what is left for it: pictureBytes is what
+    // reading it takes, or when it is decoded already (decoded) its own
+    // bytes. Empty: the picture's reading alone, against all of memoryBytes.
+    std::function<MemoryRoom(QSize shown, qint64 pictureBytes, const QImage &decoded)> room = {};
 
-    // A quarter of this machine's physical memory: a shown poster's picture
-    // lives about three times over (the picture, the window's contents in
-    // the program and in the window system), and the rest of the machine
-    // goes on. 1 GB when the memory cannot be known.
-    static PictureLimits forThisMachine();
+    // The room for a picture as these limits count it.
+    MemoryRoom roomFor(QSize shown, qint64 pictureBytes, const QImage &decoded = {}) const;
 };
 
 // Why a picture did not open.
@@ -46,7 +51,8 @@ struct LoadedPicture {
     QImage image; // in a painting format; null when refused
     PictureRefusal refusal = PictureRefusal::None;
     QSize size;             // the picture's size as shown (upright), when it is known
-    qint64 bytesNeeded = 0; // the memory it needs, when its size is known
+    qint64 bytesNeeded = 0; // the memory reading it takes, when its size is known
+    MemoryRoom room;        // what it needs of the limits' memory, and what was left
     PictureLimits limits;   // the limits it was read with
 
     bool opened() const { return refusal == PictureRefusal::None; }

@@ -111,17 +111,18 @@ DecodeProgress progressTo(PictureUpload *upload)
 
 bool PosterWindow::showPictureFile()
 {
+    const auto windowSizeFor = [tpp = m_tpp](QSize picture) {
+        return QSize(twipsToPixels(frameTwips(picture.width(), tpp.x), tpp.x),
+                     twipsToPixels(frameTwips(picture.height(), tpp.y), tpp.y));
+    };
     // The window system may take in the picture while it is decoded, for
     // the window at the size the picture gives it.
-    std::unique_ptr<PictureUpload> upload = m_services.windowSystem.startPictureUpload(
-        this, palette().color(QPalette::Base), [tpp = m_tpp](QSize picture) {
-            return QSize(twipsToPixels(frameTwips(picture.width(), tpp.x), tpp.x),
-                         twipsToPixels(frameTwips(picture.height(), tpp.y), tpp.y));
-        });
+    std::unique_ptr<PictureUpload> upload =
+        m_services.windowSystem.startPictureUpload(this, palette().color(QPalette::Base), windowSizeFor);
     // A refused picture leaves the picture, the size and the place the
     // window had.
-    const LoadedPicture loaded =
-        m_services.pictures.load(m_pictureFile, m_services.pictureLimits, progressTo(upload.get()));
+    const LoadedPicture loaded = m_services.pictures.load(
+        m_pictureFile, m_owner.pictureLimits(*this, windowSizeFor), progressTo(upload.get()));
     upload.reset();
     if (!loaded.opened()) {
         if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "picture/PictureLoader.h"
 
+#include <functional>
+
 namespace qv
 {
 
@@ -17,7 +19,6 @@ struct PosterServices {
     WindowSystem &windowSystem;
     SettingsStore &store;
     Prompts &prompts;
-    const PictureLimits &pictureLimits;
     // Tells the user once that no compositor shows an opacity.
     CompositorNotice &compositorNotice;
     // One decoded picture for all the posters that show the same file.
@@ -40,6 +41,11 @@ public:
     // Something the store keeps of this poster changed: its picture, place,
     // opacity or placement.
     virtual void posterChanged() = 0;
+    // How large a picture this poster may open now, with what the posters
+    // already hold. windowSizeFor gives its window's size (logical pixels)
+    // for a picture's. Used at once, while the poster and what it holds stay.
+    virtual PictureLimits pictureLimits(const PosterWindow &poster,
+                                        std::function<QSize(QSize)> windowSizeFor) = 0;
 
 protected:
     ~PosterOwner() = default;

@@ -101,6 +101,7 @@ public:
     // The context menu, made when first needed.
     PosterMenu &menu();
     PictureView &pictureView() { return *m_pictureView; }
+    const PictureView &pictureView() const { return *m_pictureView; }
     // Whether the window system shows the picture (the window paints nothing).
     bool isPaintedByWindowSystem() const { return m_paintedBySystem; }
 

@@ -38,10 +38,15 @@ inline QString openFailed()
 {
     return QCoreApplication::translate("UiText", "ファイルが見つからないか、無効なファイルです");
 }
-// A picture that needs more memory than the loader allows for one picture.
-inline QString pictureTooLarge()
+// A picture that needs more memory than is left of what the posters'
+// pictures may take in all (in MB).
+inline QString pictureTooLarge(qint64 budgetMB, qint64 leftMB)
 {
-    return QCoreApplication::translate("UiText", "画像が大きすぎて開けません");
+    return QCoreApplication::translate(
+               "UiText", "画像が大きすぎて開けません。\r\nポスターの画像が使えるメモリは合わせて %1 MB "
+                         "までで、残りは %2 MB です。")
+        .arg(budgetMB)
+        .arg(leftMB);
 }
 inline QString chosenFileMissing()
 {

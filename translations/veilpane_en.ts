@@ -101,8 +101,10 @@ It is set to 10% instead.</translation>
         <translation>The file was not found or is not a valid picture.</translation>
     </message>
     <message>
-        <source>画像が大きすぎて開けません</source>
-        <translation>The picture is too large to open.</translation>
+        <source>画像が大きすぎて開けません。<byte value="xd"/>
+ポスターの画像が使えるメモリは合わせて %1 MB までで、残りは %2 MB です。</source>
+        <translation>The picture is too large to open.<byte value="xd"/>
+The posters&apos; pictures may take %1 MB of memory in all, and %2 MB of it are left.</translation>
     </message>
     <message>
         <source>ファイルが見つからないか無効なファイルです</source>

@@ -1,12 +1,15 @@
 // The memory budget the posters' pictures share: how large it is on a
-// machine and in a memory cgroup, and what it counts (decoded pictures, the
-// window system's copies and a compositor's, shared ones once).
+// machine and in a memory cgroup, what it counts (decoded pictures, the
+// window system's copies and a compositor's, shared ones once), and posters
+// that refuse a picture beyond it.
+#include "TestEnv.h"
 #include "core/MemoryBudget.h"
 #include "platform/MemoryLimits.h"
+#include "platform/SharedPixmaps.h"
+#include "resources/UiText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -43,6 +46,46 @@ PictureChange newPhoto(int poster)
     return {poster, 0, PhotoBytes, PhotoWindow, false};
 }
 
+// A window system that shows every picture from copies of its own, shared
+// by the windows of one picture at one size, as the X11 one does.
+class SharingWindowSystem : public RecordingWindowSystem
+{
+public:
+    SharedPixmaps pixmaps{[](quint32) {}};
+    quint32 next = 1;
+
+    bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override
+    {
+        if (picture.isNull()) {
+            pixmaps.release(window);
+            return false;
+        }
+        return pixmaps.show(window, keyOf(window, picture, background, window->size()),
+                            [this] { return next++; }) != 0;
+    }
+    qint64 shownPictureBytes() const override { return pixmaps.heldBytes(); }
+    bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
+                      QSize windowSize) const override
+    {
+        return pixmaps.holds(keyOf(window, picture, background, windowSize));
+    }
+    // Asked whether a compositor runs.
+    mutable int compositorAsked = 0;
+    bool hasCompositor() const override
+    {
+        ++compositorAsked;
+        return compositor;
+    }
+
+private:
+    static PicturePixmapKey keyOf(const QWidget *window, const QImage &picture, const QColor &background,
+                                  QSize size)
+    {
+        const qreal ratio = window->devicePixelRatio();
+        return {picture.cacheKey(), (QSizeF(size) * ratio).toSize(), ratio, background.rgb(), 24};
+    }
+};
+
 // Writes a file under root, its folders made.
 void writeUnder(const QString &root, const QString &path, const QByteArray &bytes)
 {
@@ -63,6 +106,8 @@ private Q_SLOTS:
     void budgetOfThisMachine();
     void pictureFitsTheBudget_data();
     void pictureFitsTheBudget();
+    void postersShareTheBudget_data();
+    void postersShareTheBudget();
 };
 
 void BudgetTest::budgetOfTheMachine_data()
@@ -250,6 +295,69 @@ void BudgetTest::pictureFitsTheBudget()
     QCOMPARE(room.needed, needed);
     QCOMPARE(room.left, left);
     QCOMPARE(wasAsked, asked);
+}
+
+void BudgetTest::postersShareTheBudget_data()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::addColumn<int>("opened"); // of three pictures, before one is refused
+    QTest::newRow("no compositor") << false << 2;
+    QTest::newRow("a compositor") << true << 1;
+}
+
+// Pictures opened one after another in posters of their own open until the
+// next one would take the posters beyond the budget; that one is refused
+// with the message naming the budget, and its poster keeps what it had. A
+// picture the posters show already still opens.
+void BudgetTest::postersShareTheBudget()
+{
+    QFETCH(bool, compositor);
+    QFETCH(int, opened);
+    TestEnv env;
+    SharingWindowSystem windows;
+    windows.compositor = compositor;
+    PosterTable &table = env.start(&windows);
+    // Each 400 x 300 picture takes 480,000 bytes decoded and as many again
+    // in its window's copy (401 x 301), another copy while a compositor runs;
+    // the built-in picture's poster 2 x 307,200, and 307,200 more.
+    table.setPictureLimits(PictureLimits{3 * MB});
+    QStringList paths;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        paths << env.writePicture(QLatin1String(name), QSize(400, 300));
+
+    StderrCapture capture;
+    table.openAsNewPosters(paths);
+    const QString said = capture.text();
+    QCOMPARE(table.openPosterCount(), 4);
+    for (int i = 1; i <= 3; ++i) {
+        PosterWindow *poster = table.openPoster(i);
+        QCOMPARE(poster->pictureFile(), paths[i - 1]);
+        const bool shows = i <= opened;
+        QCOMPARE(poster->pictureView().picture().size(), shows ? QSize(400, 300) : QSize(320, 240));
+        QCOMPARE(poster->size(), shows ? QSize(401, 301) : QSize(320, 240));
+        QCOMPARE(poster->isPaintedByWindowSystem(), true);
+    }
+    QCOMPARE(env.prompts.messages.size(), 3 - opened);
+    for (const auto &message : env.prompts.messages)
+        QCOMPARE(message.text, text::pictureTooLarge(3, 0));
+    QVERIFY2(said.contains(QStringLiteral("%1: the picture is too large to open: 400 x 300 pixels need ")
+                               .arg(paths[opened])),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("of the 3 MB the posters' pictures may take in all")),
+             qPrintable(said));
+
+    // The first picture again in a poster of its own: decoded already and
+    // its copy held, it needs nothing more but the compositor's copy of the
+    // new window.
+    env.prompts.messages.clear();
+    const qint64 held = windows.shownPictureBytes();
+    table.openAsNewPosters({paths[0]});
+    const bool shared = table.openPoster(4)->pictureView().picture().cacheKey() ==
+                        table.openPoster(1)->pictureView().picture().cacheKey();
+    QCOMPARE(shared, !compositor);
+    QCOMPARE(windows.shownPictureBytes(), held);
+    QCOMPARE(env.prompts.messages.size(), compositor ? 1 : 0);
+    QCOMPARE(windows.compositorAsked > 0, true);
 }
 
 QTEST_MAIN(BudgetTest)

@@ -94,7 +94,12 @@ const ShownText ShownTexts[] = {
      "Poster Limit - Quillmere Veilpane"},
     {Shown::Text, "openFailed", "ファイルが見つからないか、無効なファイルです",
      "The file was not found or is not a valid picture."},
-    {Shown::Text, "pictureTooLarge", "画像が大きすぎて開けません", "The picture is too large to open."},
+    {Shown::Text, "pictureTooLarge",
+     "画像が大きすぎて開けません。\r\nポスターの画像が使えるメモリは合わせて 512 MB までで、残りは 96 MB "
+     "です。",
+     "The picture is too large to open.\r\nThe posters' pictures may take 512 MB of memory in all, and 96 MB "
+     "of it "
+     "are left."},
     {Shown::Text, "chosenFileMissing", "ファイルが見つからないか無効なファイルです",
      "The file was not found or is not a valid file."},
     {Shown::Text, "storeNotSaved",
@@ -114,7 +119,7 @@ QString uiText(const QString &name)
     using Text = QString (*)();
     static const QHash<QString, Text> texts{
         {QStringLiteral("openFailed"), &text::openFailed},
-        {QStringLiteral("pictureTooLarge"), &text::pictureTooLarge},
+        {QStringLiteral("pictureTooLarge"), [] { return text::pictureTooLarge(512, 96); }},
         {QStringLiteral("chosenFileMissing"), &text::chosenFileMissing},
         {QStringLiteral("storeNotSaved"), [] { return text::storeNotSaved(QStringLiteral("disk full")); }},
         {QStringLiteral("storeNotSavedTitle"), &text::storeNotSavedTitle},

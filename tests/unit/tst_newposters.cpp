@@ -176,7 +176,7 @@ void NewPostersTest::asTheOpenCommandInANewPoster()
     for (const bool byMenu : {true, false}) {
         TestEnv env;
         QString path = env.dir.filePath(name);
-        PictureLimits limits = PictureLimits::forThisMachine();
+        PictureLimits limits; // the memory: this machine's budget
         if (format == "folder") {
             QVERIFY(QDir().mkpath(path));
         } else if (format == "large") {

@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 
 #include "picture/PictureLoader.h"
+#include "platform/MemoryLimits.h"
 #include "resources/UiText.h"
 #include "ui/OpenPictureRequest.h"
 
@@ -233,7 +234,7 @@ void OpenDialogTest::everyListedFormatOpens()
     const QString path = env.dir.filePath(QStringLiteral("picture.") + extension);
     QImageWriter writer(path, extension.toLower().toLatin1());
     QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
-    const LoadedPicture loaded = loadPicture(path, PictureLimits::forThisMachine());
+    const LoadedPicture loaded = loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()});
     QCOMPARE(int(loaded.refusal), int(PictureRefusal::None));
     QCOMPARE(loaded.image.size(), QSize(16, 16));
 }

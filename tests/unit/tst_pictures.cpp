@@ -6,6 +6,7 @@
 #include "picture/JpegDecoder.h"
 
 #include "picture/PictureLoader.h"
+#include "platform/MemoryLimits.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
@@ -425,7 +426,6 @@ private Q_SLOTS:
     void damagedExif();
     void memoryOfATurn_data();
     void memoryOfATurn();
-    void memoryLimitOfThisMachine();
 };
 
 // Photos beyond Qt's own 128 MB limit open through the open command, in a
@@ -496,8 +496,8 @@ void PicturesTest::dataAfterTheEnd()
     QCOMPARE(shown.recent(2), path);
     // The same pixels as the picture alone.
     const QString alone = shown.env.writeFile(QStringLiteral("alone.jpg"), picture);
-    QCOMPARE(loadPicture(path, PictureLimits::forThisMachine()).image,
-             loadPicture(alone, PictureLimits::forThisMachine()).image);
+    QCOMPARE(loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()}).image,
+             loadPicture(alone, PictureLimits{memoryBudgetOfThisMachine()}).image);
 }
 
 void PicturesTest::wholeFiles_data()
@@ -514,8 +514,8 @@ void PicturesTest::wholeFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
     TestEnv env;
-    const LoadedPicture loaded =
-        loadPicture(env.writeFile(QStringLiteral("whole"), bytes), PictureLimits::forThisMachine());
+    const LoadedPicture loaded = loadPicture(env.writeFile(QStringLiteral("whole"), bytes),
+                                             PictureLimits{memoryBudgetOfThisMachine()});
     QCOMPARE(int(loaded.refusal), int(PictureRefusal::None));
     QCOMPARE(loaded.image.size(), size);
 }
@@ -574,7 +574,7 @@ void PicturesTest::endsEarly()
     QFETCH(int, refusal);
     TestEnv env;
     const LoadedPicture loaded =
-        loadPicture(env.writeFile(QStringLiteral("cut"), bytes), PictureLimits::forThisMachine());
+        loadPicture(env.writeFile(QStringLiteral("cut"), bytes), PictureLimits{memoryBudgetOfThisMachine()});
     QCOMPARE(int(loaded.refusal), refusal);
     QCOMPARE(loaded.image.isNull(), refusal != int(PictureRefusal::None));
 }
@@ -618,7 +618,7 @@ void PicturesTest::hugeSparseFile()
     }
     QElapsedTimer timer;
     timer.start();
-    const LoadedPicture loaded = loadPicture(path, PictureLimits::forThisMachine());
+    const LoadedPicture loaded = loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()});
     const qint64 ms = timer.elapsed();
     QCOMPARE(int(loaded.refusal), refusal);
     QVERIFY2(ms < 2000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
@@ -654,14 +654,14 @@ void PicturesTest::refusedPictureKeepsThePoster_data()
                                    << QStringLiteral("32768 x 2 pixels");
     QTest::newRow("a header of 60000 x 60000, then little")
         << bitmapHeader(60000, 60000) << qint64(0) << failed << QString();
-    QTest::newRow("beyond the memory limit") << jpeg << qint64(200 * 1024) << text::pictureTooLarge()
+    QTest::newRow("beyond the memory limit") << jpeg << qint64(200 * 1024) << text::pictureTooLarge(0, 0)
                                              << QStringLiteral("too large to open: 300 x 200 pixels");
     // A turned photo is refused by the size it is shown at.
     QTest::newRow("20 x 40000 JPEG turned a quarter, wider than a window")
         << withExif(encoded(photo(QSize(20, 40000)), "JPG"), exifTiff(6)) << qint64(0) << failed
         << QStringLiteral("40000 x 20 pixels");
     QTest::newRow("turned a quarter, beyond the memory limit")
-        << withExif(jpeg, exifTiff(8)) << qint64(200 * 1024) << text::pictureTooLarge()
+        << withExif(jpeg, exifTiff(8)) << qint64(200 * 1024) << text::pictureTooLarge(0, 0)
         << QStringLiteral("too large to open: 200 x 300 pixels");
 }
 
@@ -853,11 +853,7 @@ void PicturesTest::tooLargeSaysSo()
     QVERIFY(loaded.image.isNull());
     QCOMPARE(loaded.size, QSize(400, 300));
     QCOMPARE(loaded.bytesNeeded, qint64(400 * 300 * 4));
-    QCOMPARE(loaded.message(), text::pictureTooLarge());
-    QCOMPARE(loaded.detail(path),
-             path + QStringLiteral(": the picture is too large to open: 400 x 300 pixels "
-                                   "need 1 MB, more than the 0 MB one picture may take on "
-                                   "this machine"));
+    QCOMPARE(loaded.message(), text::pictureTooLarge(0, 0));
     // One byte more and it opens.
     QVERIFY(loadPicture(path, PictureLimits{400 * 300 * 4}).opened());
     // A grey picture is decoded in one byte a pixel, then copied into four.
@@ -865,6 +861,29 @@ void PicturesTest::tooLargeSaysSo()
         env.writeFile(QStringLiteral("grey.png"),
                       encoded(photo(QSize(400, 300)).convertToFormat(QImage::Format_Grayscale8), "PNG"));
     QCOMPARE(loadPicture(grey, limits).bytesNeeded, qint64(400 * 300 * 5));
+
+    // Against a budget the room decides, asked with the upright size and
+    // what reading takes, and the message names the budget.
+    constexpr qint64 MB = 1024 * 1024;
+    QList<QSize> asked;
+    PictureLimits budget{512 * MB};
+    budget.room = [&asked](QSize shown, qint64 bytes, const QImage &decoded) {
+        asked << shown;
+        return MemoryRoom{bytes + 200 * MB, decoded.isNull() ? 90 * MB : 0};
+    };
+    const QString turned = env.writeFile(QStringLiteral("turned.jpg"),
+                                         withExif(encoded(photo(QSize(400, 300)), "JPG"), exifTiff(6)));
+    const LoadedPicture refused = loadPicture(turned, budget);
+    QCOMPARE(int(refused.refusal), int(PictureRefusal::TooLarge));
+    QCOMPARE(asked, QList<QSize>{QSize(300, 400)});
+    QCOMPARE(refused.room.needed, 400 * 300 * 8 + 200 * MB);
+    QCOMPARE(refused.message(), text::pictureTooLarge(512, 90));
+    QCOMPARE(refused.detail(turned),
+             turned +
+                 QStringLiteral(": the picture is too large to open: 300 x 400 pixels need 201 MB, "
+                                "and 90 MB are left of the 512 MB the posters' pictures may take in all"));
+    budget.room = [](QSize, qint64 bytes, const QImage &) { return MemoryRoom{bytes, bytes}; };
+    QVERIFY(loadPicture(turned, budget).opened());
 }
 
 // A photo is shown as the camera was held: turned and mirrored as its
@@ -926,7 +945,7 @@ void PicturesTest::uprightPhotos()
     // what was followed is the picture shown.
     qint64 followed = 0;
     const LoadedPicture loaded =
-        loadPicture(path, PictureLimits::forThisMachine(),
+        loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()},
                     {[&](const QImage &decoded) { followed = decoded.cacheKey(); }, {}, {}});
     QCOMPARE(loaded.size, shown);
     QCOMPARE(followed != 0, bytes.startsWith("\xff\xd8") && corners == Unturned);
@@ -982,7 +1001,7 @@ void PicturesTest::damagedExif()
     TestEnv env;
     const QString path =
         env.writeFile(QStringLiteral("damaged.jpg"), withExif(encoded(markedPicture(), "JPG"), tiff));
-    const LoadedPicture loaded = loadPicture(path, PictureLimits::forThisMachine());
+    const LoadedPicture loaded = loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()});
     QCOMPARE(int(loaded.refusal), int(PictureRefusal::None));
     QCOMPARE(loaded.size, QSize(64, 32));
     QCOMPARE(loaded.image.size(), QSize(64, 32));
@@ -1024,19 +1043,6 @@ void PicturesTest::memoryOfATurn()
     const LoadedPicture opened = loadPicture(path, PictureLimits{needed});
     QCOMPARE(int(opened.refusal), int(PictureRefusal::None));
     QCOMPARE(opened.bytesNeeded, needed);
-}
-
-// A quarter of the physical memory: far beyond Qt's 128 MB on any machine
-// that can hold a 64 MP photo and its window.
-void PicturesTest::memoryLimitOfThisMachine()
-{
-    const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
-    QVERIFY(memory > 0);
-    const PictureLimits limits = PictureLimits::forThisMachine();
-    QCOMPARE(limits.memoryBytes, memory / 4);
-    QCOMPARE(limits.maxSide, MaxWindowCoordinate);
-    if (memory >= 2LL * 1024 * 1024 * 1024)
-        QVERIFY(limits.memoryBytes > 9248LL * 6936 * 4);
 }
 
 QTEST_MAIN(PicturesTest)

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 
 #include "picture/PictureLoader.h"
+#include "platform/MemoryLimits.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 
@@ -228,7 +229,7 @@ void PosterTest::formatIsDecidedByContent()
     const QString bmpNamedJpg = env.writePicture(QStringLiteral("really-a-bitmap.jpg"), QSize(33, 22), "BMP");
     const QString jpgNamedBmp = env.writePicture(QStringLiteral("really-a-jpeg.bmp"), QSize(44, 11), "JPG");
     const QString png = env.writePicture(QStringLiteral("picture.png"), QSize(10, 12), "PNG");
-    const PictureLimits limits = PictureLimits::forThisMachine();
+    const PictureLimits limits = PictureLimits{memoryBudgetOfThisMachine()};
     QCOMPARE(loadPicture(bmpNamedJpg, limits).image.size(), QSize(33, 22));
     QCOMPARE(loadPicture(jpgNamedBmp, limits).image.size(), QSize(44, 11));
     QCOMPARE(loadPicture(png, limits).image.size(), QSize(10, 12));
