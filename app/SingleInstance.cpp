@@ -49,12 +49,13 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     m_leftOut.clear();
     // A new user's first start: the lock goes where the store will.
     qv::IniSettingsStore::makeFolderFor(m_storePath);
-    const qv::RunLock::Result locked = m_lock.tryLock();
-    if (locked == qv::RunLock::Result::Taken) {
+    // Held for the whole run: the system lets it go when the program ends.
+    const qv::FileLock::Result locked = m_lock.lock();
+    if (locked == qv::FileLock::Result::Taken) {
         listen();
         return Outcome::First;
     }
-    if (locked == qv::RunLock::Result::Failed) {
+    if (locked != qv::FileLock::Result::HeldElsewhere) {
         m_error = QStringLiteral("the lock %1 cannot be made, so a second start over this store would not be "
                                  "noticed")
                       .arg(m_lock.fileName());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RunLock.h"
+#include "core/FileLock.h"
 
 #include <QObject>
 #include <QString>
@@ -61,7 +61,7 @@ private:
     void serve(qv::LocalConnection *client);
 
     QString m_storePath;
-    qv::RunLock m_lock;
+    qv::FileLock m_lock;
     qv::LocalServer *m_server = nullptr;
     QString m_error;
     QStringList m_leftOut;

@@ -9,17 +9,17 @@
  *
  * --locked makes the system calls the program's store makes to write itself
  * (strace of its flush), in the same order:
- *   - the lock, as Qt's lock file takes it: TARGET.lock created exclusively,
- *     flock'ed, its lines written (process id, program name, host name,
- *     machine id, boot id) and fdatasync'ed; then the check for a lock takeover left
- *     by a killed writer (TARGET.lock.rmlock);
+ *   - the lock: TARGET.lock opened (made when missing), flock'ed, checked
+ *     to be the file at its name, its lines written (process id, program
+ *     name, host name) without a sync; then the check for the lock of a
+ *     takeover an earlier version left (TARGET.lock.rmlock);
  *   - the contents written to an unnamed file in TARGET's folder (O_TMPFILE,
  *     so that a write killed half-way leaves nothing behind), its mode set,
  *     fsync;
  *   - the fixed name TARGET.new cleared (unlink), the file linked in under
  *     it (linkat through /proc/self/fd) and renamed over TARGET;
  *   - the folder fsync'ed, so that the rename is on disk too;
- *   - the lock closed and removed.
+ *   - the lock removed, once checked to be the file at its name, and closed.
  * Where the file system has no unnamed files, the file is created as
  * TARGET.new instead, as the store does.
  *
@@ -70,38 +70,22 @@ static char *joined(const char *a, const char *b)
     return s;
 }
 
-/* The first line of FILE (without its newline) into BUF, or "" if none. */
-static void first_line(const char *file, char *buf, size_t size)
-{
-    buf[0] = 0;
-    const int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const ssize_t n = read(fd, buf, size - 1);
-    close(fd);
-    buf[n > 0 ? n : 0] = 0;
-    buf[strcspn(buf, "\n")] = 0;
-}
-
-/* The lock as Qt's lock file takes it; its descriptor, or -1. */
+/* The lock as the store takes it; its descriptor, or -1. */
 static int take_lock(const char *lock)
 {
-    const int fd = open(lock, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+    const int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat locked, named;
+    if (fd < 0 || fstat(fd, &locked) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || lstat(lock, &named) != 0 ||
+        locked.st_ino != named.st_ino)
         return -1;
-    char boot[64], machine[64], exe[256], host[256], text[1024];
-    first_line("/proc/sys/kernel/random/boot_id", boot, sizeof boot);
-    first_line("/var/lib/dbus/machine-id", machine, sizeof machine);
-    if (!machine[0])
-        first_line("/etc/machine-id", machine, sizeof machine);
+    char exe[256], host[256], text[1024];
     const ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
     exe[len > 0 ? len : 0] = 0;
     if (gethostname(host, sizeof host) != 0)
         host[0] = 0;
     host[sizeof host - 1] = 0;
-    const int n = snprintf(text, sizeof text, "%ld\n%s\n%s\n%s\n%s\n", (long)getpid(), basename(exe), host,
-                           machine, boot);
-    if (write_all(fd, text, (size_t)n) != 0 || fdatasync(fd) != 0)
+    const int n = snprintf(text, sizeof text, "%ld\n%s\n%s\n", (long)getpid(), basename(exe), host);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text, (size_t)n, 0) != n)
         return -1;
     return fd;
 }
@@ -157,7 +141,8 @@ int main(int argc, char **argv)
             perror("ref_write: lock");
             return 1;
         }
-        access(takeover, F_OK);
+        struct stat info;
+        lstat(takeover, &info);
         int named = 0;
         int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -198,8 +183,10 @@ int main(int argc, char **argv)
             return 1;
         }
         close(dfd);
+        struct stat held, at_name;
+        if (fstat(lfd, &held) == 0 && lstat(lock, &at_name) == 0 && held.st_ino == at_name.st_ino)
+            unlink(lock);
         close(lfd);
-        unlink(lock);
     }
     const double t1 = now_ms();
     printf("write_ms=%.3f rename_ms=%.3f bytes=%ld\n", t1 - t0, t_rename - t0, size);

@@ -417,9 +417,9 @@ w("255 posters, everything painted and quiet for 0.5 s, then SIGTERM (Xvfb alone
   "fsync of the file and the fsync of its folder: from then on the store is on disk. References, run in the "
   "same rounds right after each program run, on the same file system, writing the store the program wrote: "
   "`ref_write` (one write + fdatasync + rename) and `ref_write --locked`, the system calls of the store's own "
-  "write in its order (the lock file as Qt's lock file takes it: created exclusively, flock'ed, its lines "
-  "fdatasync'ed; the contents written to an unnamed file, fsync; the `.new` name cleared, the file linked in "
-  "under it and renamed over the store; fsync of the folder; the lock removed). Timed inside. Goal: the store "
+  "write in its order (the lock file opened, flock'ed, checked to be the one at its name, its lines written "
+  "without a sync; the contents written to an unnamed file, fsync; the `.new` name cleared, the file linked in "
+  "under it and renamed over the store; fsync of the folder; the lock removed, then closed). Timed inside. Goal: the store "
   "on disk within 2 × the locked write.")
 w("")
 rw = select(suite="ref_write")

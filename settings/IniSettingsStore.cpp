@@ -1,12 +1,9 @@
 #include "settings/IniSettingsStore.h"
 
-#include "settings/StaleLocks.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -40,23 +37,20 @@ bool resolvesWithoutLoop(const QString &path)
     return false;
 }
 
-QString lockProblem(const QLockFile &lock)
+QString lockProblem(const FileLock &lock, FileLock::Result result)
 {
-    switch (lock.error()) {
-    case QLockFile::LockFailedError: {
-        qint64 pid = 0;
-        QString host, application;
-        if (lock.getLockInfo(&pid, &host, &application))
-            return QStringLiteral("the file is locked by another program (process %1 on %2)")
-                .arg(pid)
-                .arg(host);
+    switch (result) {
+    case FileLock::Result::HeldElsewhere:
+        if (const qint64 pid = lock.holder())
+            return QStringLiteral("the file is locked by another program (process %1)").arg(pid);
+        return QStringLiteral("the file is locked by another program");
+    case FileLock::Result::NotALock:
         return QStringLiteral(
             "its lock file cannot be taken (something that is not a lock stands in its place)");
-    }
-    case QLockFile::PermissionError:
+    case FileLock::Result::NoPermission:
         return QStringLiteral("its lock file cannot be created (no permission to write in the folder)");
     default:
-        return QStringLiteral("its lock file cannot be written (the disk may be full)");
+        return QStringLiteral("its lock file cannot be taken (%1)").arg(lock.errorString());
     }
 }
 
@@ -474,12 +468,12 @@ IniSettingsStore::Prepared IniSettingsStore::lockAndRead() const
         prepared.error = problem(QStringLiteral("its folder cannot be made"));
         return prepared;
     }
-    auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    if (!lock->tryLock(m_lockTimeoutMs)) {
-        prepared.error = problem(lockProblem(*lock));
+    auto lock = std::make_unique<FileLock>(m_path + QStringLiteral(".lock"));
+    const FileLock::Result locked = lock->lock(m_lockTimeoutMs);
+    if (locked != FileLock::Result::Taken) {
+        prepared.error = problem(lockProblem(*lock, locked));
         return prepared;
     }
-    clearStaleTakeover(*lock);
     prepared.onDisk = readFile(prepared.error);
     if (prepared.onDisk)
         prepared.lock = std::move(lock);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/FileLock.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsStore.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QLockFile>
 
 #include <memory>
 #include <optional>
@@ -65,7 +65,7 @@ private:
     // What a flush finds under the lock: the file's bytes with the lock
     // held, or why there are none.
     struct Prepared {
-        std::unique_ptr<QLockFile> lock;
+        std::unique_ptr<FileLock> lock;
         std::optional<QByteArray> onDisk;
         QString error;
     };

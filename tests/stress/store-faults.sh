@@ -194,16 +194,38 @@ for holder in folder process; do
   if [[ $holder == folder ]]; then
     mkdir "$store.lock"
   else
-    sleep 60 &
-    sleeper=$!
-    printf '%s\nsleep\n%s\n' "$sleeper" "$(hostname)" >"$store.lock"
+    # A process that holds the lock the program takes (util-linux's flock)
+    # and, once it has it, becomes a sleep of the same process number.
+    bash -c 'exec 9>"$1" && flock 9 && exec sleep 60' holder "$store.lock" &
+    holder_pid=$!
+    for ((t = 0; t < 200; t++)); do
+      flock -n "$store.lock" true || break
+      sleep 0.025
+    done
   fi
   run_and_quit
   expect_intact "$work/before.ini" "$store"
   expect_said "lock"
   awk -v s="$seconds" 'BEGIN { exit !(s < 10) }' || fail "the quit took $seconds s"
   echo "$case_name: the quit ended after $seconds s"
-  [[ $holder == process ]] && kill "$sleeper"
+  if [[ $holder == process ]]; then kill "$holder_pid"; fi
+done
+
+# --- A lock left by a writer that ended without letting it go: the quit
+# takes it and saves.
+for left in empty dead; do
+  case_name="lock left ($left)"
+  new_config "left-$left"
+  write_store 2
+  if [[ $left == empty ]]; then
+    : >"$store.lock"
+  else
+    printf '999999999\nquillmere-veilpane\n%s\n' "$(hostname)" >"$store.lock"
+  fi
+  run_and_quit
+  ((status == 0)) || fail "the quit ended with status $status: $err"
+  [[ ! -e "$store.lock" ]] || fail "the left lock is still there"
+  echo "$case_name: the quit saved after $seconds s"
 done
 
 # --- Permissions: a new store is the user's alone; an old one keeps its mode.

@@ -4,14 +4,15 @@
 // killed.
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
+#include "core/FileLock.h"
 #include "platform/LocalSocket.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -160,13 +161,17 @@ void InstanceTest::missingFolderIsMade()
 void InstanceTest::killedProgramsLockIsTakenOver_data()
 {
     QTest::addColumn<bool>("killedHere");
-    QTest::newRow("a lock naming a process that is gone") << false;
-    QTest::newRow("a holder killed while it ran") << true;
+    QTest::addColumn<QByteArray>("left"); // what stands in the lock otherwise
+    QTest::newRow("a lock naming a process that is gone")
+        << false << "999999999\nquillmere-veilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    QTest::newRow("a lock left empty") << false << QByteArray();
+    QTest::newRow("a holder killed while it ran") << true << QByteArray();
 }
 
 void InstanceTest::killedProgramsLockIsTakenOver()
 {
     QFETCH(bool, killedHere);
+    QFETCH(QByteArray, left);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     // What a killed program leaves: its lock, naming a process that is gone,
@@ -194,7 +199,7 @@ void InstanceTest::killedProgramsLockIsTakenOver()
     } else {
         QFile lock(store + QStringLiteral(".instance.lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write("999999999\nquillmere-veilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(left);
         lock.close();
         QFile socket(SingleInstance::socketPath(store));
         QVERIFY(socket.open(QIODevice::WriteOnly));
@@ -226,8 +231,8 @@ void InstanceTest::secondStartWaitsForTheSocket()
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
-    QLockFile starting(store + QStringLiteral(".instance.lock"));
-    QVERIFY(starting.tryLock(0));
+    qv::FileLock starting(store + QStringLiteral(".instance.lock"));
+    QCOMPARE(starting.lock(), qv::FileLock::Result::Taken);
     QTimer::singleShot(300, &first, [&] {
         starting.unlock();
         QCOMPARE(first.start(), SingleInstance::Outcome::First);

@@ -1,5 +1,6 @@
 // The store's file: the INI dialect shared with Qt's settings class, bytes
 // the program does not write, the lock, and files beside the store.
+#include "core/FileLock.h"
 #include "settings/IniDocument.h"
 #include "settings/IniSettingsStore.h"
 
@@ -11,8 +12,11 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,10 +77,13 @@ private Q_SLOTS:
     void flushKeepsWhatOthersWrote();
     void lockHeldElsewhere_data();
     void lockHeldElsewhere();
+    void lockLeftBehindIsTaken_data();
+    void lockLeftBehindIsTaken();
     void whatWouldNotReadBackIsNotWritten_data();
     void whatWouldNotReadBackIsNotWritten();
     void lockTakenAhead_data();
     void lockTakenAhead();
+    void writersAtOnceLoseNothing();
     void filesBesideTheStoreSurvive();
     void whatAKilledWriteLeftIsCleared_data();
     void whatAKilledWriteLeftIsCleared();
@@ -421,40 +428,108 @@ void StoreTest::flushKeepsWhatOthersWrote()
 
 void StoreTest::lockHeldElsewhere_data()
 {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("a folder at the lock's place") << true;
-    QTest::newRow("a live writer's lock") << false;
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("a folder at the lock's place") << QStringLiteral("folder");
+    QTest::newRow("a live writer's lock") << QStringLiteral("writer");
+    // Earlier versions took it as Qt's lock file, which holds the same flock().
+    QTest::newRow("an earlier version's live lock") << QStringLiteral("earlier");
 }
 
 void StoreTest::lockHeldElsewhere()
 {
-    QFETCH(bool, folder);
+    QFETCH(QString, holder);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const QString lockPath = path + QStringLiteral(".lock");
     writeAll(path, "[Setting]\nPosterCount=3\n");
-    QLockFile other(path + QStringLiteral(".lock"));
-    if (folder)
-        QVERIFY(QDir().mkdir(path + QStringLiteral(".lock")));
+    IniSettingsStore writer(path);
+    QLockFile earlier(lockPath);
+    if (holder == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(lockPath));
+    else if (holder == QLatin1String("writer"))
+        writer.prepareFlush();
     else
-        QVERIFY(other.tryLock(0));
+        QVERIFY(earlier.tryLock(0));
 
     IniSettingsStore store(path, 300);
     store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!store.flush());
+    QVERIFY2(timer.elapsed() >= 300 || holder == QLatin1String("folder"),
+             qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(store.errorString().contains(path) && store.errorString().contains(QLatin1String("lock")),
              qPrintable(store.errorString()));
+    // A live holder is named.
+    if (holder != QLatin1String("folder"))
+        QVERIFY2(store.errorString().contains(
+                     QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(store.errorString()));
     QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=3\n"));
 
     // Once the lock is free the change kept from the failed flush is written.
-    if (folder)
-        QVERIFY(QDir().rmdir(path + QStringLiteral(".lock")));
+    if (holder == QLatin1String("folder"))
+        QVERIFY(QDir().rmdir(lockPath));
+    else if (holder == QLatin1String("writer"))
+        QVERIFY(writer.flush());
     else
-        other.unlock();
+        earlier.unlock();
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+    QVERIFY(!QFileInfo::exists(lockPath));
+}
+
+// What a writer that ended without letting its lock go leaves at the lock's
+// place is no lock: the next flush takes it at once and removes it.
+void StoreTest::lockLeftBehindIsTaken_data()
+{
+    QTest::addColumn<QByteArray>("left"); // written at the lock's place
+    QTest::addColumn<bool>("killedHere"); // left by a writer killed while it held the lock
+    QTest::newRow("empty: killed between making it and writing in it") << QByteArray() << false;
+    QTest::newRow("naming a process that is gone")
+        << QByteArray("999999999\nQuillmereVeilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n")
+        << false;
+    // After a restart the number may be a live process's again, even this one's.
+    QTest::newRow("naming a live process that does not hold it")
+        << QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
+               '\n'
+        << false;
+    QTest::newRow("a writer killed while it held the lock") << QByteArray() << true;
+}
+
+void StoreTest::lockLeftBehindIsTaken()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(bool, killedHere);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    writeAll(path, "[Setting]\nPosterCount=3\n");
+    if (killedHere) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            IniSettingsStore writer(path);
+            writer.prepareFlush();
+            ::_exit(QFileInfo::exists(lockPath) ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFileInfo::exists(lockPath));
+    } else {
+        writeAll(lockPath, left);
+    }
+
+    // A wait shorter than any a stale lock asks for.
+    IniSettingsStore store(path, 300);
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    QVERIFY2(store.flush(), qPrintable(store.errorString()));
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("s.ini")});
 }
 
 // A value that cannot be written so that it reads back (half of a UTF-16
@@ -507,14 +582,14 @@ void StoreTest::lockTakenAhead()
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     const QString lockPath = path + QStringLiteral(".lock");
     writeAll(path, "[S]\nA=file\n");
-    QLockFile other(lockPath);
+    IniSettingsStore other(path);
     if (heldElsewhere)
-        QVERIFY(other.tryLock(0));
+        other.prepareFlush();
 
     IniSettingsStore store(path, 300);
     store.prepareFlush();
     if (!heldElsewhere)
-        QVERIFY(!QLockFile(lockPath).tryLock(0));
+        QCOMPARE(FileLock(lockPath).lock(), FileLock::Result::HeldElsewhere);
     if (change)
         store.save(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new"));
     // The flush does not wait for the lock a second time.
@@ -525,11 +600,52 @@ void StoreTest::lockTakenAhead()
     QCOMPARE(readAll(path), QByteArray(change && !heldElsewhere ? "[S]\nA=new\n" : "[S]\nA=file\n"));
     if (heldElsewhere) {
         QVERIFY2(store.errorString().contains(QLatin1String("lock")), qPrintable(store.errorString()));
-        other.unlock();
+        QVERIFY(other.flush());
         QVERIFY(store.flush());
         QCOMPARE(readAll(path), QByteArray("[S]\nA=new\n"));
     }
     QVERIFY(!QFileInfo::exists(lockPath));
+}
+
+// Writers in many processes at once, each waiting for the others: a writer
+// that lets go removes the lock's file while others wait on it, and no two
+// ever hold it together, so every key each of them saved is in the file.
+void StoreTest::writersAtOnceLoseNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    constexpr int Writers = 6;
+    constexpr int Flushes = 25;
+    QList<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            IniSettingsStore store(path, 20000);
+            bool saved = true;
+            for (int i = 0; i < Flushes && saved; ++i) {
+                store.save(QStringLiteral("W%1").arg(w), QString::number(i), QStringLiteral("x"));
+                saved = store.flush();
+            }
+            if (!saved)
+                std::fprintf(stderr, "writer %d: %s\n", w, qPrintable(store.errorString()));
+            ::_exit(saved ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        children.append(child);
+    }
+    for (const pid_t child : children) {
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const IniSettingsStore written(path);
+    for (int w = 0; w < Writers; ++w) {
+        for (int i = 0; i < Flushes; ++i)
+            QCOMPARE(written.read(QStringLiteral("W%1").arg(w), QString::number(i)), QStringLiteral("x"));
+    }
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("s.ini")});
 }
 
 void StoreTest::filesBesideTheStoreSurvive()

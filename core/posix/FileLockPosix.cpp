@@ -1,0 +1,169 @@
+#include "core/FileLock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv
+{
+
+struct FileLock::Held {
+    int fd = -1;
+};
+
+namespace
+{
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileLock::Result openFailure(int code)
+{
+    switch (code) {
+    case EISDIR:
+    case ELOOP: // a symbolic link
+    case ENXIO:
+    case ENODEV:
+    case ETXTBSY:
+        return FileLock::Result::NotALock;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileLock::Result::NoPermission;
+    default:
+        return FileLock::Result::Failed;
+    }
+}
+
+// Earlier versions took the lock as Qt's lock file, which takes a stale lock
+// over under a second lock beside it ("<lock>.rmlock"). One killed during a
+// takeover left that second lock, and nothing meets it again; it goes unless
+// someone alive holds it.
+void clearEarlierTakeover(const QString &lockPath)
+{
+    const QString takeover = lockPath + QStringLiteral(".rmlock");
+    struct stat info;
+    if (::lstat(QFile::encodeName(takeover).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    FileLock left(takeover);
+    if (left.lock() == FileLock::Result::Taken)
+        left.unlock();
+}
+
+} // namespace
+
+FileLock::FileLock(const QString &path) : m_path(path)
+{
+}
+
+FileLock::~FileLock()
+{
+    unlock();
+}
+
+FileLock::Result FileLock::lock(int timeoutMs)
+{
+    if (m_held)
+        return Result::Taken;
+    m_error.clear();
+    const QByteArray path = QFile::encodeName(m_path);
+    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    auto fail = [this](Result result, const QString &why, int fd) {
+        m_error = why;
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    };
+    auto systemError = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    // A holder that lets go removes the file: one opened before that is no
+    // longer the lock once it is had, and the one at the name is opened,
+    // while there is time (a few times when there is none).
+    for (int opened = 1;; ++opened) {
+        // Neither blocking nor taking a terminal over, whatever stands at
+        // the name.
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (fd < 0)
+            return fail(openFailure(errno), systemError(errno), -1);
+        struct stat locked;
+        if (::fstat(fd, &locked) != 0)
+            return fail(Result::Failed, systemError(errno), fd);
+        if (!S_ISREG(locked.st_mode))
+            return fail(Result::NotALock, QStringLiteral("not a regular file"), fd);
+        int pauseMs = 2;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            if (why == EINTR)
+                continue;
+            if (why != EWOULDBLOCK)
+                return fail(Result::Failed, systemError(why), fd);
+            const qint64 leftMs = deadline.remainingTime();
+            if (leftMs <= 0)
+                return fail(Result::HeldElsewhere, systemError(why), fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, leftMs)));
+            pauseMs = std::min(pauseMs * 2, 50);
+        }
+        struct stat named;
+        if (::lstat(path.constData(), &named) == 0 && sameFile(locked, named)) {
+            // Who holds it, in the lines of Qt's lock file, for messages.
+            // Nothing depends on them, so they are not synced; a file that
+            // has other names is not written.
+            if (named.st_nlink == 1 && ::ftruncate(fd, 0) == 0) {
+                const QByteArray lines = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                         QCoreApplication::applicationName().toUtf8() + '\n' +
+                                         QSysInfo::machineHostName().toUtf8() + '\n';
+                [[maybe_unused]] const ssize_t written =
+                    ::pwrite(fd, lines.constData(), size_t(lines.size()), 0);
+            }
+            m_held = std::make_unique<Held>();
+            m_held->fd = fd;
+            clearEarlierTakeover(m_path);
+            return Result::Taken;
+        }
+        ::close(fd);
+        if (opened >= 16 && deadline.hasExpired())
+            return fail(Result::HeldElsewhere, QStringLiteral("others keep taking it"), -1);
+    }
+}
+
+void FileLock::unlock()
+{
+    if (!m_held)
+        return;
+    // Removed while still held: one that opened this file meanwhile finds,
+    // once it has the lock, that the file is no longer the one at the name,
+    // and opens that one. A file that took the name meanwhile is not ours.
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat locked, named;
+    if (::fstat(m_held->fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
+        sameFile(locked, named))
+        ::unlink(path.constData());
+    ::close(m_held->fd);
+    m_held.reset();
+}
+
+qint64 FileLock::holder() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = file.readLine(32).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+} // namespace qv
