@@ -40,6 +40,10 @@ public:
     // (absolute paths) as new posters; with none, to come to the front.
     // Beyond handover::MaxPaths, the rest are left out, saying so.
     Outcome start(const QStringList &pictures, int timeoutMs = 2000);
+    // Removes the run lock and lets it go, for a program that ends without
+    // running destructors: once the store is written, a later start may
+    // run it.
+    void releaseLock() { m_lock.unlock(); }
     // Why the last start() did not give First.
     QString errorString() const { return m_error; }
     // The pictures the last start() could not hand over (too many, or a

@@ -31,13 +31,17 @@ namespace
 // How long the tray icon waits for the first poster to be exposed.
 constexpr int FirstFrameWaitMs = 1000;
 
-// The posters, for the save at exit when the window system went away.
+// The posters, for the save at exit when the window system went away, and
+// the run, whose lock goes once they are saved.
 qv::PosterTable *g_posters = nullptr;
+SingleInstance *g_instance = nullptr;
 
 void saveAtExit()
 {
     if (g_posters)
         g_posters->saveWithoutWindows();
+    if (g_instance)
+        g_instance->releaseLock();
 }
 
 // QApplication sets the C library's locale from the environment, and Qt's X11
@@ -175,6 +179,13 @@ int main(int argc, char *argv[])
                      qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     qv::PosterTable posters(*windowSystem, store, prompts);
+    // The quit ends the program at once, without destructors: the run lock
+    // goes last, once the store is written.
+    posters.setEndProgram([&instance](int status) {
+        instance.releaseLock();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    });
     QObject::connect(&instance, &SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
     QObject::connect(&instance, &SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
@@ -203,11 +214,14 @@ int main(int argc, char *argv[])
 #endif
 
     // When the connection to the X server breaks, Qt ends the program with
-    // exit(); the posters are then saved from the program's own state.
+    // exit(); the posters are then saved from the program's own state, and
+    // the run lock goes.
     g_posters = &posters;
+    g_instance = &instance;
     std::atexit(saveAtExit);
     const int result = app.exec();
     posters.saveWithoutWindows();
     g_posters = nullptr;
+    g_instance = nullptr;
     return result;
 }

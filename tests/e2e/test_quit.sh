@@ -30,6 +30,9 @@ describe() {
   echo "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY) $(xs_prop "$w" _NET_WM_STATE | { grep -E 'ABOVE|BELOW' || true; } | sort | tr '\n' ' ')"
 }
 
+# The locks a quit leaves beside the store: none, however the run ended.
+locks_left() { find "$(dirname "$(qv_store)")" -maxdepth 1 -name "$(basename "$(qv_store)")*.lock" -printf '%f '; }
+
 # Ctrl+left drag of the poster whose top left corner is at X,Y by DX,DY.
 drag() {
   local x=$1 y=$2 dx=$3 dy=$4 w
@@ -65,6 +68,7 @@ for sig in TERM HUP INT; do
   xs_check_eq "$(qv_read Setting Left1)" "$(((500 + 200) * 15))" "SIG$sig saved the moved Left in twips"
   xs_check_eq "$(qv_read Setting Top1)" "$(((100 + 150) * 15))" "SIG$sig saved the moved Top in twips"
   xs_check_eq "$(qv_read Recent 1)" "/tmp/kept.jpg" "a quit leaves the recent list alone"
+  xs_check_eq "$(locks_left)" "" "SIG$sig left no lock"
 
   qv_start 3
   xs_check_eq "$(describe 100 100)" "$before_top" "after SIG$sig: the poster on top comes back the same"
@@ -98,6 +102,7 @@ for how in TERM exit; do
   xs_check_eq "$(qv_read Setting Left0) $(qv_read Setting Top0) $(qv_read Setting Left2) $(qv_read Setting Top2)" \
     "1500 1500 1500 6000" "moved unannounced, then $how: the other posters keep their twips"
   echo "moved unannounced to 640,360, then $how: saved $(qv_read Setting Left1),$(qv_read Setting Top1)"
+  xs_check_eq "$(locks_left)" "" "$how left no lock"
 done
 
 # --- The window manager closes one poster: the others are renumbered.
@@ -122,6 +127,7 @@ wmctrl -i -c "${QV_WINDOWS[0]}"
 xs_wait_exit 10 "$QV_PID" || xs_fail "closing the last poster did not quit"
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "the last poster is saved"
 xs_check_eq "$(qv_read Setting Left0)" "3000" "at its place"
+xs_check_eq "$(locks_left)" "" "closing the last poster left no lock"
 
 # --- A quit that cannot write the store (another program holds its lock):
 # the user's own quit says so in a message box naming the file; a signal
@@ -152,6 +158,7 @@ echo "SIGTERM with the store locked ended the program after $((($(_xs_now_us) - 
 xs_check_eq "$XS_EXIT_STATUS" "1" "a signal's quit that could not save ends with status 1"
 xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is still unchanged"
 rmdir "$(qv_store).lock"
+xs_check_eq "$(locks_left)" "" "a quit that could not save left no run lock"
 
 # --- A signal while a message box of the start-up waits for its click ends
 # the program at once. With every stored poster in the table the quit saves;
@@ -206,4 +213,5 @@ xs_check_eq "$(qv_read Setting PosterCount)" "3" "the posters were saved when th
 xs_check_eq "$(qv_read Setting Left2)" "$(((100 + 300) * 15))" "with the moved poster's place"
 xs_check_eq "$(qv_read Setting Top2)" "$(((400 + 100) * 15))" "and its top"
 xs_check_eq "$(qv_read Setting BlendFunction0)" "128" "and the others' opacity"
+xs_check_eq "$(locks_left)" "" "the end with the X server left no lock"
 echo "PASS: quitting"
