@@ -1,8 +1,10 @@
 // Preloaded into the program by the kill trial (LD_PRELOAD): a rename onto
 // the file named by QV_SLOW_RENAME_TO first waits QV_SLOW_RENAME_MS, so that
 // a kill can land at will between a new copy getting a name of its own and
-// that copy replacing the store. With QV_NO_UNNAMED_FILES set, opening an
-// unnamed file fails as on a file system that has none.
+// that copy replacing the store; an open of the file named by QV_SLOW_OPEN_OF
+// returns only after QV_SLOW_OPEN_MS, so that a kill can land between a lock
+// file being made and its being locked and written. With QV_NO_UNNAMED_FILES
+// set, opening an unnamed file fails as on a file system that has none.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -24,11 +26,13 @@ static void next(const char *name, void *call, size_t size)
     memcpy(call, &symbol, size);
 }
 
-static void waitBefore(const char *to)
+// Waits the milliseconds the variable msName gives when path is the file
+// the variable pathName names.
+static void waitAt(const char *path, const char *pathName, const char *msName)
 {
-    const char *target = getenv("QV_SLOW_RENAME_TO");
-    const char *ms = getenv("QV_SLOW_RENAME_MS");
-    if (!target || !ms || strcmp(to, target) != 0)
+    const char *target = getenv(pathName);
+    const char *ms = getenv(msName);
+    if (!target || !ms || strcmp(path, target) != 0)
         return;
     const long delay = strtol(ms, NULL, 10);
     struct timespec pause = {delay / 1000, (delay % 1000) * 1000000L};
@@ -40,7 +44,7 @@ int rename(const char *from, const char *to)
 {
     RenameCall call;
     next("rename", &call, sizeof call);
-    waitBefore(to);
+    waitAt(to, "QV_SLOW_RENAME_TO", "QV_SLOW_RENAME_MS");
     return call(from, to);
 }
 
@@ -55,7 +59,10 @@ static int openThrough(const char *name, const char *path, int flags, va_list re
     }
     OpenCall call;
     next(name, &call, sizeof call);
-    return call(path, flags, mode);
+    const int fd = call(path, flags, mode);
+    if (fd >= 0)
+        waitAt(path, "QV_SLOW_OPEN_OF", "QV_SLOW_OPEN_MS");
+    return fd;
 }
 
 int open(const char *path, int flags, ...)

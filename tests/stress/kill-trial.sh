@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Kill trial: start a quit (SIGTERM) and SIGKILL the program at a random
 # moment within it, RUNS times. After every run the store must hold either
-# the previous quit's complete state or the new complete state, and stale
-# temporary copies must not be left behind. First it is killed on purpose
-# between the new copy getting a name and that copy replacing the store, with
-# the copy written unnamed and, as on a file system without unnamed files,
-# named from the start (FILE_FAULTS is a library that makes that moment last
-# and refuses unnamed files).
+# the previous quit's complete state or the new complete state, and the next
+# run, started right away, must save whatever the kill left (a lock, a
+# temporary copy) and clear it. First it is killed on purpose between the
+# new copy getting a name and that copy replacing the store, with the copy
+# written unnamed and, as on a file system without unnamed files, named from
+# the start, and as each lock's file has just been made (FILE_FAULTS is a
+# library that makes those moments last and refuses unnamed files).
 #   kill-trial.sh PROGRAM RUNS FILE_FAULTS
 set -euo pipefail
 # shellcheck source=tests/stress/common.sh
@@ -58,11 +59,34 @@ kill -TERM "$pid"
 wait "$pid" || true
 quit_us=$((($(date +%s%N) - start) / 1000))
 normalize "$store" | cmp -s - "$work/new.state" || { echo "FAIL: a clean quit did not write the new state"; exit 1; }
+# The store's lock and the run's lock; copies of the store a write left.
+locks() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini*.lock' -printf '%f\n'; }
+copies() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l; }
+[[ -z $(locks) ]] || { echo "FAIL: a clean quit left its locks: $(locks)"; exit 1; }
+
+# next_run_saves WHAT: after a kill, the next run started right away and
+# quit saves the new state and ends with status 0 (else says why and
+# returns 1), and its quit leaves no lock and no copy.
+next_run_saves() {
+  local left pid status=0
+  left=$(locks | paste -sd ' ')
+  "$program" 2>"$work/stderr" &
+  pid=$!
+  if wait_ready "$pid" "$program_exe"; then
+    kill -TERM "$pid"
+  fi
+  wait "$pid" || status=$?
+  if ((status != 0)) || [[ "$(normalize "$store")" != "$(cat "$work/new.state")" ]]; then
+    echo "$1: the run after the kill (which left ${left:-no lock}) did not save (status $status): $(cat "$work/stderr")"
+    return 1
+  fi
+  [[ -z $(locks) ]] || { echo "FAIL: $1: the quit after the kill left its locks: $(locks)"; exit 1; }
+  (($(copies) == 0)) || { echo "FAIL: $1: the quit after the kill kept a copy: $(ls -A "$XDG_CONFIG_HOME")"; exit 1; }
+}
 echo "a whole quit takes ${quit_us} us; kills are spread over 0 to $((quit_us * 3 / 2)) us"
 
 # A kill once the new copy has a name beside the store and before it replaces
 # the store: the store is the old state, and the next quit leaves no copy.
-copies() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l; }
 for way in unnamed named; do
   no_unnamed=()
   [[ $way == named ]] && no_unnamed=(QV_NO_UNNAMED_FILES=1)
@@ -92,7 +116,28 @@ for way in unnamed named; do
   echo "a kill before the rename ($way copy): the store kept the old state; the next quit saved and left no copy"
 done
 
-old=0 new=0 broken=0
+# A kill at the moment a lock's file has just been made, before it is
+# locked and names its holder (the open of it returns late): the store's
+# lock in the quit, the run's lock at the start.
+for lock in "$store.lock" "$store.instance.lock"; do
+  cp "$work/old.ini" "$store"
+  env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD="$file_faults" QV_SLOW_OPEN_OF="$lock" QV_SLOW_OPEN_MS=20000 "$program" &
+  pid=$!
+  if [[ $lock == "$store.lock" ]]; then
+    wait_ready "$pid" "$program_exe" || { echo "FAIL: the slowed program did not start"; exit 1; }
+    kill -TERM "$pid"
+  fi
+  for ((t = 0; t < 400; t++)); do [[ -e "$lock" ]] && break; sleep 0.025; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [[ -e "$lock" ]] || { echo "FAIL: the slowed open never made ${lock##*/}"; exit 1; }
+  size=$(stat -c %s "$lock")
+  next_run_saves "a kill as ${lock##*/} was made" || exit 1
+  echo "a kill as ${lock##*/} was made (it was left with $size bytes): the next run saved and left no lock"
+done
+
+old=0 new=0 broken=0 stale=0 store_locks=0 run_locks=0 lost=0
 for ((run = 1; run <= runs; run++)); do
   cp "$work/old.ini" "$store"
   "$program" &
@@ -114,19 +159,19 @@ for ((run = 1; run <= runs; run++)); do
     cp "$store" "$work/broken-$run.ini"
     echo "run $run: the store is neither state (kill after ${delay_us} us)"
   fi
+
+  # Whatever the kill left, the next run, started right away, saves and
+  # clears it.
+  if (($(copies) > 0)); then stale=$((stale + 1)); fi
+  if [[ -e "$store.lock" ]]; then store_locks=$((store_locks + 1)); fi
+  if [[ -e "$store.instance.lock" ]]; then run_locks=$((run_locks + 1)); fi
+  next_run_saves "run $run (kill after ${delay_us} us)" || lost=$((lost + 1))
 done
 
-# The next start and quit clear what the kills left.
-seen=$(copies)
-"$program" &
-pid=$!
-wait_ready "$pid" "$program_exe" || { echo "FAIL: the last start failed"; exit 1; }
-kill -TERM "$pid"
-wait "$pid" || true
-leftovers=$(copies)
-
-echo "kill trial: $runs runs, intact $((old + new)) (old state $old, new state $new), broken $broken, stale copies before the last start $seen, after it $leftovers"
-if ((broken > 0 || leftovers > 0)); then
+echo "kill trial: $runs runs, intact $((old + new)) (old state $old, new state $new), broken $broken"
+echo "of the kills, $stale left a stale copy, $store_locks the store's lock, $run_locks the run's lock;" \
+  "saves lost by the run after a kill: $lost"
+if ((broken > 0 || lost > 0)); then
   echo "FAIL: beside the store: $(ls -A "$XDG_CONFIG_HOME")"
   exit 1
 fi
