@@ -1,16 +1,22 @@
 # shellcheck shell=bash
 # Helpers the stress scripts share.
 
-# wait_ready PID PROGRAM: waits (bounded) until PID runs PROGRAM and catches
-# SIGTERM, i.e. its posters are up. Until the shell's child has become the
-# program it carries the shell's own handlers, so the program's name is
-# checked first.
+# wait_ready PID PROGRAM: waits (bounded) until PID runs PROGRAM, catches
+# SIGTERM and waits in its event loop (its main thread asleep in poll), i.e.
+# its posters are up: the program catches SIGTERM from the start of its run,
+# and a signal before every poster is up ends it without saving. Until the
+# shell's child has become the program it carries the shell's own handlers,
+# so the program's name is checked first. Where the kernel does not say
+# where a thread sleeps, asleep is enough.
 wait_ready() {
-  local pid=$1 program=$2 mask exe t
+  local pid=$1 program=$2 mask exe state wchan t
   for ((t = 0; t < 400; t++)); do
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-    if [[ $exe == "$program" && -n "$mask" ]] && (((16#$mask >> 14) & 1)); then
+    state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null || true)
+    wchan=$(cat "/proc/$pid/wchan" 2>/dev/null || true)
+    if [[ $exe == "$program" && -n "$mask" && $state == S && ($wchan == *poll* || $wchan == 0) ]] &&
+      (((16#$mask >> 14) & 1)); then
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || return 1
