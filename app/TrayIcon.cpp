@@ -51,12 +51,9 @@ QAction *TrayIcon::addItem(const char *name, const QString &caption)
     return item;
 }
 
-bool TrayIcon::showIfAvailable()
+void TrayIcon::show()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return false;
     m_icon->show();
-    return true;
 }
 
 void TrayIcon::openPicture()

@@ -24,9 +24,12 @@ public:
     TrayIcon(PosterTable &posters, Prompts &prompts, QObject *parent = nullptr);
     ~TrayIcon() override;
 
-    // Shows the icon when the desktop has a system tray; false when it has
-    // none (the posters' own menus do everything then).
-    bool showIfAvailable();
+    // Shows the icon in the desktop's tray, or in the next one to appear:
+    // shown while there is none, Qt's icon waits for a tray to announce
+    // itself (a panel started after the program, or restarted) and is
+    // embedded in each one. Without a tray the posters' own menus do
+    // everything.
+    void show();
 
     QMenu &menu() { return *m_menu; }
     // The open command: the open dialog, then the chosen picture in a new

@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
     qv::afterFirstFrame(
         [&tray, &posters, &prompts] {
             tray = std::make_unique<qv::TrayIcon>(posters, prompts);
-            tray->showIfAvailable();
+            tray->show();
         },
         FirstFrameWaitMs);
 #ifndef QT_NO_SESSIONMANAGER

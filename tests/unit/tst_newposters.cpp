@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <utility>
@@ -332,8 +331,6 @@ void NewPostersTest::trayCommands()
     const QString a = env.writePicture(QStringLiteral("a.jpg"), QSize(40, 30));
     PosterTable &table = env.start(&windows);
     TrayIcon tray(table, env.prompts);
-    // Where the desktop has no tray, the icon stays hidden and its menu still works.
-    QCOMPARE(tray.showIfAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
 
     trayItem(tray, "trayNewPoster")->trigger();
     QCOMPARE(table.createdCount(), 3);

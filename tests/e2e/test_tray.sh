@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The tray icon on a real X server with trayer as the panel: a tray that
+# starts after the program (as it often does at login) gets the icon, and so
+# does each tray that starts after the last one ended, or was killed, and a
+# tray that was there first.
+# shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xsession.sh
+source "$here/xsession.sh"
+# shellcheck source=tests/e2e/common.sh
+source "$here/common.sh"
+
+for tool in trayer xlsatoms; do
+  command -v "$tool" >/dev/null 2>&1 || xs_fail "missing $tool (Debian: trayer x11-utils)"
+done
+
+xs_start --root '#ff0000'
+art=$(xs_artifacts_dir)
+
+# --- helpers of this script ----------------------------------------------------
+
+# start_tray: starts trayer at the top right and waits for its panel; sets TRAY_PID and PANEL.
+start_tray() {
+  xs_spawn trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32
+  TRAY_PID=$XS_LAST_PID
+  xs_wait 20 panel_of "$TRAY_PID" || xs_fail "trayer (pid $TRAY_PID) showed no panel: $(cat "$XS_LAST_LOG")"
+  PANEL=$(panel_of "$TRAY_PID")
+}
+
+# panel_of PID: trayer's panel window, the one the tray embeds icons in.
+panel_of() {
+  local w
+  for w in $(xs_windows_of_pid "$1"); do
+    if [[ $(xs_prop "$w" WM_CLASS 2>/dev/null | tr '\n' ' ') == "panel trayer " ]]; then
+      printf '%s\n' "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# tray_icon: the program's icon window inside the panel, mapped and viewable; 1 if there is none.
+tray_icon() {
+  local id rest
+  while read -r id rest; do
+    [[ $id == 0x* && $rest == *'("quillmere-veilpane" "QuillmereVeilpane")'* ]] || continue
+    [[ $(xs_prop "$id" _NET_WM_PID 2>/dev/null) == "$QV_PID" ]] || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    printf '%s\n' "$id"
+    return 0
+  done < <(xwininfo -tree -id "$PANEL" 2>/dev/null)
+  return 1
+}
+
+# icon_painted WIN: the window shows more than one colour (the icon, not an empty box).
+icon_painted() {
+  local colours
+  colours=$(import -silent -window "$1" -format '%k' info: 2>/dev/null) || return 1
+  ((colours > 1))
+}
+
+# await_icon WHAT: waits until the current tray has embedded the program's icon and it is painted.
+await_icon() {
+  xs_wait 20 tray_icon || xs_fail "$1: the tray has no icon of the program (tree: $(xwininfo -tree -id "$PANEL" | tr '\n' '|'))"
+  ICON=$(tray_icon)
+  xs_wait 10 icon_painted "$ICON" || xs_fail "$1: the icon $ICON was never painted"
+  qv_has_handled "${QV_WINDOWS[0]}" || xs_fail "$1: the program does not answer"
+  echo "$1: icon $ICON in panel $PANEL"
+}
+
+# stop_tray SIGNAL: ends the tray with SIGNAL and waits until it has gone.
+stop_tray() {
+  kill -"$1" "$TRAY_PID"
+  xs_wait_exit 20 "$TRAY_PID" || xs_fail "trayer did not end after SIG$1"
+}
+
+# looked_for_tray: the program has looked for a tray. Qt names the selection a
+# tray holds (the atom _NET_SYSTEM_TRAY_S0) the first time it looks for one,
+# and nothing else in this session names it before trayer does.
+looked_for_tray() { xlsatoms -name _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; }
+
+# --- A tray that starts after the program -------------------------------------
+qv_start 1
+program_log=$XS_LAST_LOG
+xs_wait 20 looked_for_tray || xs_fail "the program never looked for a tray"
+xs_check_eq "$(xs_xprobe owner _NET_SYSTEM_TRAY_S0)" "0x0" "no tray before trayer starts"
+start_tray
+await_icon "a tray started after the program"
+xs_shot "$art/late-tray.png"
+
+# --- The tray ends and starts again, the second time after a crash ------------
+for signal in TERM KILL; do
+  stop_tray "$signal"
+  xs_check 'xs_alive "$QV_PID"' "the program runs on after the tray ended by SIG$signal"
+  # The icon is not left on the screen as a window of its own.
+  xs_wait 10 qv_popup_count_is 0 || xs_fail "after SIG$signal the icon stayed on the screen: $(qv_popups)"
+  start_tray
+  await_icon "a tray started after one ended by SIG$signal"
+done
+xs_check_eq "$(xs_windows_of_pid "$QV_PID" | wc -l)" "1" "the program still shows one poster"
+
+xs_check '[[ ! -s $program_log ]]' "the program wrote nothing on stderr or stdout: $(cat "$program_log")"
+
+qv_quit
+xs_check_eq "$XS_EXIT_STATUS" "0" "the program ended with status 0"
+
+# --- The usual order: the tray is there when the program starts ----------------
+qv_start 1
+await_icon "a program started beside a running tray"
+qv_quit
+echo "PASS: tray"
