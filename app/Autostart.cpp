@@ -18,25 +18,15 @@ QString entryPath()
     return QDir::cleanPath(base + QStringLiteral("/autostart/") + QLatin1String(FileName));
 }
 
-std::optional<QString> execArgument(const QString &argument)
+namespace
 {
-    // The Exec key's quoting: inside double quotes, ", `, $ and \ take a
-    // backslash. Field codes are expanded after the quotes are taken off,
-    // so a % is written %% wherever it stands.
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        else if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    quoted += QLatin1Char('"');
-    // Then the escapes of every string value of the file, which the reader
-    // undoes first: a backslash doubles, and tab, newline and carriage
-    // return are written as escapes.
+// A string value of the file, with its escapes: a backslash doubles, and
+// tab, newline and carriage return are written as escapes. Nothing when the
+// text holds another control character, which the file cannot hold.
+std::optional<QString> stringValue(const QString &text)
+{
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case '\\':
             value += QStringLiteral("\\\\");
@@ -58,6 +48,26 @@ std::optional<QString> execArgument(const QString &argument)
     }
     return value;
 }
+} // namespace
+
+std::optional<QString> execArgument(const QString &argument)
+{
+    // The Exec key's quoting: inside double quotes, ", `, $ and \ take a
+    // backslash. Field codes are expanded after the quotes are taken off,
+    // so a % is written %% wherever it stands.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // Then the escapes of every string value of the file, which the reader
+    // undoes first.
+    return stringValue(quoted);
+}
 
 std::optional<QByteArray> entry(const QString &programPath)
 {
@@ -68,10 +78,16 @@ std::optional<QByteArray> entry(const QString &programPath)
                                   "Type=Application\n"
                                   "Name=%1\n"
                                   "Comment=Brings the posters back at login\n"
-                                  "Exec=%2\n"
-                                  "Terminal=false\n"
-                                  "X-GNOME-Autostart-enabled=true\n")
-                       .arg(text::appTitle(), *exec);
+                                  "Icon=%2\n")
+                       .arg(text::appTitle(), QLatin1String(IconName));
+    // Written only as it is: dex reads TryExec without undoing escapes, and
+    // readers trim a trailing space.
+    if (!programPath.isEmpty() && stringValue(programPath) == programPath && !programPath.back().isSpace())
+        text += QStringLiteral("TryExec=%1\n").arg(programPath);
+    text += QStringLiteral("Exec=%1\n"
+                           "Terminal=false\n"
+                           "X-GNOME-Autostart-enabled=true\n")
+                .arg(*exec);
     return text.toUtf8();
 }
 

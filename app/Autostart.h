@@ -12,6 +12,8 @@ namespace qv::autostart
 
 // The entry's file name in the autostart folder.
 inline constexpr const char *FileName = "org.quillmere.Veilpane.desktop";
+// The program's icon in the desktop's icon theme, which the package installs.
+inline constexpr const char *IconName = "org.quillmere.Veilpane";
 
 // $XDG_CONFIG_HOME/autostart/<FileName>; ~/.config stands for the variable
 // when it is unset, empty or not an absolute path.
@@ -25,7 +27,10 @@ QString entryPath();
 std::optional<QString> execArgument(const QString &argument);
 
 // The whole entry that starts programPath (absolute) with no arguments;
-// nothing when the path cannot be written in it.
+// nothing when the path cannot be written in it. Its TryExec names the
+// program file, so that launchers skip the entry once the program is gone,
+// unless the path would need an escape there: not every launcher undoes
+// them, and a TryExec read wrongly would keep the program from starting.
 std::optional<QByteArray> entry(const QString &programPath);
 
 // What enabling or removing did, for the user.

@@ -33,8 +33,8 @@ testing=(
   hsetroot util-linux mount libglib2.0-bin
   # the pixmaps the server holds for the program (the server-shown pictures)
   xrestop
-  # a panel with a tray for the tray icon
-  trayer
+  # a panel with a tray for the tray icon, and a launcher that reads autostart entries
+  trayer dex
 )
 case "${1:-}" in
   --run | --missing) packages=("${build_and_run[@]}") ;;

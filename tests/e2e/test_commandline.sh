@@ -12,9 +12,9 @@ source "$here/xsession.sh"
 # shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
 
-for tool in convert gio desktop-file-validate; do
+for tool in convert gio desktop-file-validate dex; do
   command -v "$tool" >/dev/null 2>&1 ||
-    xs_fail "missing $tool (Debian: imagemagick libglib2.0-bin desktop-file-utils)"
+    xs_fail "missing $tool (Debian: imagemagick libglib2.0-bin desktop-file-utils dex)"
 done
 
 xs_start --root '#ff0000'
@@ -173,6 +173,25 @@ xs_check 'grep -q "removed" "$XS_DIR/off.out"' "--autostart off says it removed 
 run_quietly "$XS_DIR/off2.out" "$XS_DIR/off2.err" "$QV_PROGRAM" --autostart off
 xs_check_eq "$STATUS" "0" "--autostart off without an entry ends with status 0"
 xs_check 'grep -q "there is no autostart entry" "$XS_DIR/off2.out"' "--autostart off says there was none"
+
+# A program file removed after --autostart on (the package removed): the
+# entry's TryExec has launchers skip it rather than fail on it at every login.
+# dex reads the session's autostart folders, here the user's alone.
+plain=$XS_DIR/plain
+mkdir -p "$plain" "$XS_DIR/no-system-config"
+cp "$QV_PROGRAM" "$plain/quillmere-veilpane"
+run_quietly "$XS_DIR/on.out" "$XS_DIR/on.err" "$plain/quillmere-veilpane" --autostart on
+xs_check_eq "$STATUS" "0" "--autostart on from $plain ends with status 0"
+desktop-file-validate "$entry" >"$XS_DIR/validate.log" 2>&1 ||
+  xs_fail "the entry with TryExec is not a valid desktop entry: $(cat "$XS_DIR/validate.log")"
+dex_autostart() { XDG_CONFIG_DIRS=$XS_DIR/no-system-config dex --autostart --dry-run >"$XS_DIR/dex.out" 2>&1; }
+dex_autostart || xs_fail "dex --autostart failed: $(cat "$XS_DIR/dex.out")"
+xs_check 'grep -qxF "Executing command: $plain/quillmere-veilpane" "$XS_DIR/dex.out"' \
+  "dex starts the program at login: $(cat "$XS_DIR/dex.out")"
+rm -- "$plain/quillmere-veilpane"
+dex_autostart || xs_fail "dex --autostart failed once the program was removed: $(cat "$XS_DIR/dex.out")"
+xs_check '[[ ! -s $XS_DIR/dex.out ]]' "dex skips the entry of a removed program: $(cat "$XS_DIR/dex.out")"
+run_quietly "$XS_DIR/off.out" "$XS_DIR/off.err" "$QV_PROGRAM" --autostart off
 
 # Without XDG_CONFIG_HOME, in ~/.config.
 home=$XS_DIR/home

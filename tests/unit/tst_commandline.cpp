@@ -106,14 +106,20 @@ std::optional<QStringList> readExec(const QString &value)
     return arguments;
 }
 
+// The value of a key of an entry, as written; nothing when it has none.
+std::optional<QString> entryValue(const QByteArray &entry, const QByteArray &key)
+{
+    for (const QByteArray &line : entry.split('\n')) {
+        if (line.startsWith(key + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1));
+    }
+    return std::nullopt;
+}
+
 // The Exec line of an entry, as written.
 QString execLine(const QByteArray &entry)
 {
-    for (const QByteArray &line : entry.split('\n')) {
-        if (line.startsWith("Exec="))
-            return QString::fromUtf8(line.mid(5));
-    }
-    return {};
+    return entryValue(entry, "Exec").value_or(QString());
 }
 
 QByteArray readAll(const QString &path)
@@ -162,6 +168,8 @@ private Q_SLOTS:
     void execArgument();
     void execArgumentRefusesControlCharacters();
     void entryStartsTheProgram();
+    void entryNamesTheProgramFile_data();
+    void entryNamesTheProgramFile();
     void entryPath_data();
     void entryPath();
     void enableWritesTheEntry();
@@ -354,6 +362,34 @@ void CommandLineTest::entryStartsTheProgram()
     // One group, each key once.
     QCOMPARE(entry->count("\n["), 0);
     QCOMPARE(entry->count("\nExec="), 1);
+}
+
+void CommandLineTest::entryNamesTheProgramFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("tryExec"); // TryExec names it
+    QTest::newRow("plain") << QStringLiteral("/usr/bin/quillmere-veilpane") << true;
+    // Only the Exec line quotes these; TryExec has no field codes.
+    QTest::newRow("spaces, quotes, $ and %")
+        << QStringLiteral(R"(/opt/my "apps" $x 100%/quillmere-veilpane)") << true;
+    QTest::newRow("Japanese") << QStringLiteral("/home/ユーザー/ポスター/qv") << true;
+    // Values a launcher would have to unescape, or trim.
+    QTest::newRow("a backslash") << QStringLiteral(R"(/opt/a\b/qv)") << false;
+    QTest::newRow("a tab") << QStringLiteral("/opt/a\tb/qv") << false;
+    QTest::newRow("a newline") << QStringLiteral("/opt/a\nb/qv") << false;
+    QTest::newRow("a trailing space") << QStringLiteral("/opt/qv ") << false;
+}
+
+void CommandLineTest::entryNamesTheProgramFile()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, tryExec);
+    const std::optional<QByteArray> entry = autostart::entry(program);
+    QVERIFY(entry);
+    QCOMPARE(entryValue(*entry, "Icon"), std::optional(QStringLiteral("org.quillmere.Veilpane")));
+    QCOMPARE(entryValue(*entry, "TryExec"), tryExec ? std::optional(program) : std::nullopt);
+    QCOMPARE(readExec(execLine(*entry)), std::optional(QStringList{program}));
+    QCOMPARE(entry->count("\nTryExec="), tryExec ? 1 : 0);
 }
 
 void CommandLineTest::entryPath_data()
