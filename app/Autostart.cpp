@@ -130,4 +130,14 @@ Outcome disable(const QString &path)
     return {true, QStringLiteral("removed %1: the posters no longer come back at login").arg(path)};
 }
 
+Outcome set(bool on, const QString &path, const QString &programPath)
+{
+    return on ? enable(path, programPath) : disable(path);
+}
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
 } // namespace qv::autostart

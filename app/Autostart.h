@@ -44,5 +44,9 @@ struct Outcome {
 Outcome enable(const QString &path, const QString &programPath);
 // Removes the entry at path; none there is no failure.
 Outcome disable(const QString &path);
+// enable() when on, else disable().
+Outcome set(bool on, const QString &path, const QString &programPath);
+// Whether an entry is there at path, as a launcher sees it (through a link).
+bool exists(const QString &path);
 
 } // namespace qv::autostart

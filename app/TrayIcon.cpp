@@ -1,5 +1,6 @@
 #include "app/TrayIcon.h"
 
+#include "app/Autostart.h"
 #include "app/PosterTable.h"
 #include "picture/PictureLoader.h"
 #include "poster/PosterWindow.h"
@@ -13,11 +14,15 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 namespace qv
 {
 
-TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, QObject *parent)
-    : QObject(parent), m_posters(posters), m_prompts(prompts), m_menu(std::make_unique<QMenu>())
+TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, const QString &autostartEntry,
+                   const QString &programPath, QObject *parent)
+    : QObject(parent), m_posters(posters), m_prompts(prompts), m_autostartEntry(autostartEntry),
+      m_programPath(programPath), m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     connect(addItem("trayNewPoster", text::trayNewPoster()), &QAction::triggered, this,
@@ -26,6 +31,14 @@ TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, QObject *parent)
             [this] { m_posters.raiseAll(); });
     connect(addItem("trayOpenPicture", text::trayOpenPicture()), &QAction::triggered, this,
             &TrayIcon::openPicture);
+    m_menu->addSeparator();
+    m_autostartItem = addItem("trayAutostart", text::trayAutostart());
+    m_autostartItem->setCheckable(true);
+    connect(m_autostartItem, &QAction::triggered, this, &TrayIcon::setAutostart);
+    // The entry is read again as the menu opens: --autostart may have
+    // changed it meanwhile.
+    readAutostart();
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::readAutostart);
     m_menu->addSeparator();
     // The exit command's quit: every poster saved.
     connect(addItem("trayExit", text::trayExit()), &QAction::triggered, this, [this] { m_posters.quit(); });
@@ -60,6 +73,24 @@ void TrayIcon::openPicture()
 {
     if (const auto chosen = m_prompts.openFile(nullptr, openPictureRequest(m_posters.lastOpenedPicture())))
         m_posters.openAsNewPosters({*chosen});
+}
+
+void TrayIcon::readAutostart()
+{
+    m_autostartItem->setChecked(autostart::exists(m_autostartEntry));
+}
+
+void TrayIcon::setAutostart(bool on)
+{
+    const autostart::Outcome outcome = autostart::set(on, m_autostartEntry, m_programPath);
+    readAutostart();
+    if (outcome.ok)
+        return;
+    std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(outcome.message));
+    std::fflush(stderr);
+    m_prompts.critical(
+        nullptr, on ? text::autostartNotWritten(outcome.message) : text::autostartNotRemoved(outcome.message),
+        text::autostartFailedTitle());
 }
 
 } // namespace qv

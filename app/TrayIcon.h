@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -16,12 +17,16 @@ class Prompts;
 
 // The program's icon in the desktop's system tray, with a menu for what
 // concerns every poster: a new poster, every poster to the front, a picture
-// opened as a new poster, and the quit. Made by main beside the table.
+// opened as a new poster, the autostart entry, and the quit. Made by main
+// beside the table.
 class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    TrayIcon(PosterTable &posters, Prompts &prompts, QObject *parent = nullptr);
+    // The menu's autostart item writes autostartEntry for programPath, or
+    // removes it.
+    TrayIcon(PosterTable &posters, Prompts &prompts, const QString &autostartEntry,
+             const QString &programPath, QObject *parent = nullptr);
     ~TrayIcon() override;
 
     // Shows the icon in the desktop's tray, or in the next one to appear:
@@ -35,13 +40,22 @@ public:
     // The open command: the open dialog, then the chosen picture in a new
     // poster.
     void openPicture();
+    // The autostart item: writes the entry (on) or removes it, as
+    // --autostart does; a failure is said in a message box and on stderr.
+    // The item then shows whether an entry is there.
+    void setAutostart(bool on);
 
 private:
     QAction *addItem(const char *name, const QString &caption);
+    // Checks the autostart item when an entry is there.
+    void readAutostart();
 
     PosterTable &m_posters;
     Prompts &m_prompts;
+    const QString m_autostartEntry;
+    const QString m_programPath;
     std::unique_ptr<QMenu> m_menu;
+    QAction *m_autostartItem = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
 };
 

@@ -78,8 +78,7 @@ int quitBeforeStart(const QStringList &pictures)
 int setAutostart(bool on, const QString &programPath)
 {
     const QString path = qv::autostart::entryPath();
-    const qv::autostart::Outcome outcome =
-        on ? qv::autostart::enable(path, programPath) : qv::autostart::disable(path);
+    const qv::autostart::Outcome outcome = qv::autostart::set(on, path, programPath);
     print(outcome.ok ? stdout : stderr,
           QStringLiteral("quillmere-veilpane: ") + outcome.message + QLatin1Char('\n'));
     return outcome.ok ? 0 : 1;
@@ -203,7 +202,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<qv::TrayIcon> tray;
     qv::afterFirstFrame(
         [&tray, &posters, &prompts] {
-            tray = std::make_unique<qv::TrayIcon>(posters, prompts);
+            tray = std::make_unique<qv::TrayIcon>(posters, prompts, qv::autostart::entryPath(),
+                                                  QCoreApplication::applicationFilePath());
             tray->show();
         },
         FirstFrameWaitMs);

@@ -132,6 +132,26 @@ inline QString trayExit()
 {
     return QCoreApplication::translate("UiText", "Quillmere Veilpane の終了(&X)");
 }
+// The tray menu's switch for the autostart entry, and what a failure says
+// (the reason in the program's own words after it).
+inline QString trayAutostart()
+{
+    return QCoreApplication::translate("UiText", "ログイン時に起動");
+}
+inline QString autostartNotWritten(const QString &reason)
+{
+    return QCoreApplication::translate("UiText", "ログイン時に起動する設定を書き込めませんでした。\r\n\r\n") +
+           reason;
+}
+inline QString autostartNotRemoved(const QString &reason)
+{
+    return QCoreApplication::translate("UiText", "ログイン時に起動する設定を削除できませんでした。\r\n\r\n") +
+           reason;
+}
+inline QString autostartFailedTitle()
+{
+    return QCoreApplication::translate("UiText", "ログイン時に起動 - Quillmere Veilpane");
+}
 
 // The open-file dialog's filter of every picture format the program reads,
 // named with their patterns ("*.png", ...).

@@ -196,5 +196,29 @@ The opacity you set is kept, and shows as soon as a compositing manager (such as
         <source>透明度を表示できません - Quillmere Veilpane</source>
         <translation>Opacity Cannot Be Shown - Quillmere Veilpane</translation>
     </message>
+    <message>
+        <source>ログイン時に起動</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動する設定を書き込めませんでした。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The program could not be set to start at login.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動する設定を削除できませんでした。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The program could not be kept from starting at login.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動 - Quillmere Veilpane</source>
+        <translation>Start at Login - Quillmere Veilpane</translation>
+    </message>
 </context>
 </TS>

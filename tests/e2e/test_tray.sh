@@ -2,7 +2,9 @@
 # The tray icon on a real X server with trayer as the panel: a tray that
 # starts after the program (as it often does at login) gets the icon, and so
 # does each tray that starts after the last one ended, or was killed, and a
-# tray that was there first.
+# tray that was there first. From the icon's menu, "ログイン時に起動" writes
+# and removes the autostart entry, going by the entry as it is when the menu
+# opens.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,12 +13,13 @@ source "$here/xsession.sh"
 # shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
 
-for tool in trayer xlsatoms; do
-  command -v "$tool" >/dev/null 2>&1 || xs_fail "missing $tool (Debian: trayer x11-utils)"
+for tool in trayer xdotool xlsatoms; do
+  command -v "$tool" >/dev/null 2>&1 || xs_fail "missing $tool (Debian: trayer xdotool x11-utils)"
 done
 
 xs_start --root '#ff0000'
 art=$(xs_artifacts_dir)
+entry=$XDG_CONFIG_HOME/autostart/org.quillmere.Veilpane.desktop
 
 # --- helpers of this script ----------------------------------------------------
 
@@ -80,6 +83,26 @@ stop_tray() {
 # and nothing else in this session names it before trayer does.
 looked_for_tray() { xlsatoms -name _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; }
 
+# tray_popups: the program's pop-up menus (its unmanaged visible windows, the tray icon aside).
+tray_popups() { qv_popups | grep -vx "$ICON"; }
+tray_popup_count_is() { local n; n=$(tray_popups | wc -l); [[ $n -eq $1 ]]; }
+
+# choose_autostart: opens the icon's menu with the right button and chooses
+# "ログイン時に起動", the second item from the bottom, with the keyboard. Each
+# click lands on the other half of the icon: Qt takes a second press near the
+# last one within the double-click time for a double click, which opens no menu.
+CLICKS=0
+choose_autostart() {
+  local x y w h
+  read -r x y w h <<<"$(xs_geometry "$ICON")"
+  CLICKS=$((CLICKS + 1))
+  xdotool mousemove $((x + w * (CLICKS % 2 == 0 ? 3 : 1) / 4)) $((y + h / 2)) click 3
+  xs_wait 10 tray_popup_count_is 1 || xs_fail "a right click on the tray icon opened no menu"
+  xdotool key Up Up Return
+  xs_wait 10 tray_popup_count_is 0 || xs_fail "the tray menu stayed open after Return"
+  qv_has_handled "${QV_WINDOWS[0]}"
+}
+
 # --- A tray that starts after the program -------------------------------------
 qv_start 1
 program_log=$XS_LAST_LOG
@@ -99,6 +122,18 @@ for signal in TERM KILL; do
   await_icon "a tray started after one ended by SIG$signal"
 done
 xs_check_eq "$(xs_windows_of_pid "$QV_PID" | wc -l)" "1" "the program still shows one poster"
+
+# --- "ログイン時に起動" from the icon's menu -----------------------------------
+choose_autostart
+xs_wait 10 test -f "$entry" || xs_fail "choosing ログイン時に起動 wrote no $entry"
+xs_check 'grep -qxF "TryExec=$(realpath "$QV_PROGRAM")" "$entry"' "the entry starts this program"
+# Removed from the command line while the program runs: the menu reads the
+# entry when it opens, so the item is unchecked and choosing it writes it again.
+"$QV_PROGRAM" --autostart off >/dev/null
+choose_autostart
+xs_wait 10 test -f "$entry" || xs_fail "after --autostart off, choosing ログイン時に起動 did not write the entry again"
+choose_autostart
+xs_wait 10 test ! -e "$entry" || xs_fail "choosing ログイン時に起動 again did not remove $entry"
 
 xs_check '[[ ! -s $program_log ]]' "the program wrote nothing on stderr or stdout: $(cat "$program_log")"
 

@@ -87,6 +87,13 @@ QStringList pictureFiles(const PosterTable &table)
     return files;
 }
 
+// The tray's autostart entry goes into the test's folder.
+const QString Program = QStringLiteral("/opt/qv/quillmere-veilpane");
+QString autostartEntry(const TestEnv &env)
+{
+    return env.dir.filePath(QStringLiteral("autostart/org.quillmere.Veilpane.desktop"));
+}
+
 QAction *trayItem(TrayIcon &tray, const char *name)
 {
     return tray.menu().findChild<QAction *>(QLatin1String(name));
@@ -307,7 +314,7 @@ void NewPostersTest::trayMenuCaptions()
 {
     TestEnv env;
     PosterTable &table = env.start();
-    TrayIcon tray(table, env.prompts);
+    TrayIcon tray(table, env.prompts, autostartEntry(env), Program);
     QStringList names, captions;
     for (const QAction *item : tray.menu().actions()) {
         if (!item->isSeparator()) {
@@ -315,12 +322,13 @@ void NewPostersTest::trayMenuCaptions()
             captions << item->text();
         }
     }
-    QCOMPARE(names, (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayExit"}));
+    QCOMPARE(names,
+             (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayAutostart", "trayExit"}));
     QCOMPARE(captions, (QStringList{text::trayNewPoster(), text::trayRaiseAll(), text::trayOpenPicture(),
-                                    text::trayExit()}));
+                                    text::trayAutostart(), text::trayExit()}));
     // The poster menu's own captions for the same commands.
     QCOMPARE(captions[0], menuItem(table.openPoster(0), "mnuNewPoster")->text());
-    QCOMPARE(captions[3], menuItem(table.openPoster(0), "mnuExit")->text());
+    QCOMPARE(captions[4], menuItem(table.openPoster(0), "mnuExit")->text());
 }
 
 void NewPostersTest::trayCommands()
@@ -330,7 +338,7 @@ void NewPostersTest::trayCommands()
     env.seed({QStringLiteral("Setting/PosterCount=2")});
     const QString a = env.writePicture(QStringLiteral("a.jpg"), QSize(40, 30));
     PosterTable &table = env.start(&windows);
-    TrayIcon tray(table, env.prompts);
+    TrayIcon tray(table, env.prompts, autostartEntry(env), Program);
 
     trayItem(tray, "trayNewPoster")->trigger();
     QCOMPARE(table.createdCount(), 3);
@@ -361,7 +369,7 @@ void NewPostersTest::trayOpenCancelled()
 {
     TestEnv env;
     PosterTable &table = env.start();
-    TrayIcon tray(table, env.prompts);
+    TrayIcon tray(table, env.prompts, autostartEntry(env), Program);
     trayItem(tray, "trayOpenPicture")->trigger();
     QCOMPARE(env.prompts.fileRequests.size(), 1);
     QCOMPARE(table.createdCount(), 1);
@@ -373,7 +381,7 @@ void NewPostersTest::trayQuitSaves()
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3")});
     PosterTable &table = env.start();
-    TrayIcon tray(table, env.prompts);
+    TrayIcon tray(table, env.prompts, autostartEntry(env), Program);
     table.closePoster(0);
     trayItem(tray, "trayExit")->trigger();
     QCOMPARE(env.ended, 1);
