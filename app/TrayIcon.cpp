@@ -9,6 +9,7 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -66,6 +67,11 @@ QAction *TrayIcon::addItem(const char *name, const QString &caption)
 
 void TrayIcon::show()
 {
+    // Qt's headless platforms (the tests') never get a tray, and Qt's X11
+    // icon would warn there that it cannot watch for one.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
     m_icon->show();
 }
 

@@ -1,6 +1,7 @@
-// The tray menu's "start at login" item: it writes and removes the autostart
-// entry as --autostart does, shows whether an entry is there each time the
-// menu opens, and says a failure in a message box and on stderr.
+// The tray icon. Its menu's "start at login" item writes and removes the
+// autostart entry as --autostart does, shows whether an entry is there each
+// time the menu opens, and says a failure in a message box and on stderr;
+// where no tray can ever come, the icon is shown without a warning.
 #include "TestEnv.h"
 
 #include "app/Autostart.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qv;
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void readWhenTheMenuOpens();
     void failure_data();
     void failure();
+    void showQuietlyWithoutATray();
 };
 
 void TrayTest::itemShowsTheEntry_data()
@@ -184,6 +187,14 @@ void TrayTest::failure()
     const QString reason = message.text.mid(lead.size());
     QVERIFY2(reason.contains(said) && reason.contains(t.folder), qPrintable(reason));
     QCOMPARE(printed, QStringLiteral("quillmere-veilpane: ") + reason + QLatin1Char('\n'));
+}
+
+void TrayTest::showQuietlyWithoutATray()
+{
+    TrayEnv t;
+    t.start();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    t.tray->show();
 }
 
 QTEST_MAIN(TrayTest)
