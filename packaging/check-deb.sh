@@ -3,10 +3,14 @@
 # tree with CPack, in OUT_DIR (emptied first), and checks it:
 #   - its file name follows Debian's convention, NAME_VERSION_ARCH.deb;
 #   - it holds the program and everything a desktop and Debian look for;
+#   - the program is built with Debian's hardening flags (a position-
+#     independent executable, full RELRO, the stack protector, fortified
+#     functions) and carries no .comment section;
 #   - its dependencies came from dpkg-shlibdeps and add the Japanese fonts;
 #   - the changelog and the manual page written by hand name VERSION;
-#   - lintian finds no error (its warnings are printed and let be).
-# Needs cpack (cmake), dpkg-dev, file and lintian.
+#   - lintian finds no error (its warnings are printed and let be), and none
+#     of the hardening or .comment tags.
+# Needs cpack (cmake), dpkg-dev, binutils, file and lintian.
 set -euo pipefail
 if [[ $# -ne 3 ]]; then
   echo "usage: check-deb.sh BUILD_DIR OUT_DIR VERSION" >&2
@@ -57,6 +61,25 @@ file -b "$tree/usr/bin/quillmere-veilpane" | grep -q ', stripped' ||
   fail "the program is not stripped: $(file -b "$tree/usr/bin/quillmere-veilpane")"
 gzip -t "$tree/usr/share/man/man1/quillmere-veilpane.1.gz" || fail "the manual page is not gzip data"
 
+# --- hardening -------------------------------------------------------------------
+# QV_HARDENED=0: a debug or sanitizer build, made without the hardening flags.
+program=$tree/usr/bin/quillmere-veilpane
+elf() { LC_ALL=C readelf -W "$@" "$program"; }
+if [[ ${QV_HARDENED:-1} != 0 ]]; then
+  elf --file-header | grep -q 'Type: *DYN (Position-Independent Executable' ||
+    fail "the program is not a position-independent executable: $(elf --file-header | grep Type:)"
+  elf --program-headers | grep -q '^ *GNU_RELRO ' || fail "the program has no RELRO segment"
+  elf --dynamic | grep -qE '\(FLAGS_1\) +Flags:.* NOW' || fail "the program is not linked with -z now (no full RELRO)"
+  dynamic_symbols=$(elf --dyn-syms)
+  [[ $dynamic_symbols == *" __stack_chk_fail"* ]] || fail "the program is built without the stack protector"
+  [[ $dynamic_symbols =~ \ __[a-z]+_chk(@|[[:space:]]) ]] || fail "the program calls no fortified function (no _FORTIFY_SOURCE)"
+else
+  echo "a build without the hardening flags: not checked for them"
+fi
+if elf --section-headers | grep -q ' \.comment '; then
+  fail "the program carries a .comment section"
+fi
+
 # --- relations -------------------------------------------------------------------
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *"fonts-ipafont-gothic | fonts-noto-cjk"* ]] || fail "Depends lacks the fonts: $depends"
@@ -75,5 +98,10 @@ grep -q "^\.TH .* \"Quillmere Veilpane $version\" " "$here/quillmere-veilpane.1"
 echo "lintian $(lintian --print-version):"
 if ! lintian --fail-on error --display-info --tag-display-limit 0 "$deb" | tee "$out/lintian.log"; then
   fail "lintian reports errors (see above)"
+fi
+tags='binary-has-unneeded-section'
+[[ ${QV_HARDENED:-1} == 0 ]] || tags+='|hardening-[a-z-]+'
+if grep -E " ($tags) " "$out/lintian.log"; then
+  fail "lintian finds the program built without hardening or with an unneeded section (see above)"
 fi
 echo "lintian: no errors ($(grep -c '^W: ' "$out/lintian.log" || true) warnings)"
