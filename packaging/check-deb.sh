@@ -7,6 +7,8 @@
 #     independent executable, full RELRO, the stack protector, fortified
 #     functions) and carries no .comment section;
 #   - its dependencies came from dpkg-shlibdeps and add the Japanese fonts;
+#   - Homepage, Maintainer, the metainfo, the copyright file, the changelog
+#     and the manual page name the build's QV_WEB_URL and QV_MAIL_ADDRESS;
 #   - the changelog and the manual page written by hand name VERSION;
 #   - lintian finds no error (its warnings are printed and let be), and none
 #     of the hardening or .comment tags.
@@ -79,6 +81,30 @@ fi
 if elf --section-headers | grep -q ' \.comment '; then
   fail "the program carries a .comment section"
 fi
+
+# --- the build's web page and mail address ---------------------------------------
+option() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+web=$(option QV_WEB_URL) mail=$(option QV_MAIL_ADDRESS)
+[[ -n $web && -n $mail ]] || fail "$build/CMakeCache.txt names no QV_WEB_URL or QV_MAIL_ADDRESS"
+[[ $(dpkg-deb --field "$deb" Homepage) == "$web" ]] || fail "Homepage is not $web"
+[[ $(dpkg-deb --field "$deb" Maintainer) == *"<$mail>" ]] || fail "Maintainer is not at $mail"
+# has FILE LINE: FILE (gzip data when named .gz) holds LINE whole, leading blanks aside.
+has() {
+  local read=(cat)
+  [[ $1 == *.gz ]] && read=(zcat)
+  "${read[@]}" -- "$1" | LINE=$2 awk '{ sub(/^[ \t]+/, "") } $0 == ENVIRON["LINE"] { found = 1 } END { exit !found }' ||
+    fail "${1#"$tree"/} lacks the line: $2"
+}
+metainfo=$tree/usr/share/metainfo/$id.metainfo.xml
+has "$metainfo" "<url type=\"homepage\">$web</url>"
+has "$metainfo" "<update_contact>$mail</update_contact>"
+has "$metainfo" "<image>${web%/}/screenshots/posters.png</image>"
+has "$tree${doc#.}/copyright" "Source: $web"
+has "$tree${doc#.}/copyright" "Upstream-Contact: Quillmere Veilpane developers <$mail>"
+maintainer=$(zcat -- "$tree${doc#.}/changelog.gz" | dpkg-parsechangelog -l - -S Maintainer)
+[[ $maintainer == *"<$mail>" ]] || fail "the changelog's last entry is by $maintainer, not at $mail"
+has "$tree/usr/share/man/man1/quillmere-veilpane.1.gz" ".UR $web"
+has "$tree/usr/share/man/man1/quillmere-veilpane.1.gz" ".MT $mail"
 
 # --- relations -------------------------------------------------------------------
 depends=$(dpkg-deb --field "$deb" Depends)
