@@ -99,6 +99,7 @@ metainfo=$tree/usr/share/metainfo/$id.metainfo.xml
 has "$metainfo" "<url type=\"homepage\">$web</url>"
 has "$metainfo" "<update_contact>$mail</update_contact>"
 has "$metainfo" "<image>${web%/}/screenshots/posters.png</image>"
+has "$metainfo" '<translation type="qt">veilpane</translation>'
 has "$tree${doc#.}/copyright" "Source: $web"
 has "$tree${doc#.}/copyright" "Upstream-Contact: Quillmere Veilpane developers <$mail>"
 maintainer=$(zcat -- "$tree${doc#.}/changelog.gz" | dpkg-parsechangelog -l - -S Maintainer)
