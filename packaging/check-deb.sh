@@ -46,6 +46,7 @@ expected=(
   "./usr/share/metainfo/$id.metainfo.xml"
   "./usr/share/icons/hicolor/scalable/apps/$id.svg"
   ./usr/share/man/man1/quillmere-veilpane.1.gz
+  ./usr/share/bash-completion/completions/quillmere-veilpane
   "$doc/copyright" "$doc/changelog.gz" "$doc/LICENSE"
 )
 for size in 16 22 24 32 48 64 128 256; do

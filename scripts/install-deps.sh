@@ -35,6 +35,8 @@ testing=(
   xrestop
   # a panel with a tray for the tray icon, and a launcher that reads autostart entries
   trayer dex
+  # bash-completion, which loads the package's completion in its test
+  bash-completion
 )
 case "${1:-}" in
   --run | --missing) packages=("${build_and_run[@]}") ;;
