@@ -10,7 +10,8 @@
 #      /usr/bin/quillmere-veilpane under Xvfb and openbox, its poster has the
 #      entry's StartupWMClass, SIGTERM ends it with status 0;
 #   4. removes the package and every package step 2 added, and checks that the
-#      program is gone (a package that was installed before is left installed).
+#      program is gone (a package that was installed before is left installed),
+#      and that dex skips the autostart entry the installed program wrote.
 # The X server's tools (xvfb, openbox, xdotool, x11-utils, imagemagick,
 # hsetroot) come from scripts/install-deps.sh.
 set -euo pipefail
@@ -75,6 +76,14 @@ if [[ -x $build/tests/e2e/tools/xprobe ]]; then
 fi
 bash "$here/check-launch.sh" /usr
 
+# An autostart entry of the installed program, in a configuration folder of
+# this check's own; dex reads it as a session's launcher does at login.
+config=$out/config
+XDG_CONFIG_HOME=$config /usr/bin/quillmere-veilpane --autostart on >/dev/null
+autostart() { XDG_CONFIG_HOME=$config XDG_CONFIG_DIRS=$out/no-system-config dex --autostart --dry-run 2>&1; }
+[[ $(autostart) == "Executing command: /usr/bin/quillmere-veilpane" ]] ||
+  { say "dex does not start the installed program at login: $(autostart)"; exit 1; }
+
 if ((had_package == 0)); then
   apt-get purge -y -qq quillmere-veilpane "${added[@]}" >"$out/purge.log" 2>&1 || {
     cat "$out/purge.log" >&2
@@ -82,6 +91,8 @@ if ((had_package == 0)); then
   }
   [[ ! -e /usr/bin/quillmere-veilpane && ! -e /usr/share/applications/org.quillmere.Veilpane.desktop ]] ||
     { say "files are left after apt-get purge"; exit 1; }
+  # The entry stays, the user's; its TryExec has dex skip it.
+  [[ -z $(autostart) ]] || { say "dex does not skip the entry of the removed program: $(autostart)"; exit 1; }
   say "removed quillmere-veilpane and ${#added[@]} packages it brought in"
 fi
 say "PASS"
