@@ -50,6 +50,18 @@ QRect fitCaption(QRect box, int needed, int rightLimit)
     return box;
 }
 
+// A control with its object name, at its place in twips; args are the
+// arguments its constructor takes before the parent.
+template <typename Control, typename... Args>
+Control *makeControl(QWidget *parent, const char *objectName, const TwipsRect &place,
+                     const TwipsPerPixel &tpp, Args &&...args)
+{
+    auto *control = new Control(std::forward<Args>(args)..., parent);
+    control->setObjectName(QLatin1String(objectName));
+    control->setGeometry(toPixels(place, tpp));
+    return control;
+}
+
 QString percentText(int value)
 {
     return QString::number(value) + QLatin1Char('%');
@@ -71,66 +83,8 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
 
     const TwipsPerPixel tpp = screenTwipsPerPixel();
     setFixedSize(twipsToPixels(6525, tpp.x), twipsToPixels(2070, tpp.y));
-
-    m_preview = new PreviewPicture(this);
-    m_preview->setObjectName(QStringLiteral("Picture2"));
-    m_preview->setGeometry(toPixels({45, 45, 2010, 1995}, tpp));
-    m_preview->setPicture(m_sampleDesktop);
-
-    m_sample = new PreviewPicture(this);
-    m_sample->setObjectName(QStringLiteral("Picture1"));
-    m_sample->setGeometry(toPixels({30, 2235, 2010, 2025}, tpp));
-    m_sample->setPicture(loadArtwork(QStringLiteral(":/veilpane/sample_window.png"), "PNG")
-                             .convertToFormat(QImage::Format_RGB32));
-
-    m_label = new QLabel(text::blendLabel(), this);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->setGeometry(toPixels({2340, 90, 3390, 255}, tpp));
-    m_label->setAutoFillBackground(false); // the form shows through
-
-    m_percent = new QLabel(percentText(100), this);
-    m_percent->setObjectName(QStringLiteral("lblBlend"));
-    m_percent->setGeometry(toPixels({3900, 105, 990, 255}, tpp));
-
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(QStringLiteral("SliderBlend"));
-    m_slider->setGeometry(toPixels({2220, 360, 4215, 630}, tpp));
-    m_slider->setRange(0, 100);
-    m_slider->setSingleStep(1);
-    m_slider->setPageStep(5);
-    m_slider->setTickPosition(QSlider::TicksBelow);
-    m_slider->setTickInterval(10);
-    m_slider->setValue(100);
-    m_slider->setFocusPolicy(Qt::StrongFocus);
-    m_label->setBuddy(m_slider);
-
-    m_liveCheck = new QCheckBox(text::realTimeBlend(), this);
-    m_liveCheck->setObjectName(QStringLiteral("ChkRealTimeBlend"));
-    m_liveCheck->setGeometry(toPixels({2355, 1050, 4020, 330}, tpp));
-
-    m_cancelButton = new QPushButton(text::cancelButton(), this);
-    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
-    m_cancelButton->setGeometry(toPixels({3570, 1590, 1320, 360}, tpp));
-
-    m_okButton = new QPushButton(text::okButton(), this);
-    m_okButton->setObjectName(QStringLiteral("cmdOK"));
-    m_okButton->setGeometry(toPixels({5070, 1590, 1320, 360}, tpp));
-
-    // Neither button answers Enter unless it has the focus.
-    for (QPushButton *button : {m_cancelButton, m_okButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-
-    // The designed boxes were measured in another font: with the Japanese
-    // font this program ships, the check box's caption alone needs 284 pixels
-    // where 268 were drawn, and grown in place it would end 6 pixels past
-    // the client area. Every caption gets the width it needs, kept inside
-    // the client area by the margin the preview keeps on the left.
-    const int rightLimit = width() - m_preview->x();
-    for (QWidget *captioned :
-         std::initializer_list<QWidget *>{m_label, m_percent, m_liveCheck, m_cancelButton, m_okButton})
-        captioned->setGeometry(fitCaption(captioned->geometry(), captioned->sizeHint().width(), rightLimit));
+    makeControls(tpp);
+    fitCaptions();
 
     setTabOrder(m_slider, m_okButton);
     setTabOrder(m_okButton, m_cancelButton);
@@ -142,6 +96,53 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
     m_liveCheck->installEventFilter(this);
     connect(m_okButton, &QPushButton::clicked, this, &TransparencyDialog::confirm);
     connect(m_cancelButton, &QPushButton::clicked, this, &TransparencyDialog::cancel);
+}
+
+void TransparencyDialog::makeControls(const TwipsPerPixel &tpp)
+{
+    m_preview = makeControl<PreviewPicture>(this, "Picture2", {45, 45, 2010, 1995}, tpp);
+    m_preview->setPicture(m_sampleDesktop);
+    m_sample = makeControl<PreviewPicture>(this, "Picture1", {30, 2235, 2010, 2025}, tpp);
+    m_sample->setPicture(loadArtwork(QStringLiteral(":/veilpane/sample_window.png"), "PNG")
+                             .convertToFormat(QImage::Format_RGB32));
+
+    m_label = makeControl<QLabel>(this, "Label1", {2340, 90, 3390, 255}, tpp, text::blendLabel());
+    m_label->setAutoFillBackground(false); // the form shows through
+    m_percent = makeControl<QLabel>(this, "lblBlend", {3900, 105, 990, 255}, tpp, percentText(100));
+
+    m_slider = makeControl<QSlider>(this, "SliderBlend", {2220, 360, 4215, 630}, tpp, Qt::Horizontal);
+    m_slider->setRange(0, 100);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(5);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(10);
+    m_slider->setValue(100);
+    m_slider->setFocusPolicy(Qt::StrongFocus);
+    m_label->setBuddy(m_slider);
+
+    m_liveCheck =
+        makeControl<QCheckBox>(this, "ChkRealTimeBlend", {2355, 1050, 4020, 330}, tpp, text::realTimeBlend());
+    m_cancelButton =
+        makeControl<QPushButton>(this, "cmdCancel", {3570, 1590, 1320, 360}, tpp, text::cancelButton());
+    m_okButton = makeControl<QPushButton>(this, "cmdOK", {5070, 1590, 1320, 360}, tpp, text::okButton());
+    // Neither button answers Enter unless it has the focus.
+    for (QPushButton *button : {m_cancelButton, m_okButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+void TransparencyDialog::fitCaptions()
+{
+    // The designed boxes were measured in another font: with the Japanese
+    // font this program ships, the check box's caption alone needs 284 pixels
+    // where 268 were drawn, and grown in place it would end 6 pixels past
+    // the client area. Every caption gets the width it needs, kept inside
+    // the client area by the margin the preview keeps on the left.
+    const int rightLimit = width() - m_preview->x();
+    for (QWidget *captioned :
+         std::initializer_list<QWidget *>{m_label, m_percent, m_liveCheck, m_cancelButton, m_okButton})
+        captioned->setGeometry(fitCaption(captioned->geometry(), captioned->sizeHint().width(), rightLimit));
 }
 
 TransparencyDialog::~TransparencyDialog() = default;

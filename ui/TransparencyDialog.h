@@ -16,6 +16,7 @@ class CompositorNotice;
 class OpacityTarget;
 class PreviewPicture;
 class WindowSystem;
+struct TwipsPerPixel;
 
 // The transparency dialog: sets the opacity of one poster, found by its
 // window number each time it is needed (the poster may close meanwhile).
@@ -51,6 +52,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The controls, at their designed places.
+    void makeControls(const TwipsPerPixel &tpp);
+    // Grows each caption's box to the width its text needs.
+    void fitCaptions();
     void start(int windowNumber);
     void sliderMoved();
     void confirm();
