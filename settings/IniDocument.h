@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/IniWriter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -19,10 +21,10 @@ namespace qv
 // sections and keys the program never writes come back exactly as they were,
 // whatever their encoding, comments or layout.
 //
-// Values and keys are read and written in the INI dialect of Qt's settings
-// class (escapes, quoting, lists, "@"-prefixed types, percent-encoded keys),
-// so text values written by either read the same through both. Serialised
-// values ("@Variant(...)") are never unpacked.
+// Lines are read as Qt's settings class reads them (IniReader.h), values and
+// keys are escaped in its INI dialect (IniEscaping.h), so text values written
+// by either read the same through both, and new lines are written by
+// IniWriter.h.
 //
 // Qt's class parses sections on demand, so what one of its lookups finds can
 // depend on the lookups made before it; this document always reads a key as
@@ -66,49 +68,19 @@ public:
     // set later.
     bool removeSection(const QString &section);
 
-    // The INI text of a value and of a key, as written.
-    static QByteArray escapedValue(const QString &text);
-    static QByteArray escapedKey(const QString &key);
-    // The value written as text, read back.
-    static QVariant unescapedValue(QByteArrayView text);
-    static QString unescapedKey(QByteArrayView key);
-
 private:
-    // A run of the file: what comes before a line (blank lines, comments),
-    // the line itself and its line break.
-    struct Segment {
-        QByteArray lead;
-        QByteArray line;
-        QByteArray lineBreak;
-        enum Kind { Other, Header, Key } kind = Other;
-        // For a header, the section's prefix ("" for the general section,
-        // "name/" otherwise); for a key, its full name.
-        QString name;
-        // A header whose keys were all removed: left out of the file while
-        // it has no keys, kept as the place for new ones.
-        bool removed = false;
-        // The line ends inside a quote that runs to the end of the file, or
-        // with a backslash that is the file's last byte.
-        bool openQuote = false;
-        bool openEscape = false;
-    };
-
     static QString fullKey(const QString &section, const QString &key);
-    // The line of a key as written, on a line of its own.
-    static Segment keySegment(const QString &section, const QString &key, const QString &text);
     // Where a new key of the section goes; adds the section's header at the
     // end when it has none, and closes what the file's last line leaves
     // open. The segment gets a line break before it when it needs one.
-    qsizetype placeForNewKey(const QString &section, Segment &segment);
-    static void appendEscapedValue(QByteArray &out, const QString &text);
-    static void appendEscapedKey(QByteArray &out, const QString &key);
+    qsizetype placeForNewKey(const QString &section, ini::Segment &segment);
     // Removes the lines of every key whose full name matches.
     bool removeKeys(const std::function<bool(const QString &)> &matches);
     qsizetype lastIndexOf(const QString &full) const;
     // Index after which a new key of the section goes, or -1.
     qsizetype endOfSection(const QString &prefix) const;
 
-    QList<Segment> m_segments;
+    QList<ini::Segment> m_segments;
     // Each key's winning line, made when first needed after a removal.
     mutable QHash<QString, qsizetype> m_index;
     mutable bool m_indexed = false;

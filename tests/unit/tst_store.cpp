@@ -2,6 +2,7 @@
 // the program does not write, the lock, and files beside the store.
 #include "core/FileLock.h"
 #include "settings/IniDocument.h"
+#include "settings/IniEscaping.h"
 #include "settings/IniSettingsStore.h"
 
 #include <QDate>
@@ -131,7 +132,7 @@ void StoreTest::valuesCrossBothWays()
     QCOMPARE(readByStore(theirs, QStringLiteral("Recent"), QStringLiteral("1")), value);
     // The same bytes as Qt writes for the line.
     const QByteArray line = readAll(theirs).split('\n').value(1);
-    QCOMPARE(QByteArray("1=" + IniDocument::escapedValue(value)), line);
+    QCOMPARE(QByteArray("1=" + ini::escapedValue(value)), line);
 }
 
 void StoreTest::filesReadAsQtReadsThem_data()
