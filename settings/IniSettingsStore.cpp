@@ -350,6 +350,59 @@ bool fallsIn(const QString &section, const QString &key, const QString &prefix)
     return full.size() + 1 == prefix.size() ? prefix.startsWith(full) : full.startsWith(prefix);
 }
 
+// What the changes of a flush leave each key they name as: a text, or
+// absent.
+class ExpectedTexts
+{
+public:
+    // The keys of the section with this prefix are left out: a section
+    // replaced whole is checked line by line. Empty: none is left out.
+    explicit ExpectedTexts(QString replacedPrefix) : m_replacedPrefix(std::move(replacedPrefix)) {}
+
+    void expect(const QString &section, const QString &key, std::optional<QString> text)
+    {
+        if (!m_replacedPrefix.isEmpty() && fallsIn(section, key, m_replacedPrefix))
+            return;
+        qsizetype &slot = m_slotOf[{section, key}];
+        if (slot == 0) {
+            m_keys.append({section, key});
+            m_texts.append(std::move(text));
+            slot = m_keys.size();
+        } else {
+            m_texts[slot - 1] = std::move(text);
+        }
+    }
+    // Every key of the section named so far is absent.
+    void expectRemoved(const QString &section)
+    {
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i].first == section)
+                m_texts[i] = std::nullopt;
+        }
+    }
+    // Whether the file's bytes read so.
+    bool readIn(const QByteArray &bytes) const
+    {
+        if (m_keys.isEmpty())
+            return true;
+        const QList<QVariant> values = IniDocument::valuesIn(bytes, m_keys);
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            const QVariant &value = values[i];
+            if (value.isValid() != m_texts[i].has_value())
+                return false;
+            if (m_texts[i] && (value.typeId() != QMetaType::QString || value.toString() != *m_texts[i]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_replacedPrefix;
+    QList<std::pair<QString, QString>> m_keys;
+    QList<std::optional<QString>> m_texts;
+    QHash<std::pair<QString, QString>, qsizetype> m_slotOf; // one past the key's place, 0 for none yet
+};
+
 } // namespace
 
 void IniSettingsStore::prepareReplacement(const QString &section,
@@ -385,69 +438,31 @@ bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
     // checked line by line against its entries; every other change key by
     // key, but for keys of that section, which it replaces.
     const Change &last = m_pending.back();
-    const qsizetype whole =
-        last.kind == Change::ReplaceSection && !last.section.isEmpty() ? m_pending.size() - 1 : -1;
-    const QString wholePrefix = whole >= 0 ? last.section + u'/' : QString();
-    auto inWhole = [&](const QString &section, const QString &key) {
-        return whole >= 0 && fallsIn(section, key, wholePrefix);
-    };
-
-    // What the changes leave each key they name as: a text, or absent.
-    QList<std::pair<QString, QString>> keys;
-    QList<std::optional<QString>> texts;
-    QHash<std::pair<QString, QString>, qsizetype> slotOf; // one past the key's place, 0 for none yet
-    auto expect = [&](const QString &section, const QString &key, std::optional<QString> text) {
-        if (inWhole(section, key))
-            return;
-        qsizetype &slot = slotOf[{section, key}];
-        if (slot == 0) {
-            keys.append({section, key});
-            texts.append(std::move(text));
-            slot = keys.size();
-        } else {
-            texts[slot - 1] = std::move(text);
-        }
-    };
-    auto expectRemoved = [&](const QString &section) {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (keys[i].first == section)
-                texts[i] = std::nullopt;
-        }
-    };
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+    const bool whole = last.kind == Change::ReplaceSection && !last.section.isEmpty();
+    ExpectedTexts expected(whole ? last.section + u'/' : QString());
+    const qsizetype byKey = whole ? m_pending.size() - 1 : m_pending.size();
+    for (qsizetype i = 0; i < byKey; ++i) {
         const Change &change = m_pending[i];
-        if (i == whole)
-            continue;
         switch (change.kind) {
         case Change::Set:
-            expect(change.section, change.key, change.text);
+            expected.expect(change.section, change.key, change.text);
             break;
         case Change::RemoveKey:
-            expect(change.section, change.key, std::nullopt);
+            expected.expect(change.section, change.key, std::nullopt);
             break;
         case Change::RemoveSection:
-            expectRemoved(change.section);
+            expected.expectRemoved(change.section);
             break;
         case Change::ReplaceSection:
-            expectRemoved(change.section);
+            expected.expectRemoved(change.section);
             for (const auto &[key, text] : change.entries)
-                expect(change.section, key, text);
+                expected.expect(change.section, key, text);
             break;
         }
     }
-    if (whole >= 0 && !IniDocument::sectionReadsAs(bytes, last.section, last.entries))
+    if (whole && !IniDocument::sectionReadsAs(bytes, last.section, last.entries))
         return false;
-    if (keys.isEmpty())
-        return true;
-    const QList<QVariant> values = IniDocument::valuesIn(bytes, keys);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QVariant &value = values[i];
-        if (value.isValid() != texts[i].has_value())
-            return false;
-        if (texts[i] && (value.typeId() != QMetaType::QString || value.toString() != *texts[i]))
-            return false;
-    }
-    return true;
+    return expected.readIn(bytes);
 }
 
 bool IniSettingsStore::makeFolderFor(const QString &filePath)
