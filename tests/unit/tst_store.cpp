@@ -66,6 +66,10 @@ private Q_SLOTS:
     void valuesCrossBothWays();
     void filesReadAsQtReadsThem_data();
     void filesReadAsQtReadsThem();
+    void valueEscapingRoundTrip_data();
+    void valueEscapingRoundTrip();
+    void keyEscapingRoundTrip_data();
+    void keyEscapingRoundTrip();
     void aReplacedSectionIsReadBackLineByLine_data();
     void aReplacedSectionIsReadBackLineByLine();
     void aReadyReplacementIsWrittenOnlyAsMade_data();
@@ -180,6 +184,82 @@ void StoreTest::filesReadAsQtReadsThem()
     QCOMPARE(values.size(), 2);
     QCOMPARE(values[0], IniDocument::parse(file).value(section, key.mid(slash + 1)));
     QVERIFY(!values[1].isValid());
+}
+
+// A value as written in a file reads as Qt's class reads it (a text, a list,
+// a typed value), and what it reads as is written back so that Qt's class
+// reads the same again.
+void StoreTest::valueEscapingRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("quotes and a comma in them") << QByteArray("\"a, \\\"b\\\"\"");
+    QTest::newRow("backslashes") << QByteArray("C:\\\\pics\\\\x.bmp");
+    QTest::newRow("a list") << QByteArray("a, b ,c");
+    QTest::newRow("a list with a quoted item and an empty one") << QByteArray("\"a,b\" , c,");
+    QTest::newRow("UTF-8") << QByteArray("/home/u/\xe5\x86\x99\xe7\x9c\x9f.jpg");
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("caf\xe9.jpg");
+    QTest::newRow("a UTF-8 sequence split by an escape") << QByteArray("a\xe5\x86\\t\x99z");
+    QTest::newRow("a UTF-8 sequence cut off at the end") << QByteArray("ab\xe5\x86");
+    QTest::newRow("outside the BMP") << QByteArray("/tmp/\xf0\x9f\x96\xbc.png");
+    QTest::newRow("numeric escapes") << QByteArray("\\x41\\101\\x3042\\0");
+    QTest::newRow("blanks kept by quotes and escapes") << QByteArray(" \" a \" \\t ");
+    QTest::newRow("a backslash at the end") << QByteArray("ab\\");
+    QTest::newRow("an @ doubled") << QByteArray("@@Variant(x)");
+    QTest::newRow("an @String with NUL") << QByteArray("@String(a\\0b)");
+    QTest::newRow("an @ByteArray") << QByteArray("@ByteArray(xyz)");
+    QTest::newRow("a list with an @ doubled") << QByteArray("@@a,b");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void StoreTest::valueEscapingRoundTrip()
+{
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    // A file of its own for each reading: Qt's class keeps what it read of
+    // a path while the file's size and time stay the same.
+    auto readByQt = [&dir](const QString &name, const QByteArray &value) {
+        const QString path = dir.filePath(name);
+        writeAll(path, "[S]\nk=" + value + "\n");
+        return QSettings(path, QSettings::IniFormat).value(QStringLiteral("S/k"));
+    };
+    const QVariant theirs = readByQt(QStringLiteral("file.ini"), written);
+    const QVariant ours = ini::unescapedValue(written);
+    QCOMPARE(ours.typeId(), theirs.typeId());
+    QCOMPARE(ours, theirs);
+    if (ours.typeId() != QMetaType::QString && ours.typeId() != QMetaType::QStringList)
+        return;
+    // The store reads a list as its text.
+    const QString text =
+        ours.typeId() == QMetaType::QStringList ? ours.toStringList().join(u',') : ours.toString();
+    QCOMPARE(readByQt(QStringLiteral("written back.ini"), ini::escapedValue(text)), QVariant(text));
+    QCOMPARE(ini::unescapedValue(ini::escapedValue(text)), QVariant(text));
+}
+
+// A key written by the store is the key Qt's class reads, and the bytes are
+// those Qt writes for it.
+void StoreTest::keyEscapingRoundTrip_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QStringLiteral("Top12");
+    QTest::newRow("blanks, percent and equals") << QStringLiteral("a b%c=d");
+    QTest::newRow("Latin-1") << QStringLiteral("caf\u00e9");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("\u5199\u771f");
+    QTest::newRow("a slash") << QStringLiteral("a/b");
+}
+
+void StoreTest::keyEscapingRoundTrip()
+{
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("S/") + key, QStringLiteral("v"));
+    }
+    const QByteArray theirs = readAll(path);
+    QCOMPARE(theirs, "[S]\n" + ini::escapedKey(key) + "=v\n");
+    const QByteArray written = theirs.split('\n').value(1).split('=').value(0);
+    QCOMPARE(ini::unescapedKey(written), key);
 }
 
 // What a flush checks of the section it replaced whole: the bytes give the
