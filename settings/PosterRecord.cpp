@@ -2,30 +2,80 @@
 
 #include "settings/SettingsStore.h"
 
+#include <iterator>
+
 namespace qv
 {
+
+namespace
+{
+
+using store::SettingField;
+using SettingKey = store::PosterKey<SettingField>;
+
+QString storedText(const PosterRecord &record, const SettingKey &key)
+{
+    switch (key.field) {
+    case SettingField::Picture:
+        return record.picture;
+    case SettingField::Opacity:
+        return store::numberText(record.opacity, key.value);
+    case SettingField::Top:
+        return store::numberText(record.top, key.value);
+    case SettingField::Left:
+        return store::numberText(record.left, key.value);
+    case SettingField::Placement:
+        return store::numberText(placementCode(record.placement), key.value);
+    }
+    Q_UNREACHABLE();
+    return QString();
+}
+
+void readStoredText(PosterRecord &record, const SettingKey &key, const QString &text)
+{
+    switch (key.field) {
+    case SettingField::Picture:
+        record.picture = text;
+        break;
+    case SettingField::Opacity:
+        record.opacity = quint8(store::readNumber(text, key.value));
+        break;
+    case SettingField::Top:
+        record.top = store::readNumber(text, key.value);
+        break;
+    case SettingField::Left:
+        record.left = store::readNumber(text, key.value);
+        break;
+    case SettingField::Placement:
+        record.placement = placementFromCode(quint8(store::readNumber(text, key.value)));
+        break;
+    }
+}
+
+// Each poster's entries follow one another, one per row of the table.
+constexpr qsizetype EntriesPerPoster = qsizetype(std::size(store::SettingKeys));
+
+// The entry of the field of the poster at index in the list saved.
+qsizetype entryOf(qsizetype poster, SettingField field)
+{
+    return poster * EntriesPerPoster + qsizetype(field);
+}
+
+} // namespace
 
 PosterRecord PosterRecord::read(const SettingsStore &settings, int number)
 {
     const QString section = store::settingSection();
-    auto text = [&](const char *name) { return settings.read(section, store::posterKey(name, number)); };
     PosterRecord record;
-    record.picture = text(store::LastPicture);
-    record.opacity = store::readByte(text(store::BlendFunction.name), store::BlendFunction);
-    record.top = store::readSingle(text(store::Top.name), store::Top);
-    record.left = store::readSingle(text(store::Left.name), store::Left);
-    record.placement = placementFromCode(store::readByte(text(store::ZPosition.name), store::ZPosition));
+    for (const SettingKey &key : store::SettingKeys)
+        readStoredText(record, key, settings.read(section, store::posterKey(key.name, number)));
     return record;
 }
 
 void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &entries, int number) const
 {
-    entries.append({store::posterKey(store::LastPicture, number), picture});
-    entries.append({store::posterKey(store::BlendFunction.name, number), QString::number(opacity)});
-    entries.append({store::posterKey(store::Top.name, number), store::singleToText(top)});
-    entries.append({store::posterKey(store::Left.name, number), store::singleToText(left)});
-    entries.append(
-        {store::posterKey(store::ZPosition.name, number), QString::number(placementCode(placement))});
+    for (const SettingKey &key : store::SettingKeys)
+        entries.append({store::posterKey(key.name, number), storedText(*this, key)});
 }
 
 int storedPosterCount(const SettingsStore &settings)
@@ -33,14 +83,6 @@ int storedPosterCount(const SettingsStore &settings)
     return store::readPosterCount(
         settings.read(store::settingSection(), QLatin1String(store::PosterCount.name)));
 }
-
-namespace
-{
-// Where each poster's position is among its five entries.
-constexpr qsizetype EntriesPerPoster = 5;
-constexpr qsizetype TopEntry = 2;
-constexpr qsizetype LeftEntry = 3;
-} // namespace
 
 StoredPosters::StoredPosters(const QList<std::pair<int, PosterRecord>> &posters)
 {
@@ -52,8 +94,10 @@ StoredPosters::StoredPosters(const QList<std::pair<int, PosterRecord>> &posters)
 
 void StoredPosters::setPosition(qsizetype index, float top, float left)
 {
-    m_entries[index * EntriesPerPoster + TopEntry].second = store::singleToText(top);
-    m_entries[index * EntriesPerPoster + LeftEntry].second = store::singleToText(left);
+    m_entries[entryOf(index, SettingField::Top)].second =
+        store::numberText(top, store::settingKey(SettingField::Top).value);
+    m_entries[entryOf(index, SettingField::Left)].second =
+        store::numberText(left, store::settingKey(SettingField::Left).value);
 }
 
 void StoredPosters::save(SettingsStore &settings) const

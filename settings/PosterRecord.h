@@ -17,16 +17,16 @@ class SettingsStore;
 // store knows nothing of.
 struct PosterRecord {
     QString picture; // the picture file's path; empty: the built-in picture
-    quint8 opacity = store::BlendFunction.defaultValue;
-    float top = store::Top.defaultValue; // twips
-    float left = store::Left.defaultValue;
-    Placement placement = placementFromCode(store::ZPosition.defaultValue);
+    quint8 opacity = quint8(store::settingDefault(store::SettingField::Opacity));
+    float top = store::settingDefault(store::SettingField::Top); // twips
+    float left = store::settingDefault(store::SettingField::Left);
+    Placement placement = placementFromCode(quint8(store::settingDefault(store::SettingField::Placement)));
 
     // The poster stored under number; a value absent or unreadable is its
     // key's default.
     static PosterRecord read(const SettingsStore &store, int number);
     // Appends the keys and texts that store the poster under number, in the
-    // order they are written.
+    // order of store::SettingKeys.
     void appendEntries(QList<std::pair<QString, QString>> &entries, int number) const;
 
     friend bool operator==(const PosterRecord &, const PosterRecord &) = default;

@@ -13,6 +13,48 @@
 namespace qv::store
 {
 
+namespace
+{
+
+quint8 readByte(const QString &text, const ValueType &type)
+{
+    const auto number = toDouble(text);
+    if (!number)
+        return quint8(type.defaultValue);
+    const auto whole = toInteger<qint32>(*number);
+    if (!whole || *whole < qint32(type.lowest) || *whole > qint32(type.highest))
+        return quint8(type.defaultValue);
+    return static_cast<quint8>(*whole);
+}
+
+float readSingle(const QString &text, const ValueType &type)
+{
+    const auto number = toDouble(text);
+    if (!number || *number < double(type.lowest) || *number > double(type.highest))
+        return type.defaultValue;
+    return static_cast<float>(*number);
+}
+
+QString integerText(qint32 value)
+{
+    char digits[12];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return QString::fromLatin1(digits, end - digits);
+}
+
+QString singleText(float value)
+{
+    // Whole numbers below ten million (every position in twips) read the
+    // same in seven significant digits: their digits as they are.
+    if (std::fabs(value) < 1e7f && value == std::trunc(value))
+        return integerText(static_cast<qint32>(value));
+    QString text = QLocale::c().toString(static_cast<double>(value), 'g', 7);
+    text.replace(QLatin1String("e+"), QLatin1String("E+")).replace(QLatin1String("e-"), QLatin1String("E-"));
+    return text;
+}
+
+} // namespace
+
 QString posterKey(const char *name, int number)
 {
     // A quit names five keys for every poster.
@@ -30,23 +72,30 @@ std::optional<double> toDouble(const QString &text)
     return value;
 }
 
-quint8 readByte(const QString &text, const NumberKey<quint8> &key)
+float readNumber(const QString &text, const ValueType &type)
 {
-    const auto number = toDouble(text);
-    if (!number)
-        return key.defaultValue;
-    const auto whole = toInteger<qint32>(*number);
-    if (!whole || *whole < key.lowest || *whole > key.highest)
-        return key.defaultValue;
-    return static_cast<quint8>(*whole);
+    switch (type.kind) {
+    case ValueType::Byte:
+        return readByte(text, type);
+    case ValueType::Single:
+        return readSingle(text, type);
+    case ValueType::Text:
+        break;
+    }
+    return type.defaultValue;
 }
 
-float readSingle(const QString &text, const NumberKey<float> &key)
+QString numberText(float value, const ValueType &type)
 {
-    const auto number = toDouble(text);
-    if (!number || *number < double(key.lowest) || *number > double(key.highest))
-        return key.defaultValue;
-    return static_cast<float>(*number);
+    switch (type.kind) {
+    case ValueType::Byte:
+        return integerText(static_cast<qint32>(value));
+    case ValueType::Single:
+        return singleText(value);
+    case ValueType::Text:
+        break;
+    }
+    return QString();
 }
 
 int readPosterCount(const QString &text)
@@ -56,20 +105,6 @@ int readPosterCount(const QString &text)
         return PosterCount.defaultValue;
     const auto last = toInteger<qint32>(std::clamp(*count - 1.0, -1e9, 1e9));
     return std::clamp(*last + 1, PosterCount.lowest, PosterCount.highest);
-}
-
-QString singleToText(float value)
-{
-    // Whole numbers below ten million (every position in twips) read the
-    // same in seven significant digits: their digits as they are.
-    if (std::fabs(value) < 1e7f && value == std::trunc(value)) {
-        char digits[12];
-        const auto end = std::to_chars(std::begin(digits), std::end(digits), static_cast<qint32>(value)).ptr;
-        return QString::fromLatin1(digits, end - digits);
-    }
-    QString text = QLocale::c().toString(static_cast<double>(value), 'g', 7);
-    text.replace(QLatin1String("e+"), QLatin1String("E+")).replace(QLatin1String("e-"), QLatin1String("E-"));
-    return text;
 }
 
 } // namespace qv::store

@@ -4,13 +4,14 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <limits>
 #include <optional>
 
-// Everything the program stores: one application, two sections, and a row
+// Everything the program stores: one application, its sections, and a row
 // for each key with its default and the range of its values. Values are
-// text; the conversions that read them live here, so each stored value is
-// checked in one place.
+// text; the conversions that read and write them live here, so each stored
+// value is checked and formatted in one place.
 namespace qv::store
 {
 
@@ -30,29 +31,77 @@ inline QString recentSection()
 // The most posters one run keeps: the size of the poster table.
 inline constexpr int MaxPosters = 256;
 
-// A stored number: its key (the per-poster keys are followed directly by
-// the poster's number), its default, and the range of its values.
-template <typename T> struct NumberKey {
-    const char *name;
-    T defaultValue;
-    T lowest;
-    T highest;
+// What a stored value is: text, or a number with its default and the range
+// of its values. A text that is no number in C locale notation (blanks
+// around it allowed), or a number outside the range, reads as the default.
+struct ValueType {
+    enum Kind {
+        Text,
+        Byte,   // a whole number: rounded to the nearest, ties to even
+        Single, // a 32-bit float
+    } kind;
+    float defaultValue = 0;
+    float lowest = 0;
+    float highest = 0;
 };
+
+// A key every poster has in a section. Its name is followed directly by the
+// poster's number: "Top" and 3 give "Top3". Field says what the key keeps
+// and is the key's row in its section's table.
+template <typename Field> struct PosterKey {
+    Field field;
+    const char *name;
+    ValueType value;
+};
+
+// Whether a section's table has each field in its own row.
+template <typename Field, std::size_t N> constexpr bool inFieldOrder(const PosterKey<Field> (&keys)[N])
+{
+    for (std::size_t row = 0; row < N; ++row) {
+        if (std::size_t(keys[row].field) != row)
+            return false;
+    }
+    return true;
+}
+
+inline constexpr float LowestSingle = std::numeric_limits<float>::lowest();
+inline constexpr float HighestSingle = std::numeric_limits<float>::max();
+
+// The Setting section keeps each poster's keys, then the number of posters.
+// A poster's keys are in the order the quit writes them. (Another section
+// of per-poster keys gets a field enum and a table of its own like these.)
+enum class SettingField { Picture, Opacity, Top, Left, Placement };
+inline constexpr PosterKey<SettingField> SettingKeys[] = {
+    // The picture file: its full path; empty for the built-in picture.
+    {SettingField::Picture, "LastPicture", {ValueType::Text}},
+    // The constant opacity, 0 transparent to 255 opaque.
+    {SettingField::Opacity, "BlendFunction", {ValueType::Byte, 235, 0, 255}},
+    // The top left corner in twips.
+    {SettingField::Top, "Top", {ValueType::Single, 10, LowestSingle, HighestSingle}},
+    {SettingField::Left, "Left", {ValueType::Single, 10, LowestSingle, HighestSingle}},
+    // The placement's code; a byte that names no placement shows the free one.
+    {SettingField::Placement, "ZPosition", {ValueType::Byte, placementCode(Placement::Free), 0, 255}},
+};
+static_assert(inFieldOrder(SettingKeys));
+
+constexpr const PosterKey<SettingField> &settingKey(SettingField field)
+{
+    return SettingKeys[std::size_t(field)];
+}
+constexpr float settingDefault(SettingField field)
+{
+    return settingKey(field).value.defaultValue;
+}
 
 // The number of posters the last quit saved. A larger count brings back as
 // many as the table holds; a count of 0 or less, none.
-inline constexpr NumberKey<int> PosterCount{"PosterCount", 1, 0, MaxPosters};
-// The poster's picture file: its full path; empty for the built-in picture.
-inline constexpr const char *LastPicture = "LastPicture";
-// The constant opacity, 0 transparent to 255 opaque.
-inline constexpr NumberKey<quint8> BlendFunction{"BlendFunction", 235, 0, 255};
-// The top left corner in twips, as a 32-bit float.
-inline constexpr NumberKey<float> Top{"Top", 10.0f, std::numeric_limits<float>::lowest(),
-                                      std::numeric_limits<float>::max()};
-inline constexpr NumberKey<float> Left{"Left", 10.0f, std::numeric_limits<float>::lowest(),
-                                       std::numeric_limits<float>::max()};
-// The placement's code; a byte that names no placement shows the free one.
-inline constexpr NumberKey<quint8> ZPosition{"ZPosition", placementCode(Placement::Free), 0, 255};
+struct CountKey {
+    const char *name;
+    int defaultValue;
+    int lowest;
+    int highest;
+};
+inline constexpr CountKey PosterCount{"PosterCount", 1, 0, MaxPosters};
 
 // The key of a per-poster value: "Top" and 3 give "Top3".
 QString posterKey(const char *name, int number);
@@ -68,17 +117,13 @@ inline QString recentKey(int place)
 // notation (blanks around it allowed) or not finite.
 std::optional<double> toDouble(const QString &text);
 
-// Reading a stored text. A byte is rounded to the nearest whole number, ties
-// to even; a text that is no number, or a number outside the key's range,
-// reads as the key's default.
-quint8 readByte(const QString &text, const NumberKey<quint8> &key);
-float readSingle(const QString &text, const NumberKey<float> &key);
+// A stored number's text read as its type says (not for text values).
+float readNumber(const QString &text, const ValueType &type);
+// A number's text as written: a byte in plain decimal; a float with at most
+// 7 significant digits and a decimal point only when there is a fraction.
+QString numberText(float value, const ValueType &type);
 // The count is clamped into its range; a text that is no number reads as
 // the default. The count less one is what is rounded: "1.5" is one poster.
 int readPosterCount(const QString &text);
-
-// Number texts as written: integers in plain decimal; floats with at most 7
-// significant digits and a decimal point only when there is a fraction.
-QString singleToText(float value);
 
 } // namespace qv::store

@@ -8,6 +8,7 @@
 #include "platform/QtWindowSystem.h"
 #include "poster/PosterWindow.h"
 #include "settings/IniSettingsStore.h"
+#include "settings/PosterRecord.h"
 #include "settings/StoreLayout.h"
 #include "ui/QtPrompts.h"
 
@@ -43,9 +44,8 @@ QStringList keysRead()
     namespace store = qv::store;
     QStringList keys{store::settingSection() + u'/' + QLatin1String(store::PosterCount.name)};
     for (int n = 0; n < store::MaxPosters; ++n) {
-        for (const char *name : {store::LastPicture, store::BlendFunction.name, store::Top.name,
-                                 store::Left.name, store::ZPosition.name})
-            keys << store::settingSection() + u'/' + store::posterKey(name, n);
+        for (const auto &key : store::SettingKeys)
+            keys << store::settingSection() + u'/' + store::posterKey(key.name, n);
     }
     for (int i = 1; i <= store::RecentPlaces + 1; ++i)
         keys << store::recentSection() + u'/' + store::recentKey(i);
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (next.read(section, QLatin1String(qv::store::PosterCount.name)) != QString::number(shown))
         fuzz::broken("the saved count is not the posters shown");
     for (qint16 n = 0; n < shown; ++n) {
-        if (next.read(section, qv::store::posterKey(qv::store::LastPicture, n)) != pictures[n])
+        if (qv::PosterRecord::read(next, n).picture != pictures[n])
             fuzz::broken("a picture path did not come back", pictures[n]);
     }
     if (untouchedValues(path) != untouched)

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "poster/PosterWindow.h"
+#include "settings/StoreLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,10 +209,11 @@ void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
         seed << QStringLiteral("Setting/Top%1=%2").arg(i).arg(i * 15);
     env.seed(seed);
     env.start().quit();
-    QCOMPARE(settingKeys(env.storePath()),
-             (QStringList{QStringLiteral("BlendFunction0"), QStringLiteral("LastPicture0"),
-                          QStringLiteral("Left0"), QStringLiteral("PosterCount"), QStringLiteral("Top0"),
-                          QStringLiteral("ZPosition0")}));
+    QStringList onePoster{QLatin1String(store::PosterCount.name)};
+    for (const auto &key : store::SettingKeys)
+        onePoster << store::posterKey(key.name, 0);
+    onePoster.sort();
+    QCOMPARE(settingKeys(env.storePath()), onePoster);
     const auto store = env.reopenStore();
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/a.jpg"));
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("3")), QStringLiteral("/c.jpg"));

@@ -92,12 +92,17 @@ void SettingsTest::valuesReadBackExactly()
     QCOMPARE(store.read(QStringLiteral("Recent"), QStringLiteral("1"), QStringLiteral("default")), value);
 }
 
+// The names a poster's keys have in every store written so far, in the order
+// the quit writes them.
 void SettingsTest::keyNames()
 {
-    QCOMPARE(store::posterKey(store::LastPicture, 0), QStringLiteral("LastPicture0"));
-    QCOMPARE(store::posterKey(store::Top.name, 12), QStringLiteral("Top12"));
-    QCOMPARE(store::posterKey(store::ZPosition.name, 254), QStringLiteral("ZPosition254"));
-    QCOMPARE(store::posterKey(store::BlendFunction.name, 7), QStringLiteral("BlendFunction7"));
+    QList<std::pair<QString, QString>> entries;
+    PosterRecord().appendEntries(entries, 254);
+    QStringList keys;
+    for (const auto &entry : std::as_const(entries))
+        keys << entry.first;
+    QCOMPARE(keys, (QStringList{"LastPicture254", "BlendFunction254", "Top254", "Left254", "ZPosition254"}));
+    QCOMPARE(store::posterKey(store::settingKey(store::SettingField::Top).name, 12), QStringLiteral("Top12"));
 }
 
 void SettingsTest::posterCount_data()
@@ -148,8 +153,9 @@ void SettingsTest::alphaAndPlacement()
     QFETCH(QString, text);
     QFETCH(int, alpha);
     QFETCH(int, placement);
-    QCOMPARE(int(store::readByte(text, store::BlendFunction)), alpha);
-    QCOMPARE(int(store::readByte(text, store::ZPosition)), placement);
+    QCOMPARE(store::readNumber(text, store::settingKey(store::SettingField::Opacity).value), float(alpha));
+    QCOMPARE(store::readNumber(text, store::settingKey(store::SettingField::Placement).value),
+             float(placement));
 }
 
 void SettingsTest::positions_data()
@@ -173,10 +179,11 @@ void SettingsTest::positions()
 {
     QFETCH(float, value);
     QFETCH(QString, text);
-    QCOMPARE(store::singleToText(value), text);
-    QCOMPARE(store::readSingle(text, store::Top), value);
-    QCOMPARE(store::readSingle(QStringLiteral("1e39"), store::Top), 10.0f);
-    QCOMPARE(store::readSingle(QStringLiteral("left"), store::Left), 10.0f);
+    const store::ValueType &type = store::settingKey(store::SettingField::Top).value;
+    QCOMPARE(store::numberText(value, type), text);
+    QCOMPARE(store::readNumber(text, type), value);
+    QCOMPARE(store::readNumber(QStringLiteral("1e39"), type), 10.0f);
+    QCOMPARE(store::readNumber(QStringLiteral("left"), type), 10.0f);
 }
 
 void SettingsTest::recordRoundTrip_data()
