@@ -21,87 +21,146 @@ namespace
 
 enum class Kind { Command, Submenu, Separator };
 
-struct MenuRow {
-    int depth;
-    MenuItem item;
-    int place; // a recent file's place, else 0
-    const char *name;
-    const char *caption; // null: the copyright notice
-    Kind kind;
-    bool checkable;
-    bool marked;
-    bool hidden;
-};
-
-constexpr auto Command = Kind::Command;
-constexpr auto Submenu = Kind::Submenu;
-constexpr auto Line = Kind::Separator;
-constexpr auto Sep = MenuItem::Separator;
-
 // The captions' translations are looked up in this context when the menu is
 // built; each row names it again, literally, for lupdate.
 constexpr char MenuContext[] = "PosterMenu";
 
-// The tree in display order; depth 1 is the pop-up's top level. Captions
-// that are only placeholders (the recent places, the separators) are not
-// translated.
-constexpr MenuRow Tree[] = {
-    {1, MenuItem::Open, 0, "mnuOpen", QT_TRANSLATE_NOOP("PosterMenu", "ファイルを開く(&O)"), Command, false,
-     false, false},
-    {1, MenuItem::NewPoster, 0, "mnuNewPoster", QT_TRANSLATE_NOOP("PosterMenu", "新しいポスターを開く(&A)"),
-     Command, false, false, false},
-    {1, MenuItem::RecentFiles, 0, "mnuRecentFiles", QT_TRANSLATE_NOOP("PosterMenu", "最近開いたファイル(&R)"),
-     Submenu, false, false, false},
-    {2, MenuItem::Recent, 1, "mnuRecent(1)", "1", Command, false, false, true},
-    {2, MenuItem::Recent, 2, "mnuRecent(2)", "2", Command, false, false, true},
-    {2, MenuItem::Recent, 3, "mnuRecent(3)", "3", Command, false, false, true},
-    {2, MenuItem::Recent, 4, "mnuRecent(4)", "4", Command, false, false, true},
-    {2, MenuItem::Recent, 5, "mnuRecent(5)", "5", Command, false, false, true},
-    {2, Sep, 0, "mnuSep8", "-", Line, false, false, false},
-    {2, MenuItem::ClearRecent, 0, "mnuRecentDel",
-     QT_TRANSLATE_NOOP("PosterMenu", "最近使ったファイルの削除(&D)"), Command, false, false, false},
-    {1, Sep, 0, "mnuSep1", "-", Line, false, false, false},
-    {1, MenuItem::Translucency, 0, "mnuUseBlend", QT_TRANSLATE_NOOP("PosterMenu", "半透明化を使用(&B)"),
-     Command, true, true, false},
-    {1, MenuItem::Placement, 0, "mnuSettingPlace", QT_TRANSLATE_NOOP("PosterMenu", "張り付く位置(&P)"),
-     Submenu, false, false, false},
-    {2, MenuItem::OnTop, 0, "mnuOnTop", QT_TRANSLATE_NOOP("PosterMenu", "常に一番手前(&A)"), Command, true,
-     false, false},
-    {2, MenuItem::OnDesktop, 0, "mnuOnDesktop", QT_TRANSLATE_NOOP("PosterMenu", "デスクトップ(&D)"), Command,
-     true, false, false},
-    {2, Sep, 0, "mnuSep4", "-", Line, false, false, false},
-    {2, MenuItem::Free, 0, "mnuOnFree", QT_TRANSLATE_NOOP("PosterMenu", "指定なし(&N)"), Command, true, true,
-     false},
-    {1, MenuItem::Transparency, 0, "mnuSetting", QT_TRANSLATE_NOOP("PosterMenu", "透明度の設定(&S)"), Command,
-     false, false, false},
-    {1, Sep, 0, "mnuSep5", "-", Line, false, false, false},
-    {1, MenuItem::About, 0, "mnuAbout", QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane について(&A)"),
-     Submenu, false, false, false},
-    {2, MenuItem::Version, 0, "mnuAboutVersion", QT_TRANSLATE_NOOP("PosterMenu", "バージョン項目"), Command,
-     false, false, false},
-    {2, Sep, 0, "mnuSep7", "-", Line, false, false, false},
-    {2, MenuItem::PosterNumber, 0, "mnuAboutPosterNo",
-     QT_TRANSLATE_NOOP("PosterMenu", "現在のポスターの番号:"), Command, false, false, false},
-    {2, MenuItem::PosterCount, 0, "mnuAboutPosterCnt",
-     QT_TRANSLATE_NOOP("PosterMenu", "表示されているポスターの数:"), Command, false, false, false},
-    {2, Sep, 0, "mnuSep9", "-", Line, false, false, false},
-    {2, MenuItem::Website, 0, "mnuAboutWeb",
-     QT_TRANSLATE_NOOP("PosterMenu", "Quillmere のウェブサイトを開く(&W)"), Command, false, false, false},
-    {2, MenuItem::Mail, 0, "mnuAboutMail", QT_TRANSLATE_NOOP("PosterMenu", "作者にメールを送る(&M)"), Command,
-     false, false, false},
-    {2, MenuItem::Copyright, 0, "mnuAboutCopyright", nullptr, Command, false, false, false},
-    {1, Sep, 0, "mnuSep3", "-", Line, false, false, false},
-    {1, MenuItem::ClosePoster, 0, "mnuClosePoster",
-     QT_TRANSLATE_NOOP("PosterMenu", "このポスターを閉じる(&C)"), Command, false, false, false},
-    {1, Sep, 0, "mnuSep6", "-", Line, false, false, false},
-    {1, MenuItem::Exit, 0, "mnuExit", QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane の終了(&X)"),
-     Command, false, false, false},
+struct MenuRow {
+    int depth; // 1: the pop-up's top level
+    MenuItem item = MenuItem::Separator;
+    int place = 0; // a recent file's place
+    const char *name;
+    const char *caption = "-"; // null: the copyright notice
+    Kind kind = Kind::Command;
+    bool checkable = false;
+    bool checked = false; // as first shown
+    bool hidden = false;  // until the program shows it
 };
 
-int actionKey(MenuItem item, int place)
-{
-    return int(item) * 8 + place;
-}
+// The tree in display order. Captions that are only placeholders (the recent
+// places, the separators) are not translated.
+constexpr MenuRow Tree[] = {
+    {.depth = 1,
+     .item = MenuItem::Open,
+     .name = "mnuOpen",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "ファイルを開く(&O)")},
+    {.depth = 1,
+     .item = MenuItem::NewPoster,
+     .name = "mnuNewPoster",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "新しいポスターを開く(&A)")},
+    {.depth = 1,
+     .item = MenuItem::RecentFiles,
+     .name = "mnuRecentFiles",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "最近開いたファイル(&R)"),
+     .kind = Kind::Submenu},
+    {.depth = 2,
+     .item = MenuItem::Recent,
+     .place = 1,
+     .name = "mnuRecent(1)",
+     .caption = "1",
+     .hidden = true},
+    {.depth = 2,
+     .item = MenuItem::Recent,
+     .place = 2,
+     .name = "mnuRecent(2)",
+     .caption = "2",
+     .hidden = true},
+    {.depth = 2,
+     .item = MenuItem::Recent,
+     .place = 3,
+     .name = "mnuRecent(3)",
+     .caption = "3",
+     .hidden = true},
+    {.depth = 2,
+     .item = MenuItem::Recent,
+     .place = 4,
+     .name = "mnuRecent(4)",
+     .caption = "4",
+     .hidden = true},
+    {.depth = 2,
+     .item = MenuItem::Recent,
+     .place = 5,
+     .name = "mnuRecent(5)",
+     .caption = "5",
+     .hidden = true},
+    {.depth = 2, .name = "mnuSep8", .kind = Kind::Separator},
+    {.depth = 2,
+     .item = MenuItem::ClearRecent,
+     .name = "mnuRecentDel",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "最近使ったファイルの削除(&D)")},
+    {.depth = 1, .name = "mnuSep1", .kind = Kind::Separator},
+    {.depth = 1,
+     .item = MenuItem::Translucency,
+     .name = "mnuUseBlend",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "半透明化を使用(&B)"),
+     .checkable = true,
+     .checked = true},
+    {.depth = 1,
+     .item = MenuItem::Placement,
+     .name = "mnuSettingPlace",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "張り付く位置(&P)"),
+     .kind = Kind::Submenu},
+    {.depth = 2,
+     .item = MenuItem::OnTop,
+     .name = "mnuOnTop",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "常に一番手前(&A)"),
+     .checkable = true},
+    {.depth = 2,
+     .item = MenuItem::OnDesktop,
+     .name = "mnuOnDesktop",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "デスクトップ(&D)"),
+     .checkable = true},
+    {.depth = 2, .name = "mnuSep4", .kind = Kind::Separator},
+    {.depth = 2,
+     .item = MenuItem::Free,
+     .name = "mnuOnFree",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "指定なし(&N)"),
+     .checkable = true,
+     .checked = true},
+    {.depth = 1,
+     .item = MenuItem::Transparency,
+     .name = "mnuSetting",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "透明度の設定(&S)")},
+    {.depth = 1, .name = "mnuSep5", .kind = Kind::Separator},
+    {.depth = 1,
+     .item = MenuItem::About,
+     .name = "mnuAbout",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane について(&A)"),
+     .kind = Kind::Submenu},
+    {.depth = 2,
+     .item = MenuItem::Version,
+     .name = "mnuAboutVersion",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "バージョン項目")},
+    {.depth = 2, .name = "mnuSep7", .kind = Kind::Separator},
+    {.depth = 2,
+     .item = MenuItem::PosterNumber,
+     .name = "mnuAboutPosterNo",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "現在のポスターの番号:")},
+    {.depth = 2,
+     .item = MenuItem::PosterCount,
+     .name = "mnuAboutPosterCnt",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "表示されているポスターの数:")},
+    {.depth = 2, .name = "mnuSep9", .kind = Kind::Separator},
+    {.depth = 2,
+     .item = MenuItem::Website,
+     .name = "mnuAboutWeb",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "Quillmere のウェブサイトを開く(&W)")},
+    {.depth = 2,
+     .item = MenuItem::Mail,
+     .name = "mnuAboutMail",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "作者にメールを送る(&M)")},
+    {.depth = 2, .item = MenuItem::Copyright, .name = "mnuAboutCopyright", .caption = nullptr},
+    {.depth = 1, .name = "mnuSep3", .kind = Kind::Separator},
+    {.depth = 1,
+     .item = MenuItem::ClosePoster,
+     .name = "mnuClosePoster",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "このポスターを閉じる(&C)")},
+    {.depth = 1, .name = "mnuSep6", .kind = Kind::Separator},
+    {.depth = 1,
+     .item = MenuItem::Exit,
+     .name = "mnuExit",
+     .caption = QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane の終了(&X)")},
+};
 
 // A menu in which a letter that several items use as their access key moves
 // the highlight to the next of those items and chooses none of them. Qt's own
@@ -233,8 +292,8 @@ void PosterMenu::build()
         action->setObjectName(QLatin1String(row.name));
         if (row.checkable) {
             action->setCheckable(true);
-            action->setChecked(row.marked);
-            m_marks.insert(action, row.marked);
+            action->setChecked(row.checked);
+            m_marks.insert(action, row.checked);
             // Keep the shown mark the program's own: undo the toggle that
             // choosing the item makes, before its command runs.
             connect(action, &QAction::toggled, this, [this, action](bool on) {
@@ -247,13 +306,13 @@ void PosterMenu::build()
         if (row.hidden)
             action->setVisible(false);
         if (row.item != MenuItem::Separator)
-            m_actions.insert(actionKey(row.item, row.place), action);
+            m_actions.insert({row.item, row.place}, action);
     }
 }
 
 QAction *PosterMenu::action(MenuItem item, int place) const
 {
-    return m_actions.value(actionKey(item, place));
+    return m_actions.value({item, place});
 }
 
 void PosterMenu::setMarked(MenuItem item, bool marked)

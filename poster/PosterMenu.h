@@ -63,7 +63,17 @@ private:
 
     QWidget *m_owner;
     QMenu *m_root = nullptr;
-    QHash<int, QAction *> m_actions; // by item and place
+    // An item, with a recent file's place.
+    struct ActionKey {
+        MenuItem item;
+        int place;
+        friend bool operator==(const ActionKey &, const ActionKey &) = default;
+        friend size_t qHash(const ActionKey &key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, int(key.item), key.place);
+        }
+    };
+    QHash<ActionKey, QAction *> m_actions;
     QHash<QAction *, bool> m_marks;
 };
 
