@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/run.sh: builds the program and the benchmarks, runs every benchmark and
 # writes bench/report/report.md (with startup.png, a plot of start-up time
-# against the number of posters). Benchmarks print figures and ratios against
+# against the number of posters), whose figures it also puts in
+# bench/README.md. Benchmarks print figures and ratios against
 # references measured in the same run; they never fail on a time.
 #
 #   bench/run.sh                    the whole suite (about 8 minutes on 15 cores, build included)
@@ -152,4 +153,17 @@ say "writing $REPORT/report.md"
 if [[ -z $PLOT_PYTHON ]] && command -v gnuplot >/dev/null && [[ -s $REPORT/startup.dat ]]; then
   gnuplot "$REPORT/startup.gp" >/dev/null 2>&1 || say "gnuplot could not draw the plot"
 fi
-say "done in $((SECONDS - start_s)) s: $REPORT/report.md"
+# The last results in bench/README.md, between its markers, as the report has them.
+python3 - "$BENCH_DIR/README.md" "$REPORT/report.md" <<'PY'
+import sys
+readme, report = sys.argv[1], sys.argv[2]
+begin, end = "<!-- bench/run.sh: results begin -->", "<!-- bench/run.sh: results end -->"
+text = open(readme, encoding="utf-8").read()
+head, rest = text.split(begin, 1)
+tail = rest.split(end, 1)[1]
+# The plot stays in bench/report/, which is not committed.
+lines = open(report, encoding="utf-8").read().strip().splitlines()
+body = "\n".join(line for line in lines if not line.startswith("!["))
+open(readme, "w", encoding="utf-8").write(head + begin + "\n" + body + "\n" + end + tail)
+PY
+say "done in $((SECONDS - start_s)) s: $REPORT/report.md, and its figures in bench/README.md"

@@ -17,6 +17,9 @@ build_and_run=(
   librsvg2-bin
   # build: lupdate and lrelease, and CMake's Qt6LinguistTools for them
   qt6-l10n-tools qt6-tools-dev
+  # build: Debian's hardening flags (dpkg-buildflags) and the Debian package
+  # (CPack's dpkg-shlibdeps)
+  dpkg-dev file
   # run: extra picture formats, a Japanese font for the menus, and Qt's own
   # texts (the file dialog's, the message boxes' buttons) in Japanese
   qt6-image-formats-plugins fonts-ipafont-gothic qt6-translations-l10n
@@ -26,8 +29,8 @@ build_and_run=(
 testing=(
   # the format and script checks
   clang-format shellcheck
-  # the Debian package (CPack, dpkg-shlibdeps) and its checks
-  dpkg-dev file desktop-file-utils appstream lintian
+  # the Debian package's checks
+  desktop-file-utils appstream lintian
   # end-to-end tests on a private X server
   libxcb-shape0-dev xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
   hsetroot util-linux mount libglib2.0-bin
