@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs CI (.ci/run) in a fresh Debian 12 (bookworm) root, as on a new machine:
-# nothing installed but what mmdebstrap's apt variant brings and what the
-# project's own scripts install, and an empty environment with no locale.
+# Runs CI (.ci/run) in a fresh Debian root, as on a new machine: nothing
+# installed but what mmdebstrap's apt variant brings and what the project's own
+# scripts install, and an empty environment with no locale.
 #
-#   scripts/ci-fresh-root.sh            (as root; takes 15 to 30 minutes)
+#   scripts/ci-fresh-root.sh [RELEASE]  (as root; takes 15 to 30 minutes)
+#
+# RELEASE is bookworm (Debian 12, the default) or trixie (Debian 13).
 #
 # Only committed work is tested: the root gets a `git clone` of this checkout's
 # branch main (CI_BRANCH), so uncommitted changes and untracked files are left
@@ -18,22 +20,33 @@
 #   CI_ROOT=DIR       where the root is made (default: a new folder in /var/tmp);
 #                     a root kept from an earlier run there is used again
 #   CI_KEEP_ROOT=1    keep the root afterwards (a root used again is always kept)
-#   CI_APT_CACHE=DIR  .deb files kept between runs, mounted as the root's apt
-#                     cache (default /var/cache/quillmere-veilpane-ci/apt; empty: none)
+#   CI_APT_CACHE=DIR  .deb files kept between runs, one folder per release
+#                     (DIR/RELEASE) mounted as the root's apt cache, so that one
+#                     release's packages never reach the other's root
+#                     (default /var/cache/quillmere-veilpane-ci/apt; empty: none)
 #   CI_LOG=FILE       the log (default /var/tmp/ci-fresh-root-DATE.log)
 #   CI_BRANCH=NAME    the branch to clone (default main)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+release=${1:-bookworm}
+case $release in
+  bookworm | trixie) ;;
+  *)
+    echo "ci-fresh-root: unknown release '$release' (bookworm or trixie)" >&2
+    exit 2
+    ;;
+esac
 branch=${CI_BRANCH:-main}
 cache=${CI_APT_CACHE-/var/cache/quillmere-veilpane-ci/apt}
+cache=${cache:+$cache/$release}
 log=${CI_LOG:-/var/tmp/ci-fresh-root-$(date +%Y%m%d-%H%M%S).log}
 keep=${CI_KEEP_ROOT:-0}
 path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 mirrors=(
-  "deb http://deb.debian.org/debian bookworm main"
-  "deb http://deb.debian.org/debian bookworm-updates main"
-  "deb http://deb.debian.org/debian-security bookworm-security main"
+  "deb http://deb.debian.org/debian $release main"
+  "deb http://deb.debian.org/debian $release-updates main"
+  "deb http://deb.debian.org/debian-security $release-security main"
 )
 
 root=
@@ -136,7 +149,14 @@ main() {
   [[ $root != / ]] || { echo "ci-fresh-root: CI_ROOT must not be /" >&2; exit 1; }
 
   if [[ -f $root/etc/debian_version && -x $root/usr/bin/apt-get ]]; then
-    echo "== using the root kept in $root"
+    local kept
+    kept=$(sed -n 's/^VERSION_CODENAME=//p' "$root/etc/os-release" 2>/dev/null || true)
+    if [[ $kept != "$release" ]]; then
+      echo "ci-fresh-root: the root kept in $root is ${kept:-of no known release}, not $release" >&2
+      root=
+      exit 1
+    fi
+    echo "== using the $release root kept in $root"
   else
     if [[ -e $root && -n $(ls -A "$root") ]]; then
       echo "ci-fresh-root: $root is neither empty nor a kept root" >&2
@@ -144,7 +164,7 @@ main() {
       exit 1
     fi
     made_root=1
-    echo "== mmdebstrap --variant=apt bookworm $root"
+    echo "== mmdebstrap --variant=apt $release $root"
     hooks=()
     if [[ -n $cache ]]; then
       mkdir -p "$cache"
@@ -157,7 +177,7 @@ main() {
         --customize-hook='find "$1/var/cache/apt/archives" -maxdepth 1 -name "*.deb" -exec cp -n -t "$CI_APT_CACHE_DIR" {} +')
     fi
     start=$SECONDS
-    mmdebstrap --variant=apt "${hooks[@]}" bookworm "$root" "${mirrors[@]}"
+    mmdebstrap --variant=apt "${hooks[@]}" "$release" "$root" "${mirrors[@]}"
     echo "== root made in $((SECONDS - start)) s"
   fi
   [[ -s $root/etc/resolv.conf ]] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
