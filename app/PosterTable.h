@@ -28,7 +28,7 @@ class WindowSystem;
 // Every poster of the run, by window number: start-up from the store, new
 // posters, closing one, and saving them all at the quit. The table owns its
 // posters and the transparency dialog.
-class PosterTable : public PosterOwner
+class PosterTable final : public PosterOwner
 {
 public:
     static constexpr int TableSize = store::MaxPosters;
