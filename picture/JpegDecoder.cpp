@@ -169,7 +169,7 @@ bool readHeader(Decoding &d)
     jpeg_read_header(&d.info, TRUE);
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
         return false;
-        // 0xffRRGGBB in memory order; the decoder fills the unused byte with 0xff.
+    // 0xffRRGGBB in memory order; the decoder fills the unused byte with 0xff.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     d.info.out_color_space = JCS_EXT_BGRX;
 #else

@@ -27,8 +27,9 @@ build_and_run=(
   qt6-gtk-platformtheme
 )
 testing=(
-  # the format and script checks
-  clang-format shellcheck
+  # the format and script checks; one clang-format for every release, so that
+  # the check means the same on each (Debian 12 and 13 both have 19)
+  clang-format-19 shellcheck
   # the Debian package's checks
   desktop-file-utils appstream lintian
   # end-to-end tests on a private X server

@@ -23,7 +23,7 @@ sources() {
     (cd "$top" && find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print)
   fi
 }
-(cd "$top" && sources | xargs clang-format --dry-run --Werror)
+(cd "$top" && sources | xargs clang-format-19 --dry-run --Werror)
 
 echo "== shell scripts"
 # Every script the tests and tools run, and .ci/run. From the top of the tree, so
