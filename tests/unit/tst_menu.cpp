@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -372,12 +373,19 @@ void MenuTest::onlyTheLeftButtonChooses()
     PosterWindow *poster = e.start().openPoster(0);
     QMenu &menu = poster->menu().root();
     QSignalSpy chosen(&poster->menu(), &PosterMenu::chosen);
+    // The pointer rests away from the menus when they open and moves onto the
+    // item before the click, as a user's does: since Qt 6.8 a menu takes no
+    // click where the pointer was when it opened, or before the pointer was
+    // ever seen.
+    QCursor::setPos(0, 0);
+    QCoreApplication::processEvents();
     menu.popup(QPoint(10, 10));
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     QAction *about = menuItem(poster, QStringLiteral("mnuAboutVersion"));
     QMenu *sub = menuItem(poster, QStringLiteral("mnuAbout"))->menu();
     sub->popup(QPoint(200, 10));
     QVERIFY(QTest::qWaitForWindowExposed(sub));
+    QTest::mouseMove(sub, sub->actionGeometry(about).center());
     QTest::mouseClick(sub, Qt::MouseButton(button), {}, sub->actionGeometry(about).center());
     QCOMPARE(chosen.size(), chooses ? 1 : 0);
     QCOMPARE(sub->isVisible(), !chooses);
