@@ -385,7 +385,10 @@ _xs_start_compositor() {
     local choice=${XS_COMPOSITOR:-picom} log pid
     if [[ $choice == picom ]] && command -v picom >/dev/null 2>&1; then
         log=$XS_DIR/logs/picom.log
-        "${_xs_launcher[@]}" picom --backend xrender --config /dev/null --no-fading-openclose \
+        # --no-use-damage: picom 12 (Debian 13) now and then leaves a translucent window's area
+        # showing only what lies below it after the window is restacked, until something else
+        # changes there; repainting the whole screen each time shows what is really composed.
+        "${_xs_launcher[@]}" picom --backend xrender --config /dev/null --no-fading-openclose --no-use-damage \
             </dev/null >"$log" 2>&1 &
         pid=$!
         _xs_record "$pid" picom
