@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh            build, run and test packages
 #   scripts/install-deps.sh --run      only what building and running need
 #   scripts/install-deps.sh --bench    also the benchmark references
-#   scripts/install-deps.sh --fuzz     also clang with libFuzzer, for tests/fuzz/run.sh
+#   scripts/install-deps.sh --fuzz     the same (tests/fuzz/run.sh's clang is a test package)
 #   scripts/install-deps.sh --missing  only print the missing build and run packages
 set -euo pipefail
 
@@ -41,15 +41,18 @@ testing=(
   trayer dex
   # bash-completion, which loads the package's completion in its test
   bash-completion
+  # the second build, with clang and its sanitizer runtimes (Debian 12 and 13 both
+  # have 19); llvm-19 brings the symbolizer they name functions with, which the
+  # leak suppressions match
+  clang-19 libclang-rt-19-dev llvm-19
 )
 case "${1:-}" in
   --run | --missing) packages=("${build_and_run[@]}") ;;
-  --fuzz) packages=("${build_and_run[@]}" "${testing[@]}" clang libclang-rt-14-dev) ;;
   --bench)
     packages=("${build_and_run[@]}" "${testing[@]}" libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev
       libxcb-xtest0-dev libxcb-xfixes0-dev feh nsxiv xrestop strace python3 python3-matplotlib)
     ;;
-  "") packages=("${build_and_run[@]}" "${testing[@]}") ;;
+  "" | --fuzz) packages=("${build_and_run[@]}" "${testing[@]}") ;;
   *)
     echo "install-deps.sh: unknown option $1 (--run, --bench, --fuzz or --missing)" >&2
     exit 2

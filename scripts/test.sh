@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test;
-# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test once more. Exits non-zero on any failure.
+# then builds again with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test once more. Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -54,16 +54,15 @@ else
   echo "as root with CI=true (in CI, or in a throwaway root: sudo bash scripts/ci-fresh-root.sh)"
 fi
 
-echo "== build (address and undefined-behaviour sanitizers)"
-cmake -S "$top" -B "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
-cmake --build "$out/asan" -j"$jobs"
+echo "== build with clang (address and undefined-behaviour sanitizers, warnings are errors)"
+# The second compiler sees what GCC lets pass. clang-19 is in Debian 12 and 13;
+# its sanitizer runtime asks its own allocator where a dynamic TLS block
+# begins, so GCC 12's guess from a glibc 2.19 header (which once killed
+# LeakSanitizer's tracer at the exit of a test that passed) is not made.
+CC=clang-19 CXX=clang++-19 cmake -S "$top" -B "$out/asan-clang" -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON >/dev/null
+cmake --build "$out/asan-clang" -j"$jobs"
 echo "== tests under the sanitizers"
-# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that
-# malloc happened to place 16 bytes into a page for one with a glibc 2.19
-# header, and LeakSanitizer's tracer then dies at exit of a test that passed
-# (a layout coincidence: any binary can hit it). The blocks are malloc'd and
-# reachable, so the leak check loses nothing.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/sanitizer/lsan-system.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-E2E_ARTIFACTS="$out/asan/e2e-artifacts" ctest --test-dir "$out/asan" --output-on-failure -j"$jobs"
+E2E_ARTIFACTS="$out/asan-clang/e2e-artifacts" ctest --test-dir "$out/asan-clang" --output-on-failure -j"$jobs"

@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 # Absolute, as the fuzzer runs from inside it.
 build="$(realpath -m "${BUILD_DIR:-$top/build}")/fuzz"
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_E2E=OFF >/dev/null
+CC=clang-19 CXX=clang++-19 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_E2E=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
 
 corpus="$build/corpus-$target"
