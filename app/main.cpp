@@ -5,6 +5,7 @@
 #include "app/PosterTable.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
+#include "app/Utf8CharacterType.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 #include "resources/Language.h"
@@ -16,15 +17,9 @@
 #include <QDir>
 #include <QSessionManager>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-#include <langinfo.h>
-#endif
 
 namespace
 {
@@ -42,20 +37,6 @@ void saveAtExit()
         g_posters->saveWithoutWindows();
     if (g_instance)
         g_instance->releaseLock();
-}
-
-// QApplication sets the C library's locale from the environment, and Qt's X11
-// plugin writes each window title to WM_NAME through Xlib's conversion from
-// that locale's character set, handing it UTF-8 text. Started with no locale
-// (the C locale) or another character set, a Japanese title would reach
-// WM_NAME as Latin-1 garbage: keep the character type UTF-8.
-void useUtf8CharacterType()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const char *codeset = nl_langinfo(CODESET);
-    if (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-#endif
 }
 
 void print(std::FILE *to, const QString &text)
@@ -87,6 +68,7 @@ int setAutostart(bool on, const QString &programPath)
 
 int main(int argc, char *argv[])
 {
+    qv::Utf8CharacterType characterType;
     // What was asked is known before anything starts: help, the version, the
     // autostart entry and a wrong argument need neither the display, the
     // store nor the run lock.
@@ -108,6 +90,7 @@ int main(int argc, char *argv[])
         // The application object of Qt's core alone, which opens no display,
         // knows the program's own file.
         QCoreApplication core(argc, argv);
+        characterType.keep();
         return setAutostart(commandLine.autostart, QCoreApplication::applicationFilePath());
     }
     }
@@ -131,7 +114,7 @@ int main(int argc, char *argv[])
     // polled for where the start-up can stop.
     QuitSignals quitSignals;
     quitSignals.install();
-    useUtf8CharacterType();
+    characterType.keep();
     // Every window, menu and dialog is made after this, in the user's language.
     const qv::Translations translations(qv::userLanguage());
     // Qt's X11 plugin writes the application name as the WM_CLASS class of

@@ -193,14 +193,20 @@ dex_autostart || xs_fail "dex --autostart failed once the program was removed: $
 xs_check '[[ ! -s $XS_DIR/dex.out ]]' "dex skips the entry of a removed program: $(cat "$XS_DIR/dex.out")"
 run_quietly "$XS_DIR/off.out" "$XS_DIR/off.err" "$QV_PROGRAM" --autostart off
 
-# Without XDG_CONFIG_HOME, in ~/.config.
+# Without XDG_CONFIG_HOME, in ~/.config. The second run gets nothing but HOME
+# (and the sanitizers' options): with no locale either, stderr stays empty.
 home=$XS_DIR/home
 mkdir -p "$home"
 run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -u XDG_CONFIG_HOME HOME="$home" "$QV_PROGRAM" --autostart on
 xs_check_eq "$STATUS" "0" "--autostart on without XDG_CONFIG_HOME ends with status 0"
 xs_check '[[ -f $home/.config/autostart/$entry_name ]]' "without XDG_CONFIG_HOME the entry goes to ~/.config/autostart"
-run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -u XDG_CONFIG_HOME HOME="$home" "$QV_PROGRAM" --autostart off
+sanitizers=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  [[ -n ${!name:-} ]] && sanitizers+=("$name=${!name}")
+done
+run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -i HOME="$home" "${sanitizers[@]}" "$QV_PROGRAM" --autostart off
 xs_check '[[ ! -e $home/.config/autostart/$entry_name ]]' "--autostart off removed it from ~/.config/autostart"
+xs_check '[[ ! -s $XS_DIR/home.err ]]' "--autostart off in an empty environment prints nothing on stderr (it printed: $(head -c 300 "$XS_DIR/home.err"))"
 
 # A read-only autostart folder: the failure is said, with status 1. The
 # superuser writes into any folder whose mode forbids it: it gets a read-only

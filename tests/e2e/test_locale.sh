@@ -4,7 +4,9 @@
 # dialog's Japanese title must still reach WM_NAME, which window managers
 # without _NET_WM_NAME support show, as well as _NET_WM_NAME. In an English
 # locale the menu and the dialog are English: the menu's access keys are the
-# English captions' ones, and the dialog's title is English.
+# English captions' ones, and the dialog's title is English. In every locale
+# the program prints nothing (Qt 6.8 warns of a locale that is not UTF-8,
+# unless the program has seen to it first).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/xsession.sh
@@ -65,6 +67,7 @@ for row in "${cases[@]}"; do
 
   qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=235" "ZPosition0=2"
   qv_start 1
+  output=$XS_LAST_LOG
   poster=${QV_WINDOWS[0]}
   # The translucency item by its access key in this language: the poster
   # becomes opaque. A key of the other language's menu chooses nothing.
@@ -81,5 +84,7 @@ for row in "${cases[@]}"; do
   xdotool key Escape
   xs_wait 10 qv_no_client_named "$title" || xs_fail "$name: Esc did not close the dialog"
   qv_quit
+  # shellcheck disable=SC2016  # the condition is expanded by xs_check
+  xs_check '[[ ! -s $output ]]' "$name: the program prints nothing (it printed: $(head -c 400 "$output"))"
 done
 echo "PASS: locale"
