@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QFile>
 #include <QMimeData>
@@ -8,8 +9,12 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TestEnv::TestEnv() : store(std::make_unique<qv::IniSettingsStore>(storePath()))
@@ -166,4 +171,41 @@ void StderrCapture::restore()
     ::dup2(m_saved, 2);
     ::close(m_saved);
     m_saved = -1;
+}
+
+NoDescriptorsLeft::NoDescriptorsLeft(int spare)
+{
+    // A little above what is open now, so that filling the rest is quick.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    m_limit = limit.rlim_cur;
+    const auto open = rlim_t(QDir(QStringLiteral("/proc/self/fd"))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                                 .size());
+    limit.rlim_cur = std::min(limit.rlim_cur, open + 64);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            m_exhausted = errno == EMFILE;
+            break;
+        }
+        m_fds.append(fd);
+    }
+    release(spare);
+}
+
+NoDescriptorsLeft::~NoDescriptorsLeft()
+{
+    release(int(m_fds.size()));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = rlim_t(m_limit);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void NoDescriptorsLeft::release(int n)
+{
+    for (int i = 0; i < n && !m_fds.isEmpty(); ++i)
+        ::close(m_fds.takeLast());
 }

@@ -129,3 +129,24 @@ private:
     QTemporaryFile m_file;
     int m_saved = -1;
 };
+
+// Takes every file descriptor the process may still open, under a limit
+// lowered for the while (as a flood of connections or a leak would), and
+// gives them back at its end. Leaves `spare` of them free.
+class NoDescriptorsLeft
+{
+public:
+    explicit NoDescriptorsLeft(int spare = 0);
+    ~NoDescriptorsLeft();
+    NoDescriptorsLeft(const NoDescriptorsLeft &) = delete;
+    NoDescriptorsLeft &operator=(const NoDescriptorsLeft &) = delete;
+    // Whether the process really could open no more.
+    bool exhausted() const { return m_exhausted; }
+    // Gives n of them back.
+    void release(int n);
+
+private:
+    QList<int> m_fds;
+    unsigned long long m_limit = 0;
+    bool m_exhausted = false;
+};

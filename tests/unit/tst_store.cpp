@@ -1,5 +1,6 @@
 // The store's file: the INI dialect shared with Qt's settings class, bytes
 // the program does not write, the lock, and files beside the store.
+#include "TestEnv.h"
 #include "core/FileLock.h"
 #include "settings/IniDocument.h"
 #include "settings/IniEscaping.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void lockHeldElsewhere();
     void lockLeftBehindIsTaken_data();
     void lockLeftBehindIsTaken();
+    void noDescriptorLeftIsNamed();
     void whatWouldNotReadBackIsNotWritten_data();
     void whatWouldNotReadBackIsNotWritten();
     void lockTakenAhead_data();
@@ -611,6 +615,29 @@ void StoreTest::lockLeftBehindIsTaken()
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("s.ini")});
+}
+
+// With every file descriptor taken (a flood of connections), the flush
+// fails at its first step, the lock: the message names that cause, not the
+// disk, and the file stays as it was.
+void StoreTest::noDescriptorLeftIsNamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, "[Setting]\nPosterCount=3\n");
+    IniSettingsStore store(path, 300);
+    store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
+    {
+        NoDescriptorsLeft none;
+        QVERIFY(none.exhausted());
+        QVERIFY(!store.flush());
+    }
+    QVERIFY2(store.errorString().contains(QString::fromLocal8Bit(std::strerror(EMFILE))) &&
+                 !store.errorString().contains(QLatin1String("disk")),
+             qPrintable(store.errorString()));
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=3\n"));
+    QVERIFY(store.flush());
+    QCOMPARE(readAll(path), QByteArray("[Setting]\nPosterCount=1\n"));
 }
 
 // A value that cannot be written so that it reads back (half of a UTF-16
