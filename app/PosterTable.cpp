@@ -351,6 +351,8 @@ bool PosterTable::writeStore()
 {
     // Everything is written to the store in memory and reaches the disk with
     // the one flush at the end, as one atomic replacement of the file.
+    // The file descriptors held back for this moment.
+    m_saveDescriptors.release();
     // Where every open window stands, asked of the window system in one go;
     // it answers while the store takes its lock and reads its file and the
     // posters are written down as the program has them.

@@ -3,6 +3,7 @@
 #include "core/MemoryBudget.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
+#include "platform/SpareDescriptors.h"
 #include "poster/PosterOwner.h"
 #include "settings/PosterRecord.h"
 #include "settings/StoreLayout.h"
@@ -156,6 +157,11 @@ private:
         StoredPosters stored;
     };
     std::optional<PreparedSave> m_preparedSave;
+    // Twice what the store's write holds at most at once (its lock, and its
+    // file, the new copy or the folder it syncs), held from the start: the
+    // quit saves even when every other descriptor has been taken.
+    static constexpr int SaveDescriptors = 4;
+    SpareDescriptors m_saveDescriptors{SaveDescriptors};
     static constexpr int PrepareDelayMs = 1000;
     QTimer m_prepareTimer; // a while after the last change
 };

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void signalWhileAStartUpMessageIsOpen_data();
     void signalWhileAStartUpMessageIsOpen();
     void signalBetweenStoredPosters();
+    void quitSavesWithNoDescriptorLeft();
 };
 
 void ClosingTest::renumbering_data()
@@ -482,6 +483,26 @@ void ClosingTest::signalBetweenStoredPosters()
     QCOMPARE(base.createdCount(), 2);
     QCOMPARE(fileBytes(env.storePath()), before);
     QVERIFY2(said.contains(picture + QStringLiteral(" was not opened")), qPrintable(said));
+}
+
+// Something has taken every file descriptor (idle connections did): the
+// quit's save has its own, held from the start.
+void ClosingTest::quitSavesWithNoDescriptorLeft()
+{
+    TestEnv env;
+    env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/Left1=900")});
+    PosterTable &base = env.start();
+    base.openPoster(1)->move(QPoint(300, 200));
+    {
+        NoDescriptorsLeft none;
+        QVERIFY(none.exhausted());
+        base.quitBySystem();
+    }
+    QCOMPARE(env.ended, 1);
+    QCOMPARE(env.endStatus, 0);
+    const auto store = env.reopenStore();
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("2"));
+    QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left1")), QStringLiteral("4500"));
 }
 
 QTEST_MAIN(ClosingTest)
