@@ -31,6 +31,8 @@ inline constexpr int MaxPathBytes = 4096;
 inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 inline const QByteArray Done = QByteArrayLiteral("ok\n");
 inline const QByteArray Refused = QByteArrayLiteral("refused\n");
+// The longest answer there is.
+inline constexpr qsizetype LongestAnswer = 8;
 
 // Why a path (a file name's bytes) cannot be handed over: empty, not
 // absolute, with a NUL byte or longer than MaxPathBytes. Empty when it can.

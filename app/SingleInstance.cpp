@@ -1,7 +1,6 @@
 #include "app/SingleInstance.h"
 
 #include "app/HandOver.h"
-#include "platform/LocalSocket.h"
 #include "settings/IniSettingsStore.h"
 
 #include <QCryptographicHash>
@@ -10,11 +9,35 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 
 namespace hand = qv::handover;
+
+namespace
+{
+// How often a second instance looks again for the socket.
+constexpr int PollMs = 10;
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+// The socket for a store in the folder: the name stands for the store, so
+// programs over different stores do not meet.
+QString socketIn(const QString &folder, const QString &storePath)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(QFileInfo(storePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(QStringLiteral("quillmere-veilpane-") + QString::fromLatin1(hash));
+}
+} // namespace
 
 SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
     : QObject(parent), m_storePath(QFileInfo(storePath).absoluteFilePath()),
@@ -24,18 +47,21 @@ SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
+qv::SocketFolder SingleInstance::socketFolder()
+{
+    // Without XDG_RUNTIME_DIR, a folder in the user's own cache folder: no
+    // other user can make anything there first (as anyone can in /tmp), and
+    // nothing there is cleared away by age while the program runs.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return qv::userSocketFolder(QDir(cache).filePath(QStringLiteral("quillmere-veilpane")));
+}
+
 QString SingleInstance::socketPath(const QString &storePath)
 {
-    // In the user's own runtime folder; the name stands for the store, so
-    // programs over different stores do not meet.
-    const QByteArray hash =
-        QCryptographicHash::hash(QFileInfo(storePath).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
-            .toHex()
-            .left(16);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("quillmere-veilpane-") + QString::fromLatin1(hash));
+    const QString folder = socketFolder().path;
+    return folder.isEmpty() ? QString() : socketIn(folder, storePath);
 }
 
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
@@ -51,69 +77,149 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     qv::IniSettingsStore::makeFolderFor(m_storePath);
     // Held for the whole run: the system lets it go when the program ends.
     const qv::FileLock::Result locked = m_lock.lock();
-    if (locked == qv::FileLock::Result::Taken) {
-        listen();
-        return Outcome::First;
-    }
+    if (locked == qv::FileLock::Result::Taken)
+        return becomeFirst();
     if (locked != qv::FileLock::Result::HeldElsewhere) {
         m_error = QStringLiteral("the lock %1 cannot be made, so a second start over this store would not be "
                                  "noticed")
                       .arg(m_lock.fileName());
         return Outcome::NoLock;
     }
-    if (pictures.isEmpty())
-        return askRunning(hand::RaiseRequest, timeoutMs);
-    QList<QByteArray> paths;
-    for (const QString &picture : pictures) {
-        const QByteArray path = QFile::encodeName(picture);
-        if (paths.size() < hand::MaxPaths && hand::pathFault(path).isEmpty())
-            paths.append(path);
-        else
-            m_leftOut.append(picture);
+    QByteArray request = hand::RaiseRequest;
+    if (!pictures.isEmpty()) {
+        QList<QByteArray> paths;
+        for (const QString &picture : pictures) {
+            const QByteArray path = QFile::encodeName(picture);
+            if (paths.size() < hand::MaxPaths && hand::pathFault(path).isEmpty())
+                paths.append(path);
+            else
+                m_leftOut.append(picture);
+        }
+        if (paths.isEmpty()) {
+            m_error =
+                QStringLiteral("none of the pictures can be handed to the program that runs the posters "
+                               "of this store");
+            return Outcome::Unreachable;
+        }
+        request = hand::openRequest(paths);
     }
-    if (paths.isEmpty()) {
-        m_error = QStringLiteral("none of the pictures can be handed to the program that runs the posters of "
-                                 "this store");
-        return Outcome::Unreachable;
+    switch (askRunning(request, timeoutMs)) {
+    case Answer::First:
+        return becomeFirst();
+    case Answer::HandedOver:
+        return Outcome::HandedOver;
+    case Answer::Unreachable:
+        break;
     }
-    return askRunning(hand::openRequest(paths), timeoutMs);
+    return Outcome::Unreachable;
 }
 
-SingleInstance::Outcome SingleInstance::askRunning(const QByteArray &request, int timeoutMs)
+SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int timeoutMs)
 {
     const qint64 pid = m_lock.holder();
-    // The running program takes its lock before it opens its socket: while
-    // there is none yet (or only a killed program's), it is asked again.
-    const std::optional<QByteArray> answer = qv::askLocalServer(
-        socketPath(m_storePath), request, QDeadlineTimer(timeoutMs), timeoutMs, hand::Refused.size());
-    if (answer == hand::Done)
-        return Outcome::HandedOver;
-    if (answer == hand::Refused)
-        m_error = QStringLiteral("the program (process %1) that runs the posters of this store refused the "
-                                 "request")
-                      .arg(pid);
-    else
-        m_error =
-            QStringLiteral("another program (process %1) runs the posters of this store but does not answer")
-                .arg(pid);
-    return Outcome::Unreachable;
+    const QString notAnswering =
+        QStringLiteral("another program (process %1) runs the posters of this store but does not answer")
+            .arg(pid);
+    const qv::SocketFolder folder = socketFolder();
+    if (folder.path.isEmpty()) {
+        m_error = notAnswering + QStringLiteral(": there is no folder of the user's own for its socket (") +
+                  folder.problems.join(QStringLiteral("; ")) + u')';
+        return Answer::Unreachable;
+    }
+    const QString path = socketIn(folder.path, m_storePath);
+    const QDeadlineTimer connecting(timeoutMs);
+    for (;;) {
+        const qv::LocalAnswer answer = qv::askLocalServer(path, request, timeoutMs, hand::LongestAnswer);
+        switch (answer.status) {
+        case qv::LocalAnswer::Status::NoServer:
+            // Nobody listens there yet (the running program takes its lock
+            // before it opens its socket), or any more: it may have ended.
+            if (m_lock.lock() == qv::FileLock::Result::Taken)
+                return Answer::First;
+            if (connecting.hasExpired()) {
+                m_error = notAnswering;
+                return Answer::Unreachable;
+            }
+            QThread::msleep(PollMs);
+            continue;
+        case qv::LocalAnswer::Status::Unreachable:
+            m_error = notAnswering +
+                      QStringLiteral(": its socket %1 cannot be reached: %2").arg(path, answer.errorString);
+            return Answer::Unreachable;
+        case qv::LocalAnswer::Status::Stranger:
+            m_error = QStringLiteral(
+                          "the socket %1 is held by a program of another user (uid %2); nothing was sent "
+                          "to it")
+                          .arg(path)
+                          .arg(answer.peerUid);
+            return Answer::Unreachable;
+        case qv::LocalAnswer::Status::Answered:
+            break;
+        }
+        if (answer.bytes == hand::Done)
+            return Answer::HandedOver;
+        // Hung up on without an answer: by a program that ended at that
+        // moment, whose lock is free now?
+        if (answer.bytes.isEmpty() && m_lock.lock() == qv::FileLock::Result::Taken)
+            return Answer::First;
+        if (answer.bytes == hand::Refused)
+            m_error =
+                QStringLiteral("the program (process %1) that runs the posters of this store refused the "
+                               "request")
+                    .arg(pid);
+        else
+            m_error = notAnswering;
+        return Answer::Unreachable;
+    }
+}
+
+SingleInstance::Outcome SingleInstance::becomeFirst()
+{
+    // Every picture is this program's own to open now.
+    m_leftOut.clear();
+    m_error.clear();
+    listen();
+    return Outcome::First;
 }
 
 void SingleInstance::listen()
 {
-    const QString path = socketPath(m_storePath);
-    // A socket left by a program that was killed is replaced: we hold the
-    // lock now, so nobody listens on it.
-    m_server = new qv::LocalServer(this);
-    if (!m_server->listen(path))
-        return;
-    connect(m_server, &qv::LocalServer::connected, this, &SingleInstance::serve);
+    const qv::SocketFolder folder = socketFolder();
+    QStringList problems = folder.problems;
+    if (!folder.path.isEmpty()) {
+        m_server = new qv::LocalServer(this);
+        connect(m_server, &qv::LocalServer::strangerRefused, this, [this](qint64 uid) {
+            say(QStringLiteral(
+                    "a program of another user (uid %1) connected to the socket %2 and was not answered")
+                    .arg(uid)
+                    .arg(m_server->path()));
+        });
+        connect(m_server, &qv::LocalServer::acceptPaused, this, [this](const QString &why) {
+            say(QStringLiteral("the socket %1 takes no connections for a moment: %2")
+                    .arg(m_server->path(), why));
+        });
+        connect(m_server, &qv::LocalServer::connected, this, &SingleInstance::serve);
+        // A socket left by a program that was killed is replaced: we hold
+        // the lock now, so nobody listens on it.
+        if (m_server->listen(socketIn(folder.path, m_storePath))) {
+            if (!problems.isEmpty())
+                m_error = QStringLiteral("the socket for a second instance is %1, as %2")
+                              .arg(m_server->path(), problems.join(QStringLiteral("; ")));
+            return;
+        }
+        problems << m_server->errorString();
+        delete std::exchange(m_server, nullptr);
+    }
+    // The program runs all the same; a second instance says that it does
+    // not answer.
+    m_error = QStringLiteral("a second instance over this store cannot reach this one: ") +
+              problems.join(QStringLiteral("; "));
 }
 
 void SingleInstance::serve(qv::LocalConnection *client)
 {
-    // Anything of the user's own may connect: a message is read only within
-    // its limits, and one that is not valid opens nothing.
+    // Any program of the user's own may connect: a message is read only
+    // within its limits, and one that is not valid opens nothing.
     auto reader = std::make_shared<hand::Reader>();
     connect(client, &qv::LocalConnection::readyRead, this, [this, client, reader] {
         if (reader->state() != hand::Reader::State::Incomplete)
@@ -124,11 +230,11 @@ void SingleInstance::serve(qv::LocalConnection *client)
         const bool refused = state == hand::Reader::State::Refused;
         client->answerAndClose(refused ? hand::Refused : hand::Done);
         // Told once the answer is on its way: what runs then may take long
-        // (a message box about a picture), and the later start waits for it.
+        // (a message box about a picture), and the second instance waits for
+        // it.
         if (refused) {
-            std::fprintf(stderr, "quillmere-veilpane: a message on the socket %s was refused: %s\n",
-                         qUtf8Printable(m_server->path()), qUtf8Printable(reader->refusal()));
-            std::fflush(stderr);
+            say(QStringLiteral("a message on the socket %1 was refused: %2")
+                    .arg(m_server->path(), reader->refusal()));
         } else if (state == hand::Reader::State::Raise) {
             Q_EMIT raiseRequested();
         } else {

@@ -1,24 +1,20 @@
 #pragma once
 
 #include "core/FileLock.h"
+#include "platform/LocalSocket.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-namespace qv
-{
-class LocalConnection;
-class LocalServer;
-} // namespace qv
-
 // One running program per store. The first start holds a lock beside the
 // store for its whole run and listens on a local socket named after the
-// store; a later start over the same store finds the lock taken, asks the
-// running program to bring its posters to the front, or to open the later
-// start's pictures as new posters, and ends without reading or writing the
-// store. A lock left by a program that was killed is taken over. What
-// passes through the socket is in HandOver.h.
+// store, in a folder that is the user's own; a second instance over the same
+// store finds the lock taken, asks the running program to bring its posters
+// to the front, or to open the second instance's pictures as new posters,
+// and ends without reading or writing the store. A lock left by a program
+// that was killed is taken over. What passes through the socket is in
+// HandOver.h.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -30,37 +26,50 @@ public:
         NoLock,      // the lock cannot be made here (read-only folder, full disk)
     };
 
+    // How long a second instance waits for the socket and for its answer:
+    // longer than the store's lock wait, in which a quit under way does not
+    // answer.
+    static constexpr int AnswerTimeoutMs = 5000;
+
     explicit SingleInstance(const QString &storePath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the run lock, or asks its holder to come to the front, waiting
     // at most timeoutMs for its answer.
-    Outcome start(int timeoutMs = 2000);
+    Outcome start(int timeoutMs = AnswerTimeoutMs);
     // The same, but a running program is asked to open these pictures
     // (absolute paths) as new posters; with none, to come to the front.
     // Beyond handover::MaxPaths, the rest are left out, saying so.
-    Outcome start(const QStringList &pictures, int timeoutMs = 2000);
+    Outcome start(const QStringList &pictures, int timeoutMs = AnswerTimeoutMs);
     // Removes the run lock and lets it go, for a program that ends without
-    // running destructors: once the store is written, a later start may
+    // running destructors: once the store is written, a second instance may
     // run it.
     void releaseLock() { m_lock.unlock(); }
-    // Why the last start() did not give First.
+    // Why the last start() did not give First; with First, why a second
+    // instance cannot reach this one, or which folder was passed over for
+    // the socket. Empty when all is well.
     QString errorString() const { return m_error; }
     // The pictures the last start() could not hand over (too many, or a
     // path too long for the system to open).
     QStringList leftOut() const { return m_leftOut; }
 
-    // The local socket's path for a store.
+    // The folder for the user's sockets: XDG_RUNTIME_DIR when it is the
+    // user's own, else the program's own folder in the user's cache folder.
+    static qv::SocketFolder socketFolder();
+    // The local socket's path for a store; empty when the user has no
+    // folder of their own for it.
     static QString socketPath(const QString &storePath);
 
 Q_SIGNALS:
-    // A later start asked for the posters to come to the front.
+    // A second instance asked for the posters to come to the front.
     void raiseRequested();
-    // A later start handed these pictures over (absolute paths).
+    // A second instance handed these pictures over (absolute paths).
     void openRequested(const QStringList &pictures);
 
 private:
-    Outcome askRunning(const QByteArray &request, int timeoutMs);
+    enum class Answer { First, HandedOver, Unreachable };
+    Answer askRunning(const QByteArray &request, int timeoutMs);
+    Outcome becomeFirst();
     void listen();
     void serve(qv::LocalConnection *client);
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -109,7 +110,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 #endif
+    // Qt looks up the runtime folder while it sets itself up, and complains
+    // on stderr when XDG_RUNTIME_DIR is not set or not the user's own. For
+    // that moment it is given the folder the program's socket uses; the
+    // programs the user later starts from here get the variable as it was.
+    const QByteArray runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
+    const QString socketFolder = SingleInstance::socketFolder().path;
+    const bool lent = !socketFolder.isEmpty() && QFile::decodeName(runtimeFolder) != socketFolder;
+    if (lent)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(socketFolder));
     QApplication app(argc, argv);
+    if (lent && runtimeFolder.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else if (lent)
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder);
     // From the start: a signal that came before the event loop runs is
     // polled for where the start-up can stop.
     QuitSignals quitSignals;
@@ -139,6 +153,9 @@ int main(int argc, char *argv[])
                      qUtf8Printable(picture));
     switch (outcome) {
     case SingleInstance::Outcome::First:
+        // The program runs, but a second instance may not reach it.
+        if (!instance.errorString().isEmpty())
+            std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
         break;
     case SingleInstance::Outcome::HandedOver:
         return 0;

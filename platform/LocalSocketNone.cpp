@@ -1,10 +1,28 @@
 #include "platform/LocalSocket.h"
 
-// Systems without Unix-domain sockets have no local socket yet: a later
-// start over the same store says that the running program does not answer.
-// (A port puts a named pipe here.)
+// Systems without Unix-domain sockets have no local socket yet: a second
+// instance over the same store says that the running program does not
+// answer. (A port puts a named pipe here.)
 namespace qv
 {
+
+namespace
+{
+QString none()
+{
+    return QStringLiteral("this system has no local sockets");
+}
+} // namespace
+
+QString privateFolderFault(const QString &)
+{
+    return none();
+}
+
+SocketFolder userSocketFolder(const QString &)
+{
+    return SocketFolder{QString(), {none()}};
+}
 
 LocalServer::LocalServer(QObject *parent) : QObject(parent)
 {
@@ -14,14 +32,24 @@ LocalServer::~LocalServer() = default;
 
 bool LocalServer::listen(const QString &)
 {
+    m_error = none();
     return false;
 }
 
-void LocalServer::acceptAll()
+void LocalServer::acceptSome()
 {
 }
 
-LocalConnection::LocalConnection(int fd, QObject *parent) : QObject(parent), m_fd(fd)
+bool LocalServer::acceptOne()
+{
+    return false;
+}
+
+void LocalServer::resume()
+{
+}
+
+LocalConnection::LocalConnection(int fd, int, QObject *parent) : QObject(parent), m_fd(fd)
 {
 }
 
@@ -40,13 +68,16 @@ void LocalConnection::readAvailable()
 {
 }
 
-void LocalConnection::close()
+void LocalConnection::hangUp()
 {
 }
 
-std::optional<QByteArray> askLocalServer(const QString &, const QByteArray &, QDeadlineTimer, int, qsizetype)
+LocalAnswer askLocalServer(const QString &, const QByteArray &, int, qsizetype)
 {
-    return std::nullopt;
+    LocalAnswer answer;
+    answer.status = LocalAnswer::Status::Unreachable;
+    answer.errorString = none();
+    return answer;
 }
 
 } // namespace qv

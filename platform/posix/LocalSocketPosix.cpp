@@ -1,14 +1,15 @@
 #include "platform/LocalSocket.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <poll.h>
@@ -22,6 +23,11 @@ namespace qv
 
 namespace
 {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 // The address of a socket file; false when the path is too long for one.
 bool addressOf(const QByteArray &path, sockaddr_un &address)
@@ -38,6 +44,30 @@ void closeQuietly(int fd)
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+// The user the program at the other end of a connection runs as: the one
+// that connected, or the one that listens. Nothing when the system does not
+// say.
+std::optional<uid_t> peerUid(int fd)
+{
+#ifdef SO_PEERCRED
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials)
+        return credentials.uid;
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::getpeereid(fd, &uid, &gid) == 0)
+        return uid;
+#endif
+    return std::nullopt;
+}
+
+bool isOwnUser(const std::optional<uid_t> &uid)
+{
+    return uid && *uid == ::geteuid();
 }
 
 // Waits until fd is ready for events or the deadline passes.
@@ -70,25 +100,74 @@ bool sendAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline)
     return true;
 }
 
-// A socket listening at path, readable and writable by the user alone; -1
-// when it cannot be made.
-int listeningSocket(const QByteArray &path)
+// Accepting fails for want of a resource that frees itself in time: file
+// descriptors (the program's or the system's) or kernel memory.
+bool outOfResources(int code)
 {
-    sockaddr_un address;
-    if (!addressOf(path, address))
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-        ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0)
-        return fd;
-    closeQuietly(fd);
-    return -1;
+    return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+}
+
+// Makes a folder of mode 0700 when nothing stands at its name.
+void makePrivateFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0)
+        ::chmod(path.constData(), 0700); // the umask may have taken the owner's bits
 }
 
 } // namespace
 
+QString privateFolderFault(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("it is not an absolute path");
+    // Without a trailing slash, which would have lstat follow a link.
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return systemError(errno);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid);
+    if ((info.st_mode & 07777) != 0700)
+        return QStringLiteral("its mode is %1, not 0700").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+SocketFolder userSocketFolder(const QString &ownFolder)
+{
+    SocketFolder folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        if (QDir::isAbsolutePath(runtime))
+            makePrivateFolder(QFile::encodeName(QDir::cleanPath(runtime)));
+        const QString fault = privateFolderFault(runtime);
+        if (fault.isEmpty()) {
+            folder.path = QDir::cleanPath(runtime);
+            return folder;
+        }
+        folder.problems << QStringLiteral("XDG_RUNTIME_DIR (%1) is not used: %2").arg(runtime, fault);
+    }
+    const QString own = QDir::cleanPath(ownFolder);
+    if (QDir::isAbsolutePath(own)) {
+        QDir().mkpath(QFileInfo(own).absolutePath());
+        makePrivateFolder(QFile::encodeName(own));
+    }
+    const QString fault = privateFolderFault(own);
+    if (fault.isEmpty())
+        folder.path = own;
+    else
+        folder.problems << QStringLiteral("the folder %1 is not used: %2").arg(own, fault);
+    return folder;
+}
+
 LocalServer::LocalServer(QObject *parent) : QObject(parent)
 {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    m_retry.callOnTimeout(this, &LocalServer::resume);
 }
 
 LocalServer::~LocalServer()
@@ -105,70 +184,110 @@ LocalServer::~LocalServer()
 
 bool LocalServer::listen(const QString &path)
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    m_error.clear();
+    if (m_fd >= 0) {
+        m_error = QStringLiteral("it listens at %1 already").arg(m_path);
+        return false;
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // Nobody else may ever reach the socket, nor place anything where it is
+    // made: it is made at its name in a folder that is the user's alone.
+    const QString folder = QFileInfo(absolute).absolutePath();
+    if (const QString fault = privateFolderFault(folder); !fault.isEmpty()) {
+        m_error = QStringLiteral("the folder %1 is not the user's own: %2").arg(folder, fault);
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(absolute);
     sockaddr_un address;
-    if (m_fd >= 0 || !addressOf(target, address))
+    if (!addressOf(target, address)) {
+        m_error = QStringLiteral("the path %1 is too long for a socket").arg(absolute);
         return false;
-    // Nobody else may ever reach the socket. In a folder that is the
-    // user's alone (the runtime folder) it is made at its name; elsewhere in
-    // a folder of its own that only the user can enter, made readable and
-    // writable by the user alone, and only then moved to its name.
-    const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
-    struct stat folderInfo;
-    const bool privateFolder = ::stat(parent.constData(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) &&
-                               folderInfo.st_uid == ::geteuid() && (folderInfo.st_mode & 077) == 0;
-    int fd = -1;
-    if (privateFolder) {
-        ::unlink(target.constData());
-        fd = listeningSocket(target);
-        if (fd < 0)
-            ::unlink(target.constData());
-    } else {
-        QByteArray folder = parent + "/.qv-XXXXXX";
-        if (!::mkdtemp(folder.data()))
-            return false;
-        const QByteArray made = folder + "/s";
-        fd = listeningSocket(made);
-        if (fd >= 0 && ::rename(made.constData(), target.constData()) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        ::unlink(made.constData());
-        ::rmdir(folder.constData());
     }
+    // A socket left by a program that was killed.
+    ::unlink(target.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct stat info;
-    if (fd >= 0 && ::lstat(target.constData(), &info) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(target.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 16) != 0 ||
+        ::lstat(target.constData(), &info) != 0) {
+        m_error = QStringLiteral("the socket %1 cannot be made: %2").arg(absolute, systemError(errno));
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(target.constData());
+        }
         return false;
+    }
     m_fd = fd;
-    m_path = QFile::decodeName(target);
+    m_path = absolute;
     m_device = quint64(info.st_dev);
     m_inode = quint64(info.st_ino);
-    auto *notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &LocalServer::acceptAll);
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &LocalServer::acceptSome);
     return true;
 }
 
-void LocalServer::acceptAll()
+void LocalServer::acceptSome()
 {
-    for (;;) {
-        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // none waiting any more, or out of descriptors: tried again at the next one
-        }
-        Q_EMIT connected(new LocalConnection(client, this));
+    // A few at a time: the messages of those taken are read before more
+    // come that would push them out.
+    constexpr int AtOnce = 8;
+    for (int taken = 0; taken < AtOnce && acceptOne(); ++taken) {
     }
 }
 
-LocalConnection::LocalConnection(int fd, QObject *parent)
+bool LocalServer::acceptOne()
+{
+    int client = -1;
+    do {
+        client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    } while (client < 0 && errno == EINTR);
+    if (client < 0) {
+        const int why = errno;
+        // Out of descriptors the connection stays waiting, and the
+        // notifier would call again at once, for ever: tried again later.
+        if (outOfResources(why)) {
+            m_notifier->setEnabled(false);
+            m_retry.start();
+            if (!m_paused) {
+                m_paused = true;
+                Q_EMIT acceptPaused(systemError(why));
+            }
+        }
+        // A peer that gave up while it waited; others may wait behind it.
+        return why == ECONNABORTED;
+    }
+    m_paused = false;
+    if (const std::optional<uid_t> uid = peerUid(client); !isOwnUser(uid)) {
+        ::close(client);
+        Q_EMIT strangerRefused(uid ? qint64(*uid) : -1);
+        return true;
+    }
+    // The oldest has had the longest to send its message: a program that
+    // opens connections without end and sends nothing holds none for long.
+    if (m_open.size() >= MaxConnections)
+        m_open.constFirst()->hangUp();
+    auto *connection = new LocalConnection(client, ConnectionDeadlineMs, this);
+    m_open.append(connection);
+    connect(connection, &LocalConnection::closed, this, [this, connection] { m_open.removeOne(connection); });
+    Q_EMIT connected(connection);
+    return true;
+}
+
+void LocalServer::resume()
+{
+    if (m_notifier)
+        m_notifier->setEnabled(true);
+}
+
+LocalConnection::LocalConnection(int fd, int deadlineMs, QObject *parent)
     : QObject(parent), m_fd(fd), m_notifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this))
 {
     connect(m_notifier, &QSocketNotifier::activated, this, &LocalConnection::readAvailable);
+    // A peer that keeps the connection without finishing its message would
+    // hold a descriptor for ever.
+    m_deadline.setSingleShot(true);
+    m_deadline.callOnTimeout(this, &LocalConnection::hangUp);
+    m_deadline.start(deadlineMs);
 }
 
 LocalConnection::~LocalConnection()
@@ -183,9 +302,12 @@ QByteArray LocalConnection::readAll()
 
 void LocalConnection::readAvailable()
 {
+    // At most this much at a time: a peer that writes without end gets its
+    // turn again at the next notification, and the program goes on.
+    constexpr int MostPieces = 16;
     bool ended = false;
     char piece[4096];
-    for (;;) {
+    for (int pieces = 0; pieces < MostPieces; ++pieces) {
         const ssize_t got = ::recv(m_fd, piece, sizeof piece, 0);
         if (got > 0) {
             m_received.append(piece, got);
@@ -198,59 +320,76 @@ void LocalConnection::readAvailable()
     }
     if (!m_received.isEmpty())
         Q_EMIT readyRead();
-    if (ended && m_fd >= 0)
-        close();
+    if (ended)
+        hangUp();
 }
 
 void LocalConnection::answerAndClose(const QByteArray &answer)
 {
     if (m_fd < 0)
         return;
-    // A few bytes into a socket nothing was written to: they fit at once.
     sendAll(m_fd, answer, QDeadlineTimer(0));
-    close();
+    hangUp();
 }
 
-void LocalConnection::close()
+void LocalConnection::hangUp()
 {
+    if (m_fd < 0)
+        return;
     m_notifier->setEnabled(false);
+    m_deadline.stop();
     ::shutdown(m_fd, SHUT_RDWR);
     ::close(m_fd);
     m_fd = -1;
+    Q_EMIT closed();
     deleteLater();
 }
 
-std::optional<QByteArray> askLocalServer(const QString &path, const QByteArray &request,
-                                         QDeadlineTimer connectDeadline, int answerTimeoutMs,
-                                         qsizetype maxAnswer)
+LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int answerTimeoutMs,
+                           qsizetype maxAnswer)
 {
+    LocalAnswer result;
     sockaddr_un address;
-    if (!addressOf(QFile::encodeName(path), address))
-        return std::nullopt;
-    int fd = -1;
-    for (;;) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return std::nullopt;
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-            break;
-        // Nobody listens there yet (the running program takes its lock
-        // before it opens its socket), or its queue is full: asked again.
+    if (!addressOf(QFile::encodeName(path), address)) {
+        result.status = LocalAnswer::Status::Unreachable;
+        result.errorString = QStringLiteral("the path %1 is too long for a socket").arg(path);
+        return result;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        result.status = LocalAnswer::Status::Unreachable;
+        result.errorString = systemError(errno);
+        return result;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const int why = errno;
         ::close(fd);
-        if ((why != ENOENT && why != ECONNREFUSED && why != EAGAIN && why != EINTR) ||
-            connectDeadline.hasExpired())
-            return std::nullopt;
-        QThread::msleep(10);
+        // Nobody listens there yet (the running program takes its lock
+        // before it opens its socket) or any more, or its queue is full.
+        if (why == ENOENT || why == ECONNREFUSED || why == EAGAIN || why == EINTR) {
+            result.status = LocalAnswer::Status::NoServer;
+        } else {
+            result.status = LocalAnswer::Status::Unreachable;
+            result.errorString = systemError(why);
+        }
+        return result;
     }
+    // Whoever listens there hears nothing unless it is the user's own: the
+    // paths of the user's pictures are not for others.
+    if (const std::optional<uid_t> uid = peerUid(fd); !isOwnUser(uid)) {
+        ::close(fd);
+        result.status = LocalAnswer::Status::Stranger;
+        result.peerUid = uid ? qint64(*uid) : -1;
+        return result;
+    }
+    result.status = LocalAnswer::Status::Answered;
     const QDeadlineTimer deadline(answerTimeoutMs);
     sendAll(fd, request, deadline);
-    QByteArray answer;
     char piece[256];
-    while (!answer.contains('\n') && answer.size() <= maxAnswer) {
+    while (!result.bytes.contains('\n') && result.bytes.size() <= maxAnswer) {
         const ssize_t got = ::recv(fd, piece, sizeof piece, 0);
         if (got > 0) {
-            answer.append(piece, got);
+            result.bytes.append(piece, got);
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, deadline)) {
@@ -260,7 +399,7 @@ std::optional<QByteArray> askLocalServer(const QString &path, const QByteArray &
         }
     }
     ::close(fd);
-    return answer;
+    return result;
 }
 
 } // namespace qv

@@ -3,7 +3,8 @@
 # display and leave nothing behind; pictures named on the command line open
 # as new posters sized to them, also when a later start hands them to the
 # running program; --autostart writes the login entry, whose Exec line starts
-# the program from a folder with an awkward name, and removes it again.
+# the program from a folder with an awkward name, and removes it again;
+# without XDG_RUNTIME_DIR all of it works as well, and quietly.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -233,4 +234,35 @@ if [[ $ro_tried == 1 ]]; then
   xs_check 'grep -q "cannot be written" "$XS_DIR/ro.err"' "--autostart on in a read-only folder says why on stderr"
   xs_check '[[ ! -e $ro/autostart/$entry_name ]]' "nothing was written into the read-only folder"
 fi
+
+# --- Without XDG_RUNTIME_DIR --------------------------------------------------------
+# The socket goes into the program's own folder in the user's cache folder,
+# nothing reaches stderr (Qt's complaint about the missing variable neither),
+# nothing is made in the shared temporary folder, and a second instance
+# hands its picture over as ever.
+qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2"
+own=$XDG_CACHE_HOME/quillmere-veilpane
+mkdir -p "$XS_DIR/tmp"
+saved_runtime=$XDG_RUNTIME_DIR
+unset XDG_RUNTIME_DIR
+export TMPDIR=$XS_DIR/tmp
+xs_spawn "$QV_PROGRAM"
+QV_PID=$XS_LAST_PID
+first_log=$XS_LAST_LOG
+xs_wait 20 sizes_are "$QV_PID" "320x240" || xs_fail "without XDG_RUNTIME_DIR the stored poster did not show"
+xs_check '[[ $(find "$own" -mindepth 1 -type s | wc -l) -eq 1 ]]' "the socket is in $own"
+xs_check_eq "$(stat -c %a "$own")" "700" "the program's own folder is the user's alone"
+xs_spawn "$QV_PROGRAM" "$pics/a.png"
+second_pid=$XS_LAST_PID
+second_log=$XS_LAST_LOG
+xs_wait_exit 10 "$second_pid" || xs_fail "the second instance without XDG_RUNTIME_DIR did not end"
+xs_check_eq "$XS_EXIT_STATUS" "0" "the second instance without XDG_RUNTIME_DIR handed its picture over"
+xs_wait 20 sizes_are "$QV_PID" "201x101 320x240" || xs_fail "the picture handed over without XDG_RUNTIME_DIR did not show"
+qv_quit
+export XDG_RUNTIME_DIR=$saved_runtime
+unset TMPDIR
+xs_check '[[ ! -s $first_log ]]' "nothing on stderr without XDG_RUNTIME_DIR, got: $(cat "$first_log")"
+xs_check '[[ ! -s $second_log ]]' "nothing on the second instance's stderr, got: $(cat "$second_log")"
+xs_check '[[ -z $(ls -A "$XS_DIR/tmp") ]]' "nothing was made in the temporary folder: $(ls -A "$XS_DIR/tmp")"
+
 echo "PASS: command line"

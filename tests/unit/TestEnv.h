@@ -150,3 +150,34 @@ private:
     unsigned long long m_limit = 0;
     bool m_exhausted = false;
 };
+
+// Sets an environment variable (or unsets it, for a null value) for the
+// life of the object.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        set(value.isNull() ? std::nullopt : std::optional(value));
+    }
+    EnvironmentVariable(const char *name, const QString &value)
+        : EnvironmentVariable(name, value.toLocal8Bit())
+    {
+    }
+    ~EnvironmentVariable() { set(m_wasSet ? std::optional(m_old) : std::nullopt); }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet = false;
+};

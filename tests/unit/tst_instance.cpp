@@ -1,13 +1,15 @@
 // One running program per store: the run lock, the hand-over to the running
 // program (bringing its posters to the front, or opening pictures in it),
-// what passes through its socket, and locks left by programs that were
-// killed.
+// what passes through its socket and where it is, connections that never
+// finish, and locks left by programs that were killed.
+#include "TestEnv.h"
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 #include "core/FileLock.h"
 #include "platform/LocalSocket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -15,15 +17,22 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
-#include <future>
+#include <cstring>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using qv::privateFolderFault;
 using qv::handover::Reader;
 Q_DECLARE_METATYPE(Reader::State)
 
@@ -48,9 +57,13 @@ private Q_SLOTS:
     void whatArrivesOnTheSocket();
     void picturesBeyondTheLimitAreLeftOut();
     void filesOfTheRun();
-    void socketInAnyFolder_data();
-    void socketInAnyFolder();
+    void socketOnlyInAPrivateFolder_data();
+    void socketOnlyInAPrivateFolder();
     void senderThatHangsUpAtOnce();
+    void socketFolder_data();
+    void socketFolder();
+    void idleConnectionsAreLimited();
+    void outOfDescriptorsDoesNotSpin();
 };
 
 namespace
@@ -59,10 +72,88 @@ namespace
 // thread's event loop serves the running program; its result.
 template <typename Work> auto elsewhere(Work work)
 {
-    auto result = std::async(std::launch::async, std::move(work));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    decltype(work()) result{};
+    std::unique_ptr<QThread> thread(QThread::create([&result, &work] { result = work(); }));
+    thread->start();
+    while (!thread->isFinished())
         QTest::qWait(5);
-    return result.get();
+    thread->wait();
+    return result;
+}
+
+// A connection to the socket at path made as any local program makes one,
+// without Qt; the event loop runs while the socket's queue is full. -1 when
+// it cannot connect.
+int rawConnect(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        const int why = errno;
+        ::close(fd);
+        if (why != EAGAIN)
+            return -1;
+        QTest::qWait(1);
+    }
+    return -1;
+}
+
+// Whether the other end closed the connection (what it sent first aside).
+bool hungUp(int fd)
+{
+    char piece[64];
+    for (;;) {
+        const ssize_t got = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
+// All that arrives on fd until the other end hangs up, waiting at most 5 s.
+QByteArray readToTheEnd(int fd)
+{
+    QByteArray got;
+    char piece[256];
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        pollfd watched{fd, POLLIN, 0};
+        if (::poll(&watched, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        got.append(piece, n);
+    }
+    return got;
+}
+
+int openDescriptors()
+{
+    // Sockets are links to no file: "system" entries.
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// CPU time of the process, in milliseconds.
+qint64 cpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
 // Starts a second program's instance on another thread, as a second process
@@ -224,19 +315,18 @@ void InstanceTest::holderThatDoesNotAnswer()
              qPrintable(second.errorString()));
 }
 
-// The running program takes its lock before it opens its socket: a later
-// start in between waits for the socket, within its time.
+// The running program takes its lock before it opens its socket: a second
+// instance in between waits for the socket, within its time.
 void InstanceTest::secondStartWaitsForTheSocket()
 {
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
-    qv::FileLock starting(store + QStringLiteral(".instance.lock"));
-    QCOMPARE(starting.lock(), qv::FileLock::Result::Taken);
-    QTimer::singleShot(300, &first, [&] {
-        starting.unlock();
-        QCOMPARE(first.start(), SingleInstance::Outcome::First);
-    });
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    const QByteArray socket = QFile::encodeName(SingleInstance::socketPath(store));
+    const QByteArray away = socket + ".away";
+    QCOMPARE(::rename(socket.constData(), away.constData()), 0);
+    QTimer::singleShot(300, &first, [&] { QCOMPARE(::rename(away.constData(), socket.constData()), 0); });
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
@@ -446,25 +536,50 @@ void InstanceTest::senderThatHangsUpAtOnce()
     QCOMPARE(raised.count(), 2);
 }
 
-void InstanceTest::socketInAnyFolder_data()
+void InstanceTest::socketOnlyInAPrivateFolder_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("the user's own folder") << 0700;
-    QTest::newRow("a folder others may enter") << 0755;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: it listens
+    QTest::newRow("the user's own folder") << QStringLiteral("own") << QString();
+    QTest::newRow("a folder others may enter")
+        << QStringLiteral("open") << QStringLiteral("its mode is 0755");
+    QTest::newRow("a symbolic link to the user's own folder")
+        << QStringLiteral("link") << QStringLiteral("it is a symbolic link");
+    QTest::newRow("no folder") << QStringLiteral("missing") << QStringLiteral("No such file");
 }
 
-// Wherever the socket is made, only the user can reach it, nothing else is
-// left in the folder, and a message gets its answer.
-void InstanceTest::socketInAnyFolder()
+// The socket is made only where nobody else can place, replace or reach
+// it; there, only the user can reach it, nothing else is left in the
+// folder, and a message gets its answer.
+void InstanceTest::socketOnlyInAPrivateFolder()
 {
-    QFETCH(int, mode);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("f")));
-    QCOMPARE(::mkdir(folder.constData(), mode_t(mode)), 0);
-    QCOMPARE(::chmod(folder.constData(), mode_t(mode)), 0);
+    const QByteArray own = QFile::encodeName(dir.filePath(QStringLiteral("own")));
+    QCOMPARE(::mkdir(own.constData(), 0700), 0);
+    QByteArray folder = own;
+    if (kind == QLatin1String("open")) {
+        folder = QFile::encodeName(dir.filePath(QStringLiteral("open")));
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    } else if (kind == QLatin1String("link")) {
+        folder = QFile::encodeName(dir.filePath(QStringLiteral("link")));
+        QCOMPARE(::symlink(own.constData(), folder.constData()), 0);
+    } else if (kind == QLatin1String("missing")) {
+        folder = QFile::encodeName(dir.filePath(QStringLiteral("missing")));
+    }
     const QString path = QFile::decodeName(folder + "/socket");
     qv::LocalServer server;
-    QVERIFY(server.listen(path));
+    QCOMPARE(server.listen(path), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QVERIFY2(server.errorString().contains(QFile::decodeName(folder)) &&
+                     server.errorString().contains(refusal),
+                 qPrintable(server.errorString()));
+        QVERIFY(QDir(QFile::decodeName(own))
+                    .isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+        return;
+    }
     struct stat info;
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
@@ -476,9 +591,189 @@ void InstanceTest::socketInAnyFolder()
         QObject::connect(connection, &qv::LocalConnection::readyRead, connection,
                          [connection] { connection->answerAndClose(connection->readAll().toUpper()); });
     });
-    QCOMPARE(
-        elsewhere([path] { return qv::askLocalServer(path, "hello\n", QDeadlineTimer(2000), 2000, 100); }),
-        std::optional<QByteArray>("HELLO\n"));
+    const qv::LocalAnswer answer =
+        elsewhere([path] { return qv::askLocalServer(path, "hello\n", 2000, 100); });
+    QCOMPARE(int(answer.status), int(qv::LocalAnswer::Status::Answered));
+    QCOMPARE(answer.bytes, QByteArray("HELLO\n"));
+}
+
+void InstanceTest::socketFolder_data()
+{
+    // What stands at XDG_RUNTIME_DIR and at the program's own folder (in
+    // XDG_CACHE_HOME); which is used, and what is said about the others.
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("used"); // "runtime", "own" or "none"
+    QTest::addColumn<QString>("said"); // <runtime> and <own> stand for the folders
+    QTest::newRow("the user's own runtime folder")
+        << QStringLiteral("private") << QStringLiteral("missing") << QStringLiteral("runtime") << QString();
+    QTest::newRow("a runtime folder not made yet")
+        << QStringLiteral("missing") << QStringLiteral("missing") << QStringLiteral("runtime") << QString();
+    QTest::newRow("no XDG_RUNTIME_DIR")
+        << QStringLiteral("unset") << QStringLiteral("missing") << QStringLiteral("own") << QString();
+    QTest::newRow("no XDG_RUNTIME_DIR, the own folder made before")
+        << QStringLiteral("unset") << QStringLiteral("private") << QStringLiteral("own") << QString();
+    QTest::newRow("a runtime folder others may enter")
+        << QStringLiteral("open") << QStringLiteral("missing") << QStringLiteral("own")
+        << QStringLiteral("XDG_RUNTIME_DIR (<runtime>) is not used: its mode is 0755, not 0700");
+    QTest::newRow("a runtime folder that is a symbolic link")
+        << QStringLiteral("link") << QStringLiteral("missing") << QStringLiteral("own")
+        << QStringLiteral("XDG_RUNTIME_DIR (<runtime>) is not used: it is a symbolic link");
+    QTest::newRow("a relative runtime folder")
+        << QStringLiteral("relative") << QStringLiteral("missing") << QStringLiteral("own")
+        << QStringLiteral("XDG_RUNTIME_DIR (<runtime>) is not used: it is not an absolute path");
+    QTest::newRow("an own folder others may enter")
+        << QStringLiteral("unset") << QStringLiteral("open") << QStringLiteral("none")
+        << QStringLiteral("the folder <own> is not used: its mode is 0755, not 0700");
+    QTest::newRow("an own folder that is a symbolic link")
+        << QStringLiteral("unset") << QStringLiteral("link") << QStringLiteral("none")
+        << QStringLiteral("the folder <own> is not used: it is a symbolic link");
+    QTest::newRow("a file at the own folder's place")
+        << QStringLiteral("unset") << QStringLiteral("file") << QStringLiteral("none")
+        << QStringLiteral("the folder <own> is not used: it is not a folder");
+}
+
+// The socket goes only into a folder that is the user's own. Without one,
+// the first start says so and runs, and a second instance says that it
+// does not answer.
+void InstanceTest::socketFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, own);
+    QFETCH(QString, used);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    // Something of the user's own that a symbolic link may lead to.
+    const QByteArray elsewhereFolder = QFile::encodeName(dir.filePath(QStringLiteral("elsewhere")));
+    QCOMPARE(::mkdir(elsewhereFolder.constData(), 0700), 0);
+    auto make = [&](const QString &kind, const QString &path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("private") || kind == QLatin1String("open")) {
+            QVERIFY(::mkdir(name.constData(), 0700) == 0 &&
+                    ::chmod(name.constData(), kind == QLatin1String("open") ? 0755 : 0700) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QCOMPARE(::symlink(elsewhereFolder.constData(), name.constData()), 0);
+        } else if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    };
+    const QString runtimeFolder = dir.filePath(QStringLiteral("runtime"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    const QString ownFolder = cache + QStringLiteral("/quillmere-veilpane");
+    QVERIFY(QDir().mkpath(cache));
+    make(runtime, runtimeFolder);
+    make(own, ownFolder);
+    const QString runtimeValue =
+        runtime == QLatin1String("relative") ? QStringLiteral("runtime") : runtimeFolder;
+    EnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", runtime == QLatin1String("unset")
+                                                               ? QByteArray()
+                                                               : QFile::encodeName(runtimeValue));
+    EnvironmentVariable cacheVariable("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+    const qv::SocketFolder folder = SingleInstance::socketFolder();
+    const QString expected = used == QLatin1String("runtime") ? runtimeFolder
+                             : used == QLatin1String("own")   ? ownFolder
+                                                              : QString();
+    QCOMPARE(folder.path, expected);
+    said.replace(QLatin1String("<runtime>"), runtimeValue).replace(QLatin1String("<own>"), ownFolder);
+    QCOMPARE(folder.problems.join(u'|'), said);
+    if (!expected.isEmpty())
+        QCOMPARE(privateFolderFault(expected), QString());
+
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    if (expected.isEmpty()) {
+        // Nothing of the user's was placed where others could.
+        QVERIFY2(
+            first.errorString().contains(QLatin1String("a second instance over this store cannot reach")) &&
+                first.errorString().contains(folder.problems.join(QStringLiteral("; "))),
+            qPrintable(first.errorString()));
+        QVERIFY(QDir(QFile::decodeName(elsewhereFolder))
+                    .isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+        SingleInstance second(store);
+        QCOMPARE(second.start(300), SingleInstance::Outcome::Unreachable);
+        QVERIFY2(second.errorString().contains(QLatin1String("does not answer")),
+                 qPrintable(second.errorString()));
+        return;
+    }
+    QVERIFY(SingleInstance::socketPath(store).startsWith(expected + u'/'));
+    QVERIFY2(said.isEmpty() ? first.errorString().isEmpty()
+                            : first.errorString().contains(folder.problems.first()),
+             qPrintable(first.errorString()));
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(raised.count(), 1);
+}
+
+// Connections that never send their message (a program that opens them and
+// waits) hold at most MaxConnections descriptors, the oldest making room,
+// and none past the deadline; a second instance is served meanwhile.
+void InstanceTest::idleConnectionsAreLimited()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    const QString path = SingleInstance::socketPath(store);
+    const int before = openDescriptors();
+    constexpr int Idle = qv::LocalServer::MaxConnections + 8;
+    QList<int> idle;
+    for (int i = 0; i < Idle; ++i) {
+        const int fd = rawConnect(path);
+        QVERIFY(fd >= 0);
+        idle << fd;
+    }
+    // The oldest eight were hung up on to make room.
+    QTRY_VERIFY(std::all_of(idle.begin(), idle.begin() + 8, hungUp));
+    QVERIFY(std::none_of(idle.begin() + 8, idle.end(), hungUp));
+    const int held = openDescriptors() - before - Idle;
+    QVERIFY2(held <= qv::LocalServer::MaxConnections, qPrintable(QString::number(held)));
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
+    QCOMPARE(raised.count(), 1);
+    // Past the deadline, none is held.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(), hungUp),
+                             qv::LocalServer::ConnectionDeadlineMs * 3);
+    QTRY_VERIFY(openDescriptors() - before - Idle <= 0);
+    for (const int fd : std::as_const(idle))
+        ::close(fd);
+}
+
+// With every file descriptor taken, a waiting connection cannot be taken:
+// the program waits for one to be free, says so once, and does not spin.
+void InstanceTest::outOfDescriptorsDoesNotSpin()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    StderrCapture stderrText;
+    int client = -1;
+    {
+        NoDescriptorsLeft none(1);
+        QVERIFY(none.exhausted());
+        client = rawConnect(SingleInstance::socketPath(store)); // the last one
+        QVERIFY(client >= 0);
+        QCOMPARE(::send(client, "raise\n", 6, MSG_NOSIGNAL), ssize_t(6));
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpuBefore = cpuMs();
+        QTest::qWait(1000);
+        const qint64 cpu = cpuMs() - cpuBefore;
+        // Spinning, it would use all of it.
+        QVERIFY2(cpu * 4 < wall.elapsed(),
+                 qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpu).arg(wall.elapsed())));
+        QCOMPARE(raised.count(), 0);
+    }
+    // Once descriptors are free again, the waiting connection is served.
+    QTRY_COMPARE(raised.count(), 1);
+    QCOMPARE(readToTheEnd(client), QByteArray("ok\n"));
+    ::close(client);
+    const QString text = stderrText.text();
+    QCOMPARE(text.count(QLatin1String("takes no connections for a moment: Too many open files")), 1);
 }
 
 QTEST_GUILESS_MAIN(InstanceTest)
