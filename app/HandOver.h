@@ -4,10 +4,14 @@
 #include <QList>
 #include <QString>
 
-// What a later start over the same store tells the running program through
-// its local socket, and the reading of it. Every message is ASCII text in
-// lines; the running program answers one it takes with "ok\n" and any other
-// with "refused\n", then hangs up:
+// What a second instance over the same store tells the running program
+// through its local socket, and the reading of it. Every message is ASCII
+// text in lines; the running program answers one it takes with "ok\n" and
+// any other with "refused\n", then hangs up. Once it is ending (its quit has
+// begun) it answers "ending\n" in place of "ok\n", and so it answers every
+// connection still waiting when it ends: the second instance then waits for
+// it to end and starts in its place, so that nothing handed over is lost.
+// (Older programs never answer "ending".)
 //
 //   raise\n                    bring the posters to the front
 //   open <n>\n                 open n pictures as new posters, n from 1 to
@@ -31,6 +35,7 @@ inline constexpr int MaxPathBytes = 4096;
 inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 inline const QByteArray Done = QByteArrayLiteral("ok\n");
 inline const QByteArray Refused = QByteArrayLiteral("refused\n");
+inline const QByteArray Ending = QByteArrayLiteral("ending\n");
 // The longest answer there is.
 inline constexpr qsizetype LongestAnswer = 8;
 

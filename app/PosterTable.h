@@ -83,6 +83,9 @@ public:
     void quitBySystem();
     // Brings every open poster to the front (a second start asked for it).
     void raiseAll();
+    // The quit has begun (or waits for the posters being set up): nothing
+    // handed over now would open.
+    bool isEnding() const { return m_quit || m_quitPending; }
     // Writes every open poster to the store from the program's own state,
     // without any window call, once per run; for when the connection to the
     // window system is already gone.

@@ -18,7 +18,8 @@ namespace hand = qv::handover;
 
 namespace
 {
-// How often a second instance looks again for the socket.
+// How often a second instance looks again for the socket, or for the lock
+// of a program that is ending.
 constexpr int PollMs = 10;
 
 void say(const QString &text)
@@ -45,7 +46,10 @@ SingleInstance::SingleInstance(const QString &storePath, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    end();
+}
 
 qv::SocketFolder SingleInstance::socketFolder()
 {
@@ -69,7 +73,7 @@ SingleInstance::Outcome SingleInstance::start(int timeoutMs)
     return start(QStringList(), timeoutMs);
 }
 
-SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int timeoutMs)
+SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int timeoutMs, int endWaitMs)
 {
     m_error.clear();
     m_leftOut.clear();
@@ -109,9 +113,11 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     case Answer::HandedOver:
         return Outcome::HandedOver;
     case Answer::Unreachable:
+        return Outcome::Unreachable;
+    case Answer::Ending:
         break;
     }
-    return Outcome::Unreachable;
+    return waitForTheEnd(endWaitMs);
 }
 
 SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int timeoutMs)
@@ -158,6 +164,8 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
         }
         if (answer.bytes == hand::Done)
             return Answer::HandedOver;
+        if (answer.bytes == hand::Ending)
+            return Answer::Ending;
         // Hung up on without an answer: by a program that ended at that
         // moment, whose lock is free now?
         if (answer.bytes.isEmpty() && m_lock.lock() == qv::FileLock::Result::Taken)
@@ -170,6 +178,38 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
         else
             m_error = notAnswering;
         return Answer::Unreachable;
+    }
+}
+
+SingleInstance::Outcome SingleInstance::waitForTheEnd(int endWaitMs)
+{
+    const qint64 pid = m_lock.holder();
+    say(QStringLiteral(
+            "the program (process %1) that runs the posters of this store is ending; this start waits "
+            "for it to end (at most %2 s) and then runs in its place")
+            .arg(pid)
+            .arg(endWaitMs / 1000.0));
+    const QDeadlineTimer deadline(endWaitMs);
+    for (;;) {
+        switch (m_lock.lock()) {
+        case qv::FileLock::Result::Taken:
+            return becomeFirst();
+        case qv::FileLock::Result::HeldElsewhere:
+            break;
+        default:
+            m_error = QStringLiteral("the lock %1 cannot be taken after the program that held it ended: %2")
+                          .arg(m_lock.fileName(), m_lock.errorString());
+            return Outcome::Unreachable;
+        }
+        if (deadline.hasExpired()) {
+            m_error =
+                QStringLiteral("the program (process %1) that runs the posters of this store is ending but "
+                               "did not end within %2 s")
+                    .arg(pid)
+                    .arg(endWaitMs / 1000.0);
+            return Outcome::Unreachable;
+        }
+        QThread::msleep(PollMs);
     }
 }
 
@@ -216,6 +256,12 @@ void SingleInstance::listen()
               problems.join(QStringLiteral("; "));
 }
 
+void SingleInstance::end()
+{
+    if (m_server)
+        m_server->answerAllAndClose(hand::Ending);
+}
+
 void SingleInstance::serve(qv::LocalConnection *client)
 {
     // Any program of the user's own may connect: a message is read only
@@ -228,13 +274,20 @@ void SingleInstance::serve(qv::LocalConnection *client)
         if (state == hand::Reader::State::Incomplete)
             return;
         const bool refused = state == hand::Reader::State::Refused;
-        client->answerAndClose(refused ? hand::Refused : hand::Done);
+        // The quit has begun: what is handed over now would be dropped. The
+        // second instance opens it itself, once this program has ended.
+        const bool ending = !refused && m_ending && m_ending();
+        client->answerAndClose(refused ? hand::Refused : ending ? hand::Ending : hand::Done);
         // Told once the answer is on its way: what runs then may take long
         // (a message box about a picture), and the second instance waits for
         // it.
         if (refused) {
             say(QStringLiteral("a message on the socket %1 was refused: %2")
                     .arg(m_server->path(), reader->refusal()));
+        } else if (ending) {
+            say(QStringLiteral(
+                "a second instance was notified that this program is ending; it runs in its place "
+                "once this one has ended"));
         } else if (state == hand::Reader::State::Raise) {
             Q_EMIT raiseRequested();
         } else {

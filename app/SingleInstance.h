@@ -7,14 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One running program per store. The first start holds a lock beside the
 // store for its whole run and listens on a local socket named after the
 // store, in a folder that is the user's own; a second instance over the same
 // store finds the lock taken, asks the running program to bring its posters
 // to the front, or to open the second instance's pictures as new posters,
 // and ends without reading or writing the store. A lock left by a program
-// that was killed is taken over. What passes through the socket is in
-// HandOver.h.
+// that was killed is taken over; a running program that is ending is waited
+// for, and the second instance runs in its place. What passes through the
+// socket is in HandOver.h.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -30,8 +33,11 @@ public:
     // longer than the store's lock wait, in which a quit under way does not
     // answer.
     static constexpr int AnswerTimeoutMs = 5000;
+    // How long a second instance waits for a program that is ending to end.
+    static constexpr int EndWaitMs = 10000;
 
     explicit SingleInstance(const QString &storePath, QObject *parent = nullptr);
+    // Tells every second instance still waiting that the program is ending.
     ~SingleInstance() override;
 
     // Takes the run lock, or asks its holder to come to the front, waiting
@@ -39,8 +45,10 @@ public:
     Outcome start(int timeoutMs = AnswerTimeoutMs);
     // The same, but a running program is asked to open these pictures
     // (absolute paths) as new posters; with none, to come to the front.
-    // Beyond handover::MaxPaths, the rest are left out, saying so.
-    Outcome start(const QStringList &pictures, int timeoutMs = AnswerTimeoutMs);
+    // Beyond handover::MaxPaths, the rest are left out, saying so. One that
+    // answers that it is ending is waited for, at most endWaitMs; once it has
+    // ended this one is First, and opens the pictures itself.
+    Outcome start(const QStringList &pictures, int timeoutMs = AnswerTimeoutMs, int endWaitMs = EndWaitMs);
     // Removes the run lock and lets it go, for a program that ends without
     // running destructors: once the store is written, a second instance may
     // run it.
@@ -52,6 +60,13 @@ public:
     // The pictures the last start() could not hand over (too many, or a
     // path too long for the system to open).
     QStringList leftOut() const { return m_leftOut; }
+
+    // Whether the program is ending (its quit has begun): from then on a
+    // second instance is notified, and waits to start in its place.
+    void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
+    // The program ends now: every second instance still waiting is notified,
+    // and the socket is closed.
+    void end();
 
     // The folder for the user's sockets: XDG_RUNTIME_DIR when it is the
     // user's own, else the program's own folder in the user's cache folder.
@@ -67,8 +82,9 @@ Q_SIGNALS:
     void openRequested(const QStringList &pictures);
 
 private:
-    enum class Answer { First, HandedOver, Unreachable };
+    enum class Answer { First, HandedOver, Unreachable, Ending };
     Answer askRunning(const QByteArray &request, int timeoutMs);
+    Outcome waitForTheEnd(int endWaitMs);
     Outcome becomeFirst();
     void listen();
     void serve(qv::LocalConnection *client);
@@ -76,6 +92,7 @@ private:
     QString m_storePath;
     qv::FileLock m_lock;
     qv::LocalServer *m_server = nullptr;
+    std::function<bool()> m_ending;
     QString m_error;
     QStringList m_leftOut;
 };

@@ -36,8 +36,10 @@ void saveAtExit()
 {
     if (g_posters)
         g_posters->saveWithoutWindows();
-    if (g_instance)
+    if (g_instance) {
+        g_instance->end();
         g_instance->releaseLock();
+    }
 }
 
 void print(std::FILE *to, const QString &text)
@@ -178,9 +180,11 @@ int main(int argc, char *argv[])
                      qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     qv::PosterTable posters(*windowSystem, store, prompts);
-    // The quit ends the program at once, without destructors: the run lock
-    // goes last, once the store is written.
+    // The quit ends the program at once, without destructors: every second
+    // instance still waiting is notified that it ends, and the run lock is
+    // released last, once the store is written, for one of them to take.
     posters.setEndProgram([&instance](int status) {
+        instance.end();
         instance.releaseLock();
         std::fflush(nullptr);
         std::_Exit(status);
@@ -188,6 +192,9 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
     QObject::connect(&instance, &SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
+    // Once the quit has begun, a second instance is notified that the program
+    // is ending, and runs in its place once it has ended.
+    instance.setEnding([&posters] { return posters.isEnding(); });
 
     // The system asks the program to end: save every poster and quit. Until
     // every stored poster is in the table a signal ends the program without

@@ -59,6 +59,10 @@ public:
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
 
+    // Answers every connection that is open or waiting with these bytes,
+    // hangs up on each and stops listening: the program is ending.
+    void answerAllAndClose(const QByteArray &answer);
+
 Q_SIGNALS:
     // A program of the user's connected. The connection is the server's
     // child and deletes itself once it is closed.

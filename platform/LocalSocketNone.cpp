@@ -36,6 +36,10 @@ bool LocalServer::listen(const QString &)
     return false;
 }
 
+void LocalServer::answerAllAndClose(const QByteArray &)
+{
+}
+
 void LocalServer::acceptSome()
 {
 }

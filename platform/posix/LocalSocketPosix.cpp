@@ -100,6 +100,14 @@ bool sendAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline)
     return true;
 }
 
+// A few bytes into a socket nothing was written to: they fit at once.
+void answerAndCloseFd(int fd, const QByteArray &answer)
+{
+    sendAll(fd, answer, QDeadlineTimer(0));
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
 // Accepting fails for want of a resource that frees itself in time: file
 // descriptors (the program's or the system's) or kernel memory.
 bool outOfResources(int code)
@@ -277,6 +285,39 @@ void LocalServer::resume()
 {
     if (m_notifier)
         m_notifier->setEnabled(true);
+}
+
+void LocalServer::answerAllAndClose(const QByteArray &answer)
+{
+    if (m_fd < 0)
+        return;
+    m_retry.stop();
+    delete std::exchange(m_notifier, nullptr);
+    // Those still waiting in the queue, beyond the limit now: the program
+    // holds them no longer than this.
+    for (;;) {
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break;
+        }
+        if (isOwnUser(peerUid(client)))
+            answerAndCloseFd(client, answer);
+        else
+            ::close(client);
+    }
+    for (LocalConnection *connection : QList<LocalConnection *>(m_open))
+        connection->answerAndClose(answer);
+    // Later connections are refused at once, rather than left waiting for
+    // an answer that never comes.
+    ::close(m_fd);
+    m_fd = -1;
+    struct stat now;
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::lstat(path.constData(), &now) == 0 && quint64(now.st_dev) == m_device &&
+        quint64(now.st_ino) == m_inode)
+        ::unlink(path.constData());
 }
 
 LocalConnection::LocalConnection(int fd, int deadlineMs, QObject *parent)

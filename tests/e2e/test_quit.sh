@@ -132,6 +132,9 @@ xs_check_eq "$(locks_left)" "" "closing the last poster left no lock"
 # --- A quit that cannot write the store (another program holds its lock):
 # the user's own quit says so in a message box naming the file; a signal
 # ends the program without waiting for a click. The old store stays whole.
+# A second instance started meanwhile (during the quit's wait for the lock)
+# is notified that the program is ending, waits for it to end, and runs in its
+# place with its picture.
 title="保存できません - Quillmere Veilpane"
 three_posters
 cp "$(qv_store)" "$XS_DIR/before.ini"
@@ -139,16 +142,31 @@ mkdir "$(qv_store).lock"
 qv_start 3
 qv_open_menu 150 150
 qv_menu_key x
+xs_spawn "$QV_PROGRAM" "$QV_SOURCE_DIR/resources/poster.jpg"
+second_pid=$XS_LAST_PID
+second_log=$XS_LAST_LOG
 # shellcheck disable=SC2317  # called through xs_wait
 failure_shown() { qv_client_named "$title" "$QV_PID" >/dev/null; }
 xs_wait 15 failure_shown || xs_fail "the exit command's failed save showed no message"
 box=$(qv_client_named "$title" "$QV_PID")
 xs_shot "$art/save-failed.png"
 xs_check 'xs_alive "$QV_PID"' "the program waits for the user to read the message"
+# shellcheck disable=SC2317  # called through xs_wait
+notified_ending() { grep -q "is ending; this start waits for it to end" "$second_log"; }
+xs_wait 10 notified_ending || xs_fail "the second instance was not notified that the program is ending: $(cat "$second_log")"
+xs_check 'xs_alive "$second_pid"' "the second instance waits for the program to end"
 xdotool windowactivate --sync "$box" key Return
 xs_wait_exit 10 "$QV_PID" || xs_fail "the program did not end after the message"
 xs_check_eq "$XS_EXIT_STATUS" "1" "a quit that could not save ends with status 1"
 xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is unchanged"
+# The three stored posters and its picture's (and the message that the
+# recent list, under the same lock, cannot be written either).
+# shellcheck disable=SC2317  # called through xs_wait
+runs_in_its_place() { [[ $(xs_windows_of_pid "$second_pid" | wc -l) -ge 4 ]]; }
+xs_wait 20 runs_in_its_place ||
+  xs_fail "the second instance did not run with the stored posters and its picture: $(cat "$second_log")"
+kill -TERM "$second_pid"
+xs_wait_exit 15 "$second_pid" || xs_fail "the second instance did not end after SIGTERM"
 
 qv_start 3
 start_us=$(_xs_now_us)

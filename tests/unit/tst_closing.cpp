@@ -316,6 +316,8 @@ void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
         quitAsked = true;
         base.openPoster(0)->runCommand(MenuItem::Exit);
         QCOMPARE(env.ended, 0);
+        // A picture handed over now would not open.
+        QVERIFY(base.isEnding());
     };
     base.restoreAll();
     QVERIFY(quitAsked);
@@ -366,11 +368,15 @@ void ClosingTest::systemQuitDoesNotWaitForTheFailureMessage()
     makeStoreUnwritable(env);
     PosterTable &base = env.start();
     int endedWhileShown = -1;
+    bool endingWhileShown = false;
     env.prompts.onMessage = [&] {
+        endingWhileShown = base.isEnding();
         base.quitBySystem();
         endedWhileShown = env.ended;
     };
+    QVERIFY(!base.isEnding());
     base.openPoster(0)->runCommand(MenuItem::Exit);
+    QVERIFY(endingWhileShown);
     QCOMPARE(endedWhileShown, 1);
 }
 

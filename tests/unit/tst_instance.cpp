@@ -1,7 +1,8 @@
 // One running program per store: the run lock, the hand-over to the running
 // program (bringing its posters to the front, or opening pictures in it),
 // what passes through its socket and where it is, connections that never
-// finish, and locks left by programs that were killed.
+// finish, a program that is ending, and locks left by programs that were
+// killed.
 #include "TestEnv.h"
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -64,6 +66,10 @@ private Q_SLOTS:
     void socketFolder();
     void idleConnectionsAreLimited();
     void outOfDescriptorsDoesNotSpin();
+    void endingProgramIsWaitedFor_data();
+    void endingProgramIsWaitedFor();
+    void waitingConnectionsAreToldAtTheEnd_data();
+    void waitingConnectionsAreToldAtTheEnd();
 };
 
 namespace
@@ -440,20 +446,29 @@ void InstanceTest::whatArrivesOnTheSocket_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("raised");
     QTest::addColumn<QStringList>("opened"); // one open request's pictures
+    QTest::addColumn<bool>("ending");
     QTest::newRow("an older program's raise, in one go")
-        << QByteArray("raise\n") << QByteArray("ok\n") << 1 << QStringList();
+        << QByteArray("raise\n") << QByteArray("ok\n") << 1 << QStringList() << false;
     QTest::newRow("an open request") << QByteArray("open 2\n/p/a%0Ab.jpg\n/p/%E3%83%9D.png\n")
                                      << QByteArray("ok\n") << 0
                                      << QStringList{QStringLiteral("/p/a\nb.jpg"),
-                                                    QStringLiteral("/p/ポ.png")};
+                                                    QStringLiteral("/p/ポ.png")}
+                                     << false;
     QTest::newRow("junk") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QByteArray("refused\n") << 0
-                          << QStringList();
+                          << QStringList() << false;
     QTest::newRow("a count beyond the limit")
-        << QByteArray("open 9999\n") << QByteArray("refused\n") << 0 << QStringList();
+        << QByteArray("open 9999\n") << QByteArray("refused\n") << 0 << QStringList() << false;
     QTest::newRow("a relative path") << QByteArray("open 1\n../x.jpg\n") << QByteArray("refused\n") << 0
-                                     << QStringList();
+                                     << QStringList() << false;
     QTest::newRow("an oversized line") << "open 1\n/" + QByteArray(20000, 'a') + "\n"
-                                       << QByteArray("refused\n") << 0 << QStringList();
+                                       << QByteArray("refused\n") << 0 << QStringList() << false;
+    // The quit has begun: what is handed over would be lost.
+    QTest::newRow("an open request while ending")
+        << QByteArray("open 1\n/p/a.jpg\n") << QByteArray("ending\n") << 0 << QStringList() << true;
+    QTest::newRow("a raise while ending")
+        << QByteArray("raise\n") << QByteArray("ending\n") << 0 << QStringList() << true;
+    QTest::newRow("junk while ending")
+        << QByteArray("quit\n") << QByteArray("refused\n") << 0 << QStringList() << true;
 }
 
 // Whatever another program of the user's sends, the running program opens
@@ -464,10 +479,12 @@ void InstanceTest::whatArrivesOnTheSocket()
     QFETCH(QByteArray, answer);
     QFETCH(int, raised);
     QFETCH(QStringList, opened);
+    QFETCH(bool, ending);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    first.setEnding([ending] { return ending; });
     QSignalSpy openSpy(&first, &SingleInstance::openRequested);
     QSignalSpy raiseSpy(&first, &SingleInstance::raiseRequested);
     QCOMPARE(sendElsewhere(store, sent), answer);
@@ -475,6 +492,7 @@ void InstanceTest::whatArrivesOnTheSocket()
     QCOMPARE(openSpy.count(), opened.isEmpty() ? 0 : 1);
     if (!opened.isEmpty())
         QCOMPARE(openSpy.at(0).at(0).toStringList(), opened);
+    first.setEnding({});
     QCOMPARE(startElsewhere(store, {QStringLiteral("/p/next.jpg")}), SingleInstance::Outcome::HandedOver);
     QCOMPARE(openSpy.constLast().at(0).toStringList(), QStringList{QStringLiteral("/p/next.jpg")});
 }
@@ -774,6 +792,88 @@ void InstanceTest::outOfDescriptorsDoesNotSpin()
     ::close(client);
     const QString text = stderrText.text();
     QCOMPARE(text.count(QLatin1String("takes no connections for a moment: Too many open files")), 1);
+}
+
+void InstanceTest::endingProgramIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("it ends in time") << true;
+    QTest::newRow("it does not end") << false;
+}
+
+// A second instance that hands pictures to a program whose quit has begun
+// (its lock wait, its failure message) is notified, waits for it to end, and
+// runs in its place with its pictures; at most for a while.
+void InstanceTest::endingProgramIsWaitedFor()
+{
+    QFETCH(bool, ends);
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    auto first = std::make_unique<SingleInstance>(store);
+    QCOMPARE(first->start(), SingleInstance::Outcome::First);
+    std::atomic<bool> asked = false;
+    first->setEnding([&asked] {
+        asked = true;
+        return true;
+    });
+    int opened = 0;
+    QObject::connect(first.get(), &SingleInstance::openRequested, [&opened] { ++opened; });
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::HandedOver;
+    QString error;
+    QStringList leftOut{QStringLiteral("not set")};
+    StderrCapture stderrText;
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        SingleInstance instance(store);
+        outcome = instance.start({QStringLiteral("/p/a.jpg")}, 2000, ends ? 10000 : 300);
+        error = instance.errorString();
+        leftOut = instance.leftOut();
+    }));
+    second->start();
+    QTRY_VERIFY(asked);
+    if (ends)
+        first.reset(); // the program ends
+    while (!second->isFinished())
+        QTest::qWait(5);
+    second->wait();
+    QCOMPARE(opened, 0);
+    QVERIFY2(stderrText.text().contains(QLatin1String("is ending; this start waits for it to end")),
+             qPrintable(error));
+    if (ends) {
+        QCOMPARE(outcome, SingleInstance::Outcome::First);
+        QCOMPARE(error, QString());
+        QCOMPARE(leftOut, QStringList());
+    } else {
+        QCOMPARE(outcome, SingleInstance::Outcome::Unreachable);
+        QVERIFY2(error.contains(QLatin1String("did not end within 0.3 s")), qPrintable(error));
+    }
+}
+
+void InstanceTest::waitingConnectionsAreToldAtTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("taken"); // the program took the connection and read what came
+    QTest::newRow("a whole message in the queue") << QByteArray("open 1\n/p/a.jpg\n") << false;
+    QTest::newRow("half a message, taken") << QByteArray("open 1\n") << true;
+}
+
+// When the program ends, every second instance still waiting on its socket
+// is notified that it ended, rather than hung up on: it runs in its place.
+void InstanceTest::waitingConnectionsAreToldAtTheEnd()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    auto first = std::make_unique<SingleInstance>(store);
+    QCOMPARE(first->start(), SingleInstance::Outcome::First);
+    const int client = rawConnect(SingleInstance::socketPath(store));
+    QVERIFY(client >= 0);
+    QCOMPARE(::send(client, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL), ssize_t(sent.size()));
+    if (taken)
+        QTest::qWait(50);
+    first.reset();
+    QCOMPARE(readToTheEnd(client), QByteArray("ending\n"));
+    ::close(client);
 }
 
 QTEST_GUILESS_MAIN(InstanceTest)
