@@ -135,7 +135,10 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
     const QString path = socketIn(folder.path, m_storePath);
     const QDeadlineTimer connecting(timeoutMs);
     for (;;) {
-        const qv::LocalAnswer answer = qv::askLocalServer(path, request, timeoutMs, hand::LongestAnswer);
+        const qv::LocalAnswer answer = qv::askLocalServer(path, request, timeoutMs, hand::LongestAnswer,
+                                                          [this] { return interrupted(); });
+        if (interrupted())
+            return Answer::Unreachable;
         switch (answer.status) {
         case qv::LocalAnswer::Status::NoServer:
             // Nobody listens there yet (the running program takes its lock
@@ -201,6 +204,8 @@ SingleInstance::Outcome SingleInstance::waitForTheEnd(int endWaitMs)
                           .arg(m_lock.fileName(), m_lock.errorString());
             return Outcome::Unreachable;
         }
+        if (interrupted())
+            return Outcome::Unreachable;
         if (deadline.hasExpired()) {
             m_error =
                 QStringLiteral("the program (process %1) that runs the posters of this store is ending but "
@@ -211,6 +216,15 @@ SingleInstance::Outcome SingleInstance::waitForTheEnd(int endWaitMs)
         }
         QThread::msleep(PollMs);
     }
+}
+
+bool SingleInstance::interrupted()
+{
+    if (!m_interrupted || !m_interrupted())
+        return false;
+    m_error = QStringLiteral("the program was asked to end while it waited for the one that runs the posters "
+                             "of this store");
+    return true;
 }
 
 SingleInstance::Outcome SingleInstance::becomeFirst()

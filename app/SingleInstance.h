@@ -61,6 +61,9 @@ public:
     // path too long for the system to open).
     QStringList leftOut() const { return m_leftOut; }
 
+    // Whether the program was asked to end (a signal): a second instance
+    // stops waiting then, and start() gives Unreachable.
+    void setInterrupted(std::function<bool()> interrupted) { m_interrupted = std::move(interrupted); }
     // Whether the program is ending (its quit has begun): from then on a
     // second instance is notified, and waits to start in its place.
     void setEnding(std::function<bool()> ending) { m_ending = std::move(ending); }
@@ -86,6 +89,8 @@ private:
     Answer askRunning(const QByteArray &request, int timeoutMs);
     Outcome waitForTheEnd(int endWaitMs);
     Outcome becomeFirst();
+    // True, saying so, when the program was asked to end meanwhile.
+    bool interrupted();
     void listen();
     void serve(qv::LocalConnection *client);
 
@@ -93,6 +98,7 @@ private:
     qv::FileLock m_lock;
     qv::LocalServer *m_server = nullptr;
     std::function<bool()> m_ending;
+    std::function<bool()> m_interrupted;
     QString m_error;
     QStringList m_leftOut;
 };

@@ -147,6 +147,7 @@ int main(int argc, char *argv[])
     // program, or without pictures brings its posters to the front, and
     // ends, leaving the store to that program.
     SingleInstance instance(storePath);
+    instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
     const SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
     for (const QString &picture : instance.leftOut())
         std::fprintf(stderr,
@@ -162,6 +163,9 @@ int main(int argc, char *argv[])
     case SingleInstance::Outcome::HandedOver:
         return 0;
     case SingleInstance::Outcome::Unreachable:
+        // Asked to end while it waited for the running program.
+        if (quitSignals.arrived())
+            return quitBeforeStart(commandLine.pictures);
         std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
         return 1;
     case SingleInstance::Outcome::NoLock:

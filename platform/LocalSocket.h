@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class QSocketNotifier;
 
 namespace qv
@@ -140,8 +142,8 @@ struct LocalAnswer {
 // A second instance's side: connects once to the socket at path, checks
 // that a program of the user's own listens there, sends request and reads
 // the answer up to its first line break or maxAnswer bytes, for at most
-// answerTimeoutMs.
+// answerTimeoutMs, or until stop() says to give up (asked every 100 ms).
 LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int answerTimeoutMs,
-                           qsizetype maxAnswer);
+                           qsizetype maxAnswer, const std::function<bool()> &stop = {});
 
 } // namespace qv

@@ -76,7 +76,7 @@ void LocalConnection::hangUp()
 {
 }
 
-LocalAnswer askLocalServer(const QString &, const QByteArray &, int, qsizetype)
+LocalAnswer askLocalServer(const QString &, const QByteArray &, int, qsizetype, const std::function<bool()> &)
 {
     LocalAnswer answer;
     answer.status = LocalAnswer::Status::Unreachable;

@@ -387,7 +387,7 @@ void LocalConnection::hangUp()
 }
 
 LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int answerTimeoutMs,
-                           qsizetype maxAnswer)
+                           qsizetype maxAnswer, const std::function<bool()> &stop)
 {
     LocalAnswer result;
     sockaddr_un address;
@@ -433,7 +433,11 @@ LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int a
             result.bytes.append(piece, got);
         } else if (got < 0 && errno == EINTR) {
             continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, deadline)) {
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired() &&
+                   !(stop && stop())) {
+            // In slices, so that a request to give up is heard.
+            constexpr qint64 SliceMs = 100;
+            waitFor(fd, POLLIN, QDeadlineTimer(std::min(deadline.remainingTime(), SliceMs)));
             continue;
         } else {
             break;

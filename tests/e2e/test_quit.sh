@@ -155,6 +155,17 @@ xs_check 'xs_alive "$QV_PID"' "the program waits for the user to read the messag
 notified_ending() { grep -q "is ending; this start waits for it to end" "$second_log"; }
 xs_wait 10 notified_ending || xs_fail "the second instance was not notified that the program is ending: $(cat "$second_log")"
 xs_check 'xs_alive "$second_pid"' "the second instance waits for the program to end"
+# Another one that waits so is asked to end: it ends at once, naming its picture.
+xs_spawn "$QV_PROGRAM" "$QV_SOURCE_DIR/resources/poster.jpg"
+third_pid=$XS_LAST_PID
+third_log=$XS_LAST_LOG
+# shellcheck disable=SC2317  # called through xs_wait
+third_waits() { grep -q "is ending; this start waits for it to end" "$third_log"; }
+xs_wait 10 third_waits || xs_fail "a third instance was not told that the program is ending: $(cat "$third_log")"
+kill -TERM "$third_pid"
+xs_wait_exit 2 "$third_pid" || xs_fail "SIGTERM did not end a second instance that waited"
+xs_check_eq "$XS_EXIT_STATUS" "1" "a second instance asked to end while it waited says that its picture is lost"
+xs_check 'grep -q "poster.jpg was not opened" "$third_log"' "and names it: $(cat "$third_log")"
 xdotool windowactivate --sync "$box" key Return
 xs_wait_exit 10 "$QV_PID" || xs_fail "the program did not end after the message"
 xs_check_eq "$XS_EXIT_STATUS" "1" "a quit that could not save ends with status 1"

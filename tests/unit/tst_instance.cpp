@@ -47,6 +47,7 @@ private Q_SLOTS:
     void missingFolderIsMade();
     void killedProgramsLockIsTakenOver_data();
     void killedProgramsLockIsTakenOver();
+    void holderThatDoesNotAnswer_data();
     void holderThatDoesNotAnswer();
     void secondStartWaitsForTheSocket();
 
@@ -308,17 +309,33 @@ void InstanceTest::killedProgramsLockIsTakenOver()
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
 }
 
+void InstanceTest::holderThatDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<bool>("signalled"); // the second instance was asked to end while it waited
+    QTest::addColumn<QString>("said");
+    QTest::newRow("its time runs out")
+        << 300 << false
+        << QStringLiteral("(process <pid>) runs the posters of this store but does not answer");
+    QTest::newRow("a signal stops the wait")
+        << 60000 << true << QStringLiteral("asked to end while it waited");
+}
+
 void InstanceTest::holderThatDoesNotAnswer()
 {
+    QFETCH(int, timeoutMs);
+    QFETCH(bool, signalled);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
     // This thread does not serve the socket while the second start waits.
     SingleInstance second(store);
-    QCOMPARE(second.start(300), SingleInstance::Outcome::Unreachable);
-    QVERIFY2(second.errorString().contains(QString::number(QCoreApplication::applicationPid())),
-             qPrintable(second.errorString()));
+    second.setInterrupted([signalled] { return signalled; });
+    QCOMPARE(second.start(timeoutMs), SingleInstance::Outcome::Unreachable);
+    said.replace(QLatin1String("<pid>"), QString::number(QCoreApplication::applicationPid()));
+    QVERIFY2(second.errorString().contains(said), qPrintable(second.errorString()));
 }
 
 // The running program takes its lock before it opens its socket: a second
@@ -796,17 +813,20 @@ void InstanceTest::outOfDescriptorsDoesNotSpin()
 
 void InstanceTest::endingProgramIsWaitedFor_data()
 {
-    QTest::addColumn<bool>("ends");
-    QTest::newRow("it ends in time") << true;
-    QTest::newRow("it does not end") << false;
+    QTest::addColumn<QString>("then"); // what happens while the second instance waits
+    QTest::newRow("it ends in time") << QStringLiteral("ends");
+    QTest::newRow("it does not end") << QStringLiteral("lasts");
+    QTest::newRow("a signal stops the wait") << QStringLiteral("signal");
 }
 
 // A second instance that hands pictures to a program whose quit has begun
 // (its lock wait, its failure message) is notified, waits for it to end, and
-// runs in its place with its pictures; at most for a while.
+// runs in its place with its pictures; at most for a while, and not once
+// it is asked to end itself.
 void InstanceTest::endingProgramIsWaitedFor()
 {
-    QFETCH(bool, ends);
+    QFETCH(QString, then);
+    const bool ends = then == QLatin1String("ends");
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     auto first = std::make_unique<SingleInstance>(store);
@@ -824,7 +844,10 @@ void InstanceTest::endingProgramIsWaitedFor()
     StderrCapture stderrText;
     std::unique_ptr<QThread> second(QThread::create([&] {
         SingleInstance instance(store);
-        outcome = instance.start({QStringLiteral("/p/a.jpg")}, 2000, ends ? 10000 : 300);
+        if (then == QLatin1String("signal"))
+            instance.setInterrupted([&asked] { return bool(asked); });
+        outcome =
+            instance.start({QStringLiteral("/p/a.jpg")}, 2000, then == QLatin1String("lasts") ? 300 : 60000);
         error = instance.errorString();
         leftOut = instance.leftOut();
     }));
@@ -836,15 +859,17 @@ void InstanceTest::endingProgramIsWaitedFor()
         QTest::qWait(5);
     second->wait();
     QCOMPARE(opened, 0);
-    QVERIFY2(stderrText.text().contains(QLatin1String("is ending; this start waits for it to end")),
-             qPrintable(error));
+    const QString text = stderrText.text();
     if (ends) {
+        QVERIFY2(text.contains(QLatin1String("is ending; this start waits for it to end")), qPrintable(text));
         QCOMPARE(outcome, SingleInstance::Outcome::First);
         QCOMPARE(error, QString());
         QCOMPARE(leftOut, QStringList());
     } else {
         QCOMPARE(outcome, SingleInstance::Outcome::Unreachable);
-        QVERIFY2(error.contains(QLatin1String("did not end within 0.3 s")), qPrintable(error));
+        const QString said = then == QLatin1String("lasts") ? QStringLiteral("did not end within 0.3 s")
+                                                            : QStringLiteral("asked to end while it waited");
+        QVERIFY2(error.contains(said), qPrintable(error));
     }
 }
 
