@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <memory>
 
-namespace hand = qv::handover;
+namespace qv
+{
+
+namespace hand = handover;
 
 namespace
 {
@@ -51,7 +54,7 @@ SingleInstance::~SingleInstance()
     end();
 }
 
-qv::SocketFolder SingleInstance::socketFolder()
+SocketFolder SingleInstance::socketFolder()
 {
     // Without XDG_RUNTIME_DIR, a folder in the user's own cache folder: no
     // other user can make anything there first (as anyone can in /tmp), and
@@ -59,7 +62,7 @@ qv::SocketFolder SingleInstance::socketFolder()
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return qv::userSocketFolder(QDir(cache).filePath(QStringLiteral("quillmere-veilpane")));
+    return userSocketFolder(QDir(cache).filePath(QStringLiteral("quillmere-veilpane")));
 }
 
 QString SingleInstance::socketPath(const QString &storePath)
@@ -78,12 +81,12 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
     m_error.clear();
     m_leftOut.clear();
     // A new user's first start: the lock goes where the store will.
-    qv::IniSettingsStore::makeFolderFor(m_storePath);
+    IniSettingsStore::makeFolderFor(m_storePath);
     // Held for the whole run: the system lets it go when the program ends.
-    const qv::FileLock::Result locked = m_lock.lock();
-    if (locked == qv::FileLock::Result::Taken)
+    const FileLock::Result locked = m_lock.lock();
+    if (locked == FileLock::Result::Taken)
         return becomeFirst();
-    if (locked != qv::FileLock::Result::HeldElsewhere) {
+    if (locked != FileLock::Result::HeldElsewhere) {
         m_error = QStringLiteral("the lock %1 cannot be made, so a second start over this store would not be "
                                  "noticed")
                       .arg(m_lock.fileName());
@@ -126,7 +129,7 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
     const QString notAnswering =
         QStringLiteral("another program (process %1) runs the posters of this store but does not answer")
             .arg(pid);
-    const qv::SocketFolder folder = socketFolder();
+    const SocketFolder folder = socketFolder();
     if (folder.path.isEmpty()) {
         m_error = notAnswering + QStringLiteral(": there is no folder of the user's own for its socket (") +
                   folder.problems.join(QStringLiteral("; ")) + u')';
@@ -135,15 +138,15 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
     const QString path = socketIn(folder.path, m_storePath);
     const QDeadlineTimer connecting(timeoutMs);
     for (;;) {
-        const qv::LocalAnswer answer = qv::askLocalServer(path, request, timeoutMs, hand::LongestAnswer,
-                                                          [this] { return interrupted(); });
+        const LocalAnswer answer =
+            askLocalServer(path, request, timeoutMs, hand::LongestAnswer, [this] { return interrupted(); });
         if (interrupted())
             return Answer::Unreachable;
         switch (answer.status) {
-        case qv::LocalAnswer::Status::NoServer:
+        case LocalAnswer::Status::NoServer:
             // Nobody listens there yet (the running program takes its lock
             // before it opens its socket), or any more: it may have ended.
-            if (m_lock.lock() == qv::FileLock::Result::Taken)
+            if (m_lock.lock() == FileLock::Result::Taken)
                 return Answer::First;
             if (connecting.hasExpired()) {
                 m_error = notAnswering;
@@ -151,18 +154,18 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
             }
             QThread::msleep(PollMs);
             continue;
-        case qv::LocalAnswer::Status::Unreachable:
+        case LocalAnswer::Status::Unreachable:
             m_error = notAnswering +
                       QStringLiteral(": its socket %1 cannot be reached: %2").arg(path, answer.errorString);
             return Answer::Unreachable;
-        case qv::LocalAnswer::Status::Stranger:
+        case LocalAnswer::Status::Stranger:
             m_error = QStringLiteral(
                           "the socket %1 is held by a program of another user (uid %2); nothing was sent "
                           "to it")
                           .arg(path)
                           .arg(answer.peerUid);
             return Answer::Unreachable;
-        case qv::LocalAnswer::Status::Answered:
+        case LocalAnswer::Status::Answered:
             break;
         }
         if (answer.bytes == hand::Done)
@@ -171,7 +174,7 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
             return Answer::Ending;
         // Hung up on without an answer: by a program that ended at that
         // moment, whose lock is free now?
-        if (answer.bytes.isEmpty() && m_lock.lock() == qv::FileLock::Result::Taken)
+        if (answer.bytes.isEmpty() && m_lock.lock() == FileLock::Result::Taken)
             return Answer::First;
         if (answer.bytes == hand::Refused)
             m_error =
@@ -195,9 +198,9 @@ SingleInstance::Outcome SingleInstance::waitForTheEnd(int endWaitMs)
     const QDeadlineTimer deadline(endWaitMs);
     for (;;) {
         switch (m_lock.lock()) {
-        case qv::FileLock::Result::Taken:
+        case FileLock::Result::Taken:
             return becomeFirst();
-        case qv::FileLock::Result::HeldElsewhere:
+        case FileLock::Result::HeldElsewhere:
             break;
         default:
             m_error = QStringLiteral("the lock %1 cannot be taken after the program that held it ended: %2")
@@ -238,21 +241,21 @@ SingleInstance::Outcome SingleInstance::becomeFirst()
 
 void SingleInstance::listen()
 {
-    const qv::SocketFolder folder = socketFolder();
+    const SocketFolder folder = socketFolder();
     QStringList problems = folder.problems;
     if (!folder.path.isEmpty()) {
-        m_server = new qv::LocalServer(this);
-        connect(m_server, &qv::LocalServer::strangerRefused, this, [this](qint64 uid) {
+        m_server = new LocalServer(this);
+        connect(m_server, &LocalServer::strangerRefused, this, [this](qint64 uid) {
             say(QStringLiteral(
                     "a program of another user (uid %1) connected to the socket %2 and was not answered")
                     .arg(uid)
                     .arg(m_server->path()));
         });
-        connect(m_server, &qv::LocalServer::acceptPaused, this, [this](const QString &why) {
+        connect(m_server, &LocalServer::acceptPaused, this, [this](const QString &why) {
             say(QStringLiteral("the socket %1 takes no connections for a moment: %2")
                     .arg(m_server->path(), why));
         });
-        connect(m_server, &qv::LocalServer::connected, this, &SingleInstance::serve);
+        connect(m_server, &LocalServer::connected, this, &SingleInstance::serve);
         // A socket left by a program that was killed is replaced: we hold
         // the lock now, so nobody listens on it.
         if (m_server->listen(socketIn(folder.path, m_storePath))) {
@@ -276,12 +279,12 @@ void SingleInstance::end()
         m_server->answerAllAndClose(hand::Ending);
 }
 
-void SingleInstance::serve(qv::LocalConnection *client)
+void SingleInstance::serve(LocalConnection *client)
 {
     // Any program of the user's own may connect: a message is read only
     // within its limits, and one that is not valid opens nothing.
     auto reader = std::make_shared<hand::Reader>();
-    connect(client, &qv::LocalConnection::readyRead, this, [this, client, reader] {
+    connect(client, &LocalConnection::readyRead, this, [this, client, reader] {
         if (reader->state() != hand::Reader::State::Incomplete)
             return;
         const hand::Reader::State state = reader->feed(client->readAll());
@@ -312,3 +315,5 @@ void SingleInstance::serve(qv::LocalConnection *client)
         }
     });
 }
+
+} // namespace qv

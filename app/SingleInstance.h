@@ -9,6 +9,9 @@
 
 #include <functional>
 
+namespace qv
+{
+
 // One running program per store. The first start holds a lock beside the
 // store for its whole run and listens on a local socket named after the
 // store, in a folder that is the user's own; a second instance over the same
@@ -73,7 +76,7 @@ public:
 
     // The folder for the user's sockets: XDG_RUNTIME_DIR when it is the
     // user's own, else the program's own folder in the user's cache folder.
-    static qv::SocketFolder socketFolder();
+    static SocketFolder socketFolder();
     // The local socket's path for a store; empty when the user has no
     // folder of their own for it.
     static QString socketPath(const QString &storePath);
@@ -92,13 +95,15 @@ private:
     // True, saying so, when the program was asked to end meanwhile.
     bool interrupted();
     void listen();
-    void serve(qv::LocalConnection *client);
+    void serve(LocalConnection *client);
 
     QString m_storePath;
-    qv::FileLock m_lock;
-    qv::LocalServer *m_server = nullptr;
+    FileLock m_lock;
+    LocalServer *m_server = nullptr;
     std::function<bool()> m_ending;
     std::function<bool()> m_interrupted;
     QString m_error;
     QStringList m_leftOut;
 };
+
+} // namespace qv

@@ -30,7 +30,7 @@ constexpr int FirstFrameWaitMs = 1000;
 // The posters, for the save at exit when the window system went away, and
 // the run, whose lock goes once they are saved.
 qv::PosterTable *g_posters = nullptr;
-SingleInstance *g_instance = nullptr;
+qv::SingleInstance *g_instance = nullptr;
 
 void saveAtExit()
 {
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
     // that moment it is given the folder the program's socket uses; the
     // programs the user later starts from here get the variable as it was.
     const QByteArray runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
-    const QString socketFolder = SingleInstance::socketFolder().path;
+    const QString socketFolder = qv::SingleInstance::socketFolder().path;
     const bool lent = !socketFolder.isEmpty() && QFile::decodeName(runtimeFolder) != socketFolder;
     if (lent)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(socketFolder));
@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
         qputenv("XDG_RUNTIME_DIR", runtimeFolder);
     // From the start: a signal that came before the event loop runs is
     // polled for where the start-up can stop.
-    QuitSignals quitSignals;
+    qv::QuitSignals quitSignals;
     quitSignals.install();
     characterType.keep();
     // Every window, menu and dialog is made after this, in the user's language.
@@ -146,29 +146,29 @@ int main(int argc, char *argv[])
     // A second start over the same store hands its pictures to the running
     // program, or without pictures brings its posters to the front, and
     // ends, leaving the store to that program.
-    SingleInstance instance(storePath);
+    qv::SingleInstance instance(storePath);
     instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
-    const SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
+    const qv::SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
     for (const QString &picture : instance.leftOut())
         std::fprintf(stderr,
                      "quillmere-veilpane: %s was not handed to the running program: too many pictures, or "
                      "too long a path\n",
                      qUtf8Printable(picture));
     switch (outcome) {
-    case SingleInstance::Outcome::First:
+    case qv::SingleInstance::Outcome::First:
         // The program runs, but a second instance may not reach it.
         if (!instance.errorString().isEmpty())
             std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
         break;
-    case SingleInstance::Outcome::HandedOver:
+    case qv::SingleInstance::Outcome::HandedOver:
         return 0;
-    case SingleInstance::Outcome::Unreachable:
+    case qv::SingleInstance::Outcome::Unreachable:
         // Asked to end while it waited for the running program.
         if (quitSignals.arrived())
             return quitBeforeStart(commandLine.pictures);
         std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
         return 1;
-    case SingleInstance::Outcome::NoLock:
+    case qv::SingleInstance::Outcome::NoLock:
         std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
         break;
     }
@@ -193,8 +193,8 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         std::_Exit(status);
     });
-    QObject::connect(&instance, &SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
-    QObject::connect(&instance, &SingleInstance::openRequested,
+    QObject::connect(&instance, &qv::SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
+    QObject::connect(&instance, &qv::SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
     // Once the quit has begun, a second instance is notified that the program
     // is ending, and runs in its place once it has ended.
@@ -203,7 +203,7 @@ int main(int argc, char *argv[])
     // The system asks the program to end: save every poster and quit. Until
     // every stored poster is in the table a signal ends the program without
     // saving, which leaves the store as the last quit wrote it.
-    QObject::connect(&quitSignals, &QuitSignals::received, [&posters] { posters.quitBySystem(); });
+    QObject::connect(&quitSignals, &qv::QuitSignals::received, [&posters] { posters.quitBySystem(); });
     posters.setQuitRequested([&quitSignals] { return quitSignals.arrived(); });
     // The pictures named on the command line come after the stored posters.
     posters.restoreAll(commandLine.pictures);

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+namespace qv
+{
+
 // Turns the system's requests to end the program (SIGTERM, SIGINT, SIGHUP
 // on POSIX systems) into a Qt signal delivered by the event loop, outside
 // the signal handler.
@@ -26,3 +29,5 @@ private:
     struct Watch;
     Watch *m_watch = nullptr;
 };
+
+} // namespace qv

@@ -1,5 +1,8 @@
 #include "platform/QuitSignals.h"
 
+namespace qv
+{
+
 // Platforms without POSIX signals deliver their requests through the
 // session's close requests instead.
 struct QuitSignals::Watch {
@@ -17,3 +20,5 @@ bool QuitSignals::arrived() const
 {
     return false;
 }
+
+} // namespace qv

@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace qv
+{
+
 namespace
 {
 // The write end of the self-pipe and the flag: all the handler touches.
@@ -92,3 +95,5 @@ bool QuitSignals::install()
         ::sigaction(sig, &action, nullptr);
     return true;
 }
+
+} // namespace qv

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 using qv::privateFolderFault;
+using qv::SingleInstance;
 using qv::handover::Reader;
 Q_DECLARE_METATYPE(Reader::State)
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using qv::QuitSignals;
+
 class SignalsTest : public QObject
 {
     Q_OBJECT
