@@ -1,5 +1,6 @@
 #include "app/PosterTable.h"
 
+#include "core/Log.h"
 #include "platform/MemoryLimits.h"
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
@@ -209,12 +210,11 @@ void PosterTable::openWaitingPictures()
     while (!m_waitingPictures.isEmpty() && !m_quit && !m_quitPending && !quitIfRequested()) {
         if (m_createdCount >= NewPosterLimit) {
             const auto refused = m_waitingPictures.size();
-            std::fprintf(stderr,
-                         "quillmere-veilpane: %lld picture(s) not opened, from %s on: a run makes at most "
-                         "%d posters\n",
-                         static_cast<long long>(refused), qUtf8Printable(m_waitingPictures.constFirst()),
-                         NewPosterLimit);
-            std::fflush(stderr);
+            qCWarning(lcProgram,
+                      "%lld picture(s) not opened, from %s on: a run makes at most "
+                      "%d posters",
+                      static_cast<long long>(refused), qUtf8Printable(m_waitingPictures.constFirst()),
+                      NewPosterLimit);
             m_waitingPictures.clear();
             m_prompts.critical(nullptr, text::posterLimit(), text::posterLimitTitle());
             break;
@@ -223,11 +223,10 @@ void PosterTable::openWaitingPictures()
         PosterWindow *poster = createPoster();
         if (poster && !poster->openChosenPicture(path)) {
             // Started from a terminal, the user reads why there too.
-            std::fprintf(stderr,
-                         "quillmere-veilpane: %s did not open; its poster shows the program's own "
-                         "picture\n",
-                         qUtf8Printable(path));
-            std::fflush(stderr);
+            qCWarning(lcProgram,
+                      "%s did not open; its poster shows the program's own "
+                      "picture",
+                      qUtf8Printable(path));
         }
     }
     m_openingPictures = false;
@@ -308,9 +307,7 @@ void PosterTable::endProgram()
     // Pictures handed in (on the command line, by a second instance) that
     // the quit came before: said, so that the user can open them again.
     for (const QString &path : std::as_const(m_waitingPictures))
-        std::fprintf(stderr, "quillmere-veilpane: %s was not opened: the program was asked to end first\n",
-                     qUtf8Printable(path));
-    std::fflush(stderr);
+        qCWarning(lcProgram, "%s was not opened: the program was asked to end first", qUtf8Printable(path));
     const bool dropped = !m_waitingPictures.isEmpty();
     m_waitingPictures.clear();
     if (m_endProgram)

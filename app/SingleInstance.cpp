@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/HandOver.h"
+#include "core/Log.h"
 #include "settings/IniSettingsStore.h"
 
 #include <QCryptographicHash>
@@ -27,8 +28,7 @@ constexpr int PollMs = 10;
 
 void say(const QString &text)
 {
-    std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(text));
-    std::fflush(stderr);
+    qCWarning(lcProgram, "%s", qUtf8Printable(text));
 }
 
 // The socket for a store in the folder: the name stands for the store, so

@@ -2,6 +2,7 @@
 
 #include "app/Autostart.h"
 #include "app/PosterTable.h"
+#include "core/Log.h"
 #include "picture/PictureLoader.h"
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
@@ -92,8 +93,7 @@ void TrayIcon::setAutostart(bool on)
     readAutostart();
     if (outcome.ok)
         return;
-    std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(outcome.message));
-    std::fflush(stderr);
+    qCWarning(lcProgram, "%s", qUtf8Printable(outcome.message));
     m_prompts.critical(
         nullptr, on ? text::autostartNotWritten(outcome.message) : text::autostartNotRemoved(outcome.message),
         text::autostartFailedTitle());

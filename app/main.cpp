@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
 #include "app/Utf8CharacterType.h"
+#include "core/Log.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 #include "resources/Language.h"
@@ -52,9 +53,8 @@ void print(std::FILE *to, const QString &text)
 int quitBeforeStart(const QStringList &pictures)
 {
     for (const QString &picture : pictures)
-        std::fprintf(stderr, "quillmere-veilpane: %s was not opened: the program was asked to end first\n",
-                     qUtf8Printable(picture));
-    std::fflush(stderr);
+        qCWarning(qv::lcProgram, "%s was not opened: the program was asked to end first",
+                  qUtf8Printable(picture));
     return pictures.isEmpty() ? 0 : 1;
 }
 
@@ -63,8 +63,10 @@ int setAutostart(bool on, const QString &programPath)
 {
     const QString path = qv::autostart::entryPath();
     const qv::autostart::Outcome outcome = qv::autostart::set(on, path, programPath);
-    print(outcome.ok ? stdout : stderr,
-          QStringLiteral("quillmere-veilpane: ") + outcome.message + QLatin1Char('\n'));
+    if (outcome.ok)
+        print(stdout, QStringLiteral("quillmere-veilpane: ") + outcome.message + QLatin1Char('\n'));
+    else
+        qCWarning(qv::lcProgram, "%s", qUtf8Printable(outcome.message));
     return outcome.ok ? 0 : 1;
 }
 } // namespace
@@ -105,8 +107,8 @@ int main(int argc, char *argv[])
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform != "offscreen" && platform != "minimal") {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            std::fprintf(stderr, "quillmere-veilpane: no X display (DISPLAY is not set); "
-                                 "start it from a desktop session.\n");
+            qCWarning(qv::lcProgram, "no X display (DISPLAY is not set); "
+                                     "start it from a desktop session.");
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -150,15 +152,15 @@ int main(int argc, char *argv[])
     instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
     const qv::SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
     for (const QString &picture : instance.leftOut())
-        std::fprintf(stderr,
-                     "quillmere-veilpane: %s was not handed to the running program: too many pictures, or "
-                     "too long a path\n",
-                     qUtf8Printable(picture));
+        qCWarning(qv::lcProgram,
+                  "%s was not handed to the running program: too many pictures, or "
+                  "too long a path",
+                  qUtf8Printable(picture));
     switch (outcome) {
     case qv::SingleInstance::Outcome::First:
         // The program runs, but a second instance may not reach it.
         if (!instance.errorString().isEmpty())
-            std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
+            qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         break;
     case qv::SingleInstance::Outcome::HandedOver:
         return 0;
@@ -166,10 +168,10 @@ int main(int argc, char *argv[])
         // Asked to end while it waited for the running program.
         if (quitSignals.arrived())
             return quitBeforeStart(commandLine.pictures);
-        std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
+        qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         return 1;
     case qv::SingleInstance::Outcome::NoLock:
-        std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(instance.errorString()));
+        qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         break;
     }
 
@@ -180,8 +182,7 @@ int main(int argc, char *argv[])
     qv::IniSettingsStore store(storePath);
     // An unreadable store starts the defaults; the quit will not write over it.
     if (!store.loadError().isEmpty())
-        std::fprintf(stderr, "quillmere-veilpane: the posters could not be read: %s\n",
-                     qUtf8Printable(store.loadError()));
+        qCWarning(qv::lcProgram, "the posters could not be read: %s", qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     qv::PosterTable posters(*windowSystem, store, prompts);
     // The quit ends the program at once, without destructors: every second

@@ -3,6 +3,7 @@
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
+#include "core/Log.h"
 #include "core/Twips.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureLoader.h"
@@ -126,8 +127,7 @@ bool PosterWindow::showPictureFile()
     upload.reset();
     if (!loaded.opened()) {
         if (const QString detail = loaded.detail(m_pictureFile); !detail.isEmpty()) {
-            std::fprintf(stderr, "quillmere-veilpane: %s\n", qUtf8Printable(detail));
-            std::fflush(stderr);
+            qCWarning(lcProgram, "%s", qUtf8Printable(detail));
         }
         m_services.prompts.critical(this, loaded.message(), text::appTitle());
         return false;

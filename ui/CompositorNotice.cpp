@@ -1,5 +1,6 @@
 #include "ui/CompositorNotice.h"
 
+#include "core/Log.h"
 #include "platform/WindowSystem.h"
 #include "resources/UiText.h"
 #include "ui/Prompts.h"
@@ -20,10 +21,8 @@ void CompositorNotice::opacityChanged(QWidget *parent, quint8 alpha)
         return;
     // Before the box: changes made while it is open say nothing more.
     m_shown = true;
-    std::fprintf(stderr,
-                 "quillmere-veilpane: no compositing manager is running: the posters' opacity does not show "
-                 "until one starts\n");
-    std::fflush(stderr);
+    qCWarning(lcProgram, "no compositing manager is running: the posters' opacity does not show "
+                         "until one starts");
     m_prompts.information(parent, text::noCompositor(), text::noCompositorTitle());
 }
 

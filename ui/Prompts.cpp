@@ -1,5 +1,6 @@
 #include "ui/Prompts.h"
 
+#include "core/Log.h"
 #include "resources/UiText.h"
 
 #include <cstdio>
@@ -9,8 +10,7 @@ namespace qv
 
 void reportStoreFailure(Prompts &prompts, const QString &error, bool tellUser)
 {
-    std::fprintf(stderr, "quillmere-veilpane: the posters could not be saved: %s\n", qUtf8Printable(error));
-    std::fflush(stderr);
+    qCWarning(lcProgram, "the posters could not be saved: %s", qUtf8Printable(error));
     if (tellUser)
         prompts.critical(nullptr, text::storeNotSaved(error), text::storeNotSavedTitle());
 }

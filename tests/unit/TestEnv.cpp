@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "core/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragMoveEvent>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -148,12 +151,31 @@ bool activate(QWidget *window)
     return QTest::qWaitForWindowActive(window);
 }
 
+namespace
+{
+QtMessageHandler g_testHandler = nullptr;
+
+// Qt Test takes every message into its log; the program's own lines go to
+// stderr as the program writes them, so that a capture reads them there.
+void programLinesToStderr(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && std::strcmp(context.category, qv::lcProgram().categoryName()) == 0) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+        std::fflush(stderr);
+        return;
+    }
+    if (g_testHandler)
+        g_testHandler(type, context, message);
+}
+} // namespace
+
 StderrCapture::StderrCapture()
 {
     m_file.open();
     std::fflush(stderr);
     m_saved = ::dup(2);
     ::dup2(m_file.handle(), 2);
+    g_testHandler = qInstallMessageHandler(programLinesToStderr);
 }
 
 QString StderrCapture::text()
@@ -167,6 +189,7 @@ void StderrCapture::restore()
 {
     if (m_saved < 0)
         return;
+    qInstallMessageHandler(g_testHandler);
     std::fflush(stderr);
     ::dup2(m_saved, 2);
     ::close(m_saved);
