@@ -58,7 +58,7 @@
 #   xs_xprobe ARG...            run the session's xprobe (e.g. xs_xprobe owner _NET_WM_CM_S0)
 #
 # The C helper xprobe is taken from $XPROBE (the build sets it, see tools/CMakeLists.txt), else compiled from
-# tools/xprobe.c into XS_DIR (needs cc, pkg-config and libxcb1-dev libxcb-shape0-dev).
+# tools/xprobe.c into XS_DIR (needs cc, pkg-config and libxcb1-dev libxcb-shape0-dev libxcb-sync-dev).
 #
 # Predicates given to xs_wait run inside `if`, where `set -e` does not apply: they must return their own status.
 # xs_start owns the EXIT, INT, TERM and HUP traps; a script that needs its own EXIT trap calls xs_stop from it.
@@ -293,8 +293,8 @@ _xs_find_xprobe() {
     else
         local out=$XS_DIR/bin/xprobe found
         mkdir -p -- "$XS_DIR/bin"
-        found=$(pkg-config --cflags --libs xcb xcb-shape 2>/dev/null) ||
-            xs_fail "xprobe: pkg-config cannot find xcb and xcb-shape (libxcb1-dev libxcb-shape0-dev)"
+        found=$(pkg-config --cflags --libs xcb xcb-shape xcb-sync 2>/dev/null) ||
+            xs_fail "xprobe: pkg-config cannot find xcb, xcb-shape and xcb-sync (libxcb1-dev libxcb-shape0-dev libxcb-sync-dev)"
         local -a flags
         read -ra flags <<<"$found"
         "${CC:-cc}" -std=c11 -O2 -Wall -Wextra -o "$out" "$XS_LIB_DIR/tools/xprobe.c" "${flags[@]}" \

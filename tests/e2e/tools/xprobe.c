@@ -17,6 +17,15 @@
  *   xprobe ping WIN         sends WIN's owner _NET_WM_PING and waits (at most
  *                           10 s) for the answer on the root: the owner has
  *                           then handled every event it was sent before
+ *   xprobe sync WIN [MS]    does what a window manager that waits for a
+ *                           window's frame (KWin) does: sends WIN's owner a
+ *                           _NET_WM_SYNC_REQUEST with the next value of WIN's
+ *                           _NET_WM_SYNC_REQUEST_COUNTER, then a synthetic
+ *                           ConfigureNotify and an Expose, and waits (at most
+ *                           MS, 1500 unless told) for the counter to reach the
+ *                           value; prints how long that took ("answered in N
+ *                           ms"). Fails when WIN does not list the protocol in
+ *                           WM_PROTOCOLS, has no counter, or is not answered
  *
  * Rectangles are relative to the window's origin, in the order the server
  * returns them. WIN may be given in decimal or as 0x... hex.
@@ -35,6 +44,7 @@
 #include <unistd.h>
 
 #include <xcb/shape.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -45,7 +55,8 @@ static const char *const usage_text = "usage: xprobe shape WIN\n"
                                       "       xprobe pixel X Y\n"
                                       "       xprobe owner SELECTION\n"
                                       "       xprobe move-frame WIN X Y\n"
-                                      "       xprobe ping WIN\n";
+                                      "       xprobe ping WIN\n"
+                                      "       xprobe sync WIN [MS]\n";
 
 static int usage(void)
 {
@@ -361,9 +372,164 @@ static int ping(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_window_t
     }
 }
 
+/* A property's 32-bit items, or NULL (with *count 0) when it is not set as that type. */
+static xcb_get_property_reply_t *property32(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t name,
+                                            xcb_atom_t type, const uint32_t **items, int *count)
+{
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, name, type, 0, 64), NULL);
+    *items = NULL;
+    *count = 0;
+    if (reply == NULL || reply->type != type || reply->format != 32) {
+        free(reply);
+        return NULL;
+    }
+    *items = xcb_get_property_value(reply);
+    *count = xcb_get_property_value_length(reply) / 4;
+    return reply;
+}
+
+/* The server's time now: the stamp of a property change on a window of our own. */
+static xcb_timestamp_t server_time(xcb_connection_t *conn, const xcb_screen_t *screen)
+{
+    const xcb_window_t stamp = xcb_generate_id(conn);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, stamp, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(conn, XCB_PROP_MODE_APPEND, stamp, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(conn);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    xcb_generic_event_t *event;
+    while (time == XCB_CURRENT_TIME && (event = xcb_wait_for_event(conn)) != NULL) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            time = ((const xcb_property_notify_event_t *)event)->time;
+        free(event);
+    }
+    xcb_destroy_window(conn, stamp);
+    return time;
+}
+
+static int64_t counter_value(xcb_connection_t *conn, xcb_sync_counter_t counter, int *ok)
+{
+    xcb_sync_query_counter_reply_t *reply =
+        xcb_sync_query_counter_reply(conn, xcb_sync_query_counter(conn, counter), NULL);
+    *ok = reply != NULL;
+    const int64_t value =
+        reply != NULL ? (int64_t)reply->counter_value.hi * 4294967296LL + reply->counter_value.lo : 0;
+    free(reply);
+    return value;
+}
+
+static int sync_request(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_window_t window,
+                        long bound_ms)
+{
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_sync_id);
+    if (ext == NULL || !ext->present) {
+        fputs("xprobe: the X server has no SYNC extension\n", stderr);
+        return EXIT_X_FAILURE;
+    }
+    free(xcb_sync_initialize_reply(conn, xcb_sync_initialize(conn, 3, 1), NULL));
+    const xcb_atom_t protocols = intern(conn, "WM_PROTOCOLS");
+    const xcb_atom_t sync = intern(conn, "_NET_WM_SYNC_REQUEST");
+    const xcb_atom_t counter_name = intern(conn, "_NET_WM_SYNC_REQUEST_COUNTER");
+
+    /* What a window manager reads before it sends the request. */
+    const uint32_t *items;
+    int count;
+    xcb_get_property_reply_t *listed = property32(conn, window, protocols, XCB_ATOM_ATOM, &items, &count);
+    int lists_sync = 0;
+    for (int i = 0; i < count; ++i)
+        lists_sync |= items[i] == sync;
+    free(listed);
+    if (!lists_sync) {
+        fprintf(stderr, "xprobe: 0x%x does not list _NET_WM_SYNC_REQUEST in WM_PROTOCOLS\n",
+                (unsigned)window);
+        return EXIT_X_FAILURE;
+    }
+    xcb_get_property_reply_t *named =
+        property32(conn, window, counter_name, XCB_ATOM_CARDINAL, &items, &count);
+    const xcb_sync_counter_t counter = count > 0 ? items[0] : 0;
+    free(named);
+    int ok = 0;
+    const int64_t before = counter != 0 ? counter_value(conn, counter, &ok) : 0;
+    if (!ok) {
+        fprintf(stderr, "xprobe: 0x%x has no _NET_WM_SYNC_REQUEST_COUNTER to read\n", (unsigned)window);
+        return EXIT_X_FAILURE;
+    }
+    const int64_t wanted = before + 1;
+
+    /* Where the window stands and how large it is, for the configure. */
+    xcb_generic_error_t *error = NULL;
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), &error);
+    if (geometry == NULL)
+        return report_x_error("GetGeometry", error);
+    xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+        conn, xcb_translate_coordinates(conn, window, screen->root, 0, 0), &error);
+    if (place == NULL) {
+        free(geometry);
+        return report_x_error("TranslateCoordinates", error);
+    }
+
+    xcb_client_message_event_t message;
+    memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = sync;
+    message.data.data32[1] = server_time(conn, screen);
+    message.data.data32[2] = (uint32_t)((uint64_t)wanted & 0xffffffffu);
+    message.data.data32[3] = (uint32_t)((uint64_t)wanted >> 32);
+
+    xcb_configure_notify_event_t configure;
+    memset(&configure, 0, sizeof configure);
+    configure.response_type = XCB_CONFIGURE_NOTIFY;
+    configure.event = window;
+    configure.window = window;
+    configure.x = place->dst_x;
+    configure.y = place->dst_y;
+    configure.width = geometry->width;
+    configure.height = geometry->height;
+
+    xcb_expose_event_t expose;
+    memset(&expose, 0, sizeof expose);
+    expose.response_type = XCB_EXPOSE;
+    expose.window = window;
+    expose.width = geometry->width;
+    expose.height = geometry->height;
+    free(geometry);
+    free(place);
+
+    const long long start = now_ms();
+    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char *)&message);
+    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, (const char *)&configure);
+    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_EXPOSURE, (const char *)&expose);
+    for (;;) {
+        const int64_t now = counter_value(conn, counter, &ok);
+        const long long spent = now_ms() - start;
+        if (!ok) {
+            fprintf(stderr, "xprobe: the counter of 0x%x went away\n", (unsigned)window);
+            return EXIT_X_FAILURE;
+        }
+        if (now >= wanted) {
+            printf("answered in %lld ms\n", spent);
+            return EXIT_SUCCESS;
+        }
+        if (spent > bound_ms) {
+            fprintf(
+                stderr,
+                "xprobe: 0x%x did not answer _NET_WM_SYNC_REQUEST within %ld ms (counter %lld, asked %lld)\n",
+                (unsigned)window, bound_ms, (long long)now, (long long)wanted);
+            return EXIT_X_FAILURE;
+        }
+        const struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+    }
+}
+
 /* What the command line asks for, checked before any connection is made. */
 struct request {
-    enum { SHAPE, PIXEL, OWNER, MOVE_FRAME, PING } what;
+    enum { SHAPE, PIXEL, OWNER, MOVE_FRAME, PING, SYNC } what;
     xcb_shape_kind_t kind;
     unsigned long a, b;
     long x, y;
@@ -410,6 +576,18 @@ static int parse_request(int argc, char **argv, struct request *req)
         fprintf(stderr, "xprobe: not a window id: %s\n", argv[2]);
         return 0;
     }
+    if (strcmp(command, "sync") == 0 && (argc == 3 || argc == 4)) {
+        req->what = SYNC;
+        req->b = 1500;
+        if (!parse_number(argv[2], UINT32_MAX, &req->a)) {
+            fprintf(stderr, "xprobe: not a window id: %s\n", argv[2]);
+            return 0;
+        }
+        if (argc == 3 || parse_number(argv[3], 600000, &req->b))
+            return 1;
+        fprintf(stderr, "xprobe: not a number of milliseconds: %s\n", argv[3]);
+        return 0;
+    }
     if (strcmp(command, "owner") == 0 && argc == 3 && argv[2][0] != '\0') {
         req->what = OWNER;
         req->selection = argv[2];
@@ -431,6 +609,8 @@ static int run(xcb_connection_t *conn, const xcb_screen_t *screen, const struct 
         return move_frame(conn, screen, (xcb_window_t)req->a, req->x, req->y);
     case PING:
         return ping(conn, screen, (xcb_window_t)req->a);
+    case SYNC:
+        return sync_request(conn, screen, (xcb_window_t)req->a, (long)req->b);
     }
     return EXIT_USAGE;
 }
