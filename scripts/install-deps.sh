@@ -10,7 +10,7 @@ set -euo pipefail
 
 build_and_run=(
   # build
-  cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev
+  cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-sync-dev
   # build: JPEG pictures decoded by libjpeg-turbo
   libjpeg62-turbo-dev
   # build: the icons rendered from their SVG

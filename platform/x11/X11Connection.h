@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -43,6 +44,9 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_atom_t normalType = 0;
     xcb_window_t root = 0;
     xcb_atom_t compositorSelection = 0; // _NET_WM_CM_S<n> of the root's screen
+    xcb_atom_t wmProtocols = 0;
+    xcb_atom_t syncRequest = 0;        // _NET_WM_SYNC_REQUEST
+    xcb_atom_t syncRequestCounter = 0; // _NET_WM_SYNC_REQUEST_COUNTER
 
     // The pictures the server shows as windows' backgrounds, and the windows
     // whose going lets go of theirs.
@@ -52,11 +56,12 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     }};
     // What a window showing a picture was last given, for the native window
     // it was given to: its format, asked of the server once, and its
-    // background.
+    // background, made for a window of deviceSize.
     struct Shown {
         xcb_window_t id = 0;
         WindowFormat format;
         quint32 background = 0;
+        QSize deviceSize;
     };
     QHash<const QWidget *, Shown> shown;
     // Pictures sent while they were decoded, each waiting for its window's
@@ -152,10 +157,103 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     };
     QHash<xcb_window_t, Wanted> wanted;
 
-    void configured(const xcb_configure_notify_event_t *event, bool synthetic) const
+    // The window manager's sync requests (_NET_WM_SYNC_REQUEST): before it
+    // shows a window, or shows it at a new size, a window manager such as
+    // KWin waits until the window's counter reaches the value it sent (at
+    // most a second for the first frame). Qt moves the counter once it has
+    // flushed its painting after the request and the configure that goes
+    // with it; a window whose background pixmap the server paints never
+    // flushes, and is answered here once the configure has come and the
+    // pixmap has the window's new size. What Qt paints, Qt answers.
+    struct SyncWait {
+        xcb_sync_int64_t value{};
+        bool configured = false;
+        QSize size; // the configure's, in device pixels
+    };
+    QHash<xcb_window_t, SyncWait> syncWaits;
+    // Each window's counter, named by the property Qt gives it: 0 for none.
+    // Asked of the server at the first request, read at the first answer.
+    QHash<xcb_window_t, xcb_sync_counter_t> syncCounters;
+    QHash<xcb_window_t, xcb_get_property_cookie_t> syncCounterQuestions;
+
+    void syncRequested(const xcb_client_message_event_t *event)
+    {
+        if (event->format != 32 || event->type != wmProtocols || event->data.data32[0] != syncRequest ||
+            !windows.contains(event->window))
+            return;
+        // Asked for whoever paints the window now: it may be the server by
+        // the time the configure comes.
+        SyncWait &wait = syncWaits[event->window];
+        wait = {};
+        wait.value.lo = event->data.data32[2];
+        wait.value.hi = static_cast<int32_t>(event->data.data32[3]);
+        if (!syncCounters.contains(event->window) && !syncCounterQuestions.contains(event->window))
+            syncCounterQuestions.insert(
+                event->window,
+                xcb_get_property(conn, 0, event->window, syncRequestCounter, XCB_ATOM_CARDINAL, 0, 1));
+    }
+
+    void syncConfigured(const xcb_configure_notify_event_t *event)
+    {
+        const auto wait = syncWaits.find(event->window);
+        if (wait == syncWaits.end() || wait->configured)
+            return;
+        wait->configured = true;
+        wait->size = QSize(event->width, event->height);
+        answerSync(event->window);
+    }
+
+    // Answers the window's sync request if the server paints the window and
+    // its configure has come and is shown.
+    void answerSync(xcb_window_t id)
+    {
+        const auto wait = syncWaits.constFind(id);
+        if (wait == syncWaits.constEnd() || !wait->configured)
+            return;
+        const auto window = windows.constFind(id);
+        if (window == windows.constEnd() || !*window)
+            return;
+        // Painted by Qt, the window is answered by Qt, unless the server
+        // paints it before Qt has painted it again.
+        const auto painted = shown.constFind(window->data());
+        if (painted == shown.constEnd() || painted->id != id || painted->background == 0)
+            return;
+        if (painted->deviceSize != wait->size)
+            return; // the picture of the new size is on its way
+        const xcb_sync_counter_t counter = syncCounter(id);
+        if (counter != 0) {
+            xcb_sync_set_counter(conn, counter, wait->value);
+            xcb_flush(conn);
+        }
+        syncWaits.remove(id);
+    }
+
+    xcb_sync_counter_t syncCounter(xcb_window_t id)
+    {
+        const auto known = syncCounters.constFind(id);
+        if (known != syncCounters.constEnd())
+            return *known;
+        const auto question = syncCounterQuestions.constFind(id);
+        if (question == syncCounterQuestions.constEnd())
+            return 0;
+        const xcb_get_property_cookie_t cookie = *question;
+        syncCounterQuestions.erase(question);
+        xcb_sync_counter_t counter = 0;
+        if (xcb_get_property_reply_t *reply = xcb_get_property_reply(conn, cookie, nullptr)) {
+            if (reply->format == 32 && reply->type == XCB_ATOM_CARDINAL &&
+                xcb_get_property_value_length(reply) == 4)
+                counter = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+        syncCounters.insert(id, counter);
+        return counter;
+    }
+
+    void configured(const xcb_configure_notify_event_t *event, bool synthetic)
     {
         if (event->event != event->window)
             return;
+        syncConfigured(event);
         const auto it = windows.constFind(event->window);
         if (it == windows.constEnd() || !*it)
             return;
@@ -183,6 +281,9 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
                 knownStates.remove(notify->window);
             break;
         }
+        case XCB_CLIENT_MESSAGE:
+            syncRequested(reinterpret_cast<const xcb_client_message_event_t *>(event));
+            break;
         case XCB_FOCUS_IN:
         case XCB_FOCUS_OUT:
             focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
@@ -203,6 +304,13 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
             knownStates.remove(gone);
             wanted.remove(gone);
             focusWaiters.remove(gone);
+            syncWaits.remove(gone);
+            syncCounters.remove(gone);
+            if (const auto question = syncCounterQuestions.constFind(gone);
+                question != syncCounterQuestions.constEnd()) {
+                xcb_discard_reply(conn, question->sequence);
+                syncCounterQuestions.erase(question);
+            }
             windows.remove(gone);
             parents.remove(gone);
             break;

@@ -278,7 +278,7 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
     // A window made again by Qt is a new X window: asked again, and given
     // its background again.
     if (shown.id != id)
-        shown = {id, windowFormat(m_x->conn, id), 0};
+        shown = {id, windowFormat(m_x->conn, id), 0, {}};
     // What was sent while the picture was decoded is this picture's, or
     // nobody's.
     Connection::SentAhead sent = m_x->sentAhead.take(window);
@@ -305,6 +305,9 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
         setBackgroundPixmap(id, pixmap);
         shown.background = pixmap;
     }
+    shown.deviceSize = deviceSize;
+    // A window manager waiting for the window at this size may show it now.
+    m_x->answerSync(id);
     return pixmap != 0;
 }
 

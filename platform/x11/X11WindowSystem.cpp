@@ -50,7 +50,7 @@ X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
             QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screenNumber(m_x->conn, m_x->root));
         // All asked before the first answer is awaited: one round trip at
         // start-up instead of one for each.
-        const std::array<std::pair<const char *, xcb_atom_t *>, 9> atoms{{
+        const std::array<std::pair<const char *, xcb_atom_t *>, 12> atoms{{
             {"_NET_WM_STATE", &m_x->netWmState},
             {"_NET_WM_STATE_SKIP_TASKBAR", &m_x->skipTaskbar},
             {"_NET_WM_STATE_SKIP_PAGER", &m_x->skipPager},
@@ -60,6 +60,9 @@ X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
             {"_NET_WM_WINDOW_TYPE", &m_x->windowType},
             {"_NET_WM_WINDOW_TYPE_NORMAL", &m_x->normalType},
             {selection.constData(), &m_x->compositorSelection},
+            {"WM_PROTOCOLS", &m_x->wmProtocols},
+            {"_NET_WM_SYNC_REQUEST", &m_x->syncRequest},
+            {"_NET_WM_SYNC_REQUEST_COUNTER", &m_x->syncRequestCounter},
         }};
         std::array<xcb_intern_atom_cookie_t, atoms.size()> cookies{};
         for (size_t i = 0; i < atoms.size(); ++i)

@@ -103,6 +103,11 @@ session() {
   local win=${QV_WINDOWS[0]} device=$((400 * scale * 300 * scale * 4))
   xs_wait 10 shows_picture "$work/first.png" "$scale" "$config-scale$scale-shown" ||
     xs_fail "$config, scale $scale: the poster does not show its picture ($(xs_geometry "$win"))"
+  # A window manager that shows a window once it answers a sync request (KWin) is answered, the server painting it.
+  local answer
+  answer=$(xs_xprobe sync "$win" 10000) ||
+    xs_fail "$config, scale $scale: the poster does not answer the window manager's sync request"
+  echo "$config, scale $scale: the sync request was $answer"
 
   # No image of the window in the program; the server holds the picture, once for both posters.
   xs_check_eq "$(shared_images "$QV_PID" "$device")" "" "$config, scale $scale: no shared image of a window"

@@ -28,6 +28,7 @@ xs_check_eq "$(xs_prop "$win" WM_NAME)" "Quillmere Veilpane" "window title"
 # The built-in picture, blended over the red root at 235/255.
 painted() { ! xs_pixel_near 161 121 "$XS_ROOT_RGB" 0 >/dev/null; }
 xs_wait 10 painted || xs_fail "the poster was never painted"
+xs_check 'xs_xprobe sync "$win" 10000' "the poster answers the window manager's sync request"
 for point in "160 5" "20 120" "160 120" "300 200" "250 225"; do
   read -r px py <<<"$point"
   expected=$(qv_blend "$(qv_poster_pixel "$px" "$py")" "$XS_ROOT_RGB" 235)
