@@ -32,9 +32,10 @@ testing=(
   clang-format-19 shellcheck
   # the Debian package's checks
   desktop-file-utils appstream lintian
-  # end-to-end tests on a private X server
+  # end-to-end tests on a private X server, under openbox and picom and under KDE Plasma's KWin
   libxcb-shape0-dev xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
   hsetroot util-linux mount libglib2.0-bin
+  kwin-x11 dbus-daemon
   # the pixmaps the server holds for the program (the server-shown pictures)
   xrestop
   # a panel with a tray for the tray icon, and a launcher that reads autostart entries

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the X session harness (xsession.sh and xprobe) with standard X programs only: xmessage (x11-utils),
-# xeyes (x11-apps), wmctrl, xprop and ImageMagick. Safe to run many at once: every session is private.
+# xeyes (x11-apps), wmctrl, xprop and ImageMagick, under openbox and under KWin (kwin-x11). Safe to run many at once: every session is private.
 # shellcheck disable=SC2016,SC2034  # xs_check conditions are single-quoted for eval, and read variables there
 set -euo pipefail
 here=$(cd -- "$(dirname -- "$0")" && pwd)
@@ -192,6 +192,24 @@ xs_check '[[ ! -e ${bare[0]} ]]' "a session that exits successfully removes its 
 xs_check '[[ ${#bare[@]} -eq 6 ]]' "a bare session runs Xvfb alone (${bare[*]:5})"
 read -r pid start name <<<"${bare[5]}"
 xs_check '! xs_alive "$pid" "$start"' "the EXIT trap stopped $name (pid $pid)"
+
+# --- KWin: its own compositor, the black screen it composites, and its session bus stopped with it ---------------
+
+kwin=$(
+    XS_KEEP=0
+    xs_start --wm kwin
+    printf '%s\n' "$XS_WM_NAME" "$XS_COMPOSITOR_NAME" "$XS_ROOT_RGB" \
+        "$(xs_prop "$(xs_prop root _NET_SUPPORTING_WM_CHECK)" _NET_WM_NAME)" "$(xs_pixel 640 400)" "${XS_PROCS[@]}"
+)
+mapfile -t kwin <<<"$kwin"
+xs_check_eq "${kwin[0]} ${kwin[1]}" "kwin kwin" "--wm kwin: KWin manages and composites"
+xs_check_eq "${kwin[3]}" KWin "KWin names itself on its check window"
+xs_check_eq "${kwin[4]}" "${kwin[2]}" "the screen KWin composites shows XS_ROOT_RGB (${kwin[2]})"
+xs_check '[[ ${#kwin[@]} -eq 8 ]]' "a KWin session runs Xvfb, a bus and KWin (${kwin[*]:5})"
+for rec in "${kwin[@]:5}"; do
+    read -r pid start name <<<"$rec"
+    xs_check '! xs_alive "$pid" "$start"' "the EXIT trap stopped $name (pid $pid) of the KWin session"
+done
 
 # --- picom failing to start: the session falls back to xcompmgr -------------------------------------------------
 

@@ -48,13 +48,21 @@ pixmap_bytes() {
 
 # shows_picture FILE SCALE NAME [WIDTH HEIGHT [CORNER]]: the screen shows FILE's every pixel, scaled by SCALE
 # without smoothing, from the poster's corner at CORNER,CORNER (logical, 100 unless told) to the screen's edge; FILE
-# is 400 x 300 unless told. The screenshot is kept as NAME.png.
+# is 400 x 300 unless told. The screenshot is kept as NAME.png. KWin places and sizes a poster itself (it moves one
+# that fits the screen into it, and shrinks one larger than the screen): there the poster $win says where it stands
+# and how much of the picture it shows.
 shows_picture() {
-  local shot=$art/$3.png x=$((${6:-100} * $2)) pw=${4:-400} ph=${5:-300} w h
+  local shot=$art/$3.png x=$((${6:-100} * $2)) y pw=${4:-400} ph=${5:-300} ww=32767 wh=32767 w h
+  y=$x
+  if [[ $XS_WM_NAME == kwin ]]; then
+    read -r x y ww wh < <(xs_geometry "$win") || return 1
+  fi
   xs_shot "$shot"
   w=$((pw * $2 < 1280 - x ? pw * $2 : 1280 - x))
-  h=$((ph * $2 < 800 - x ? ph * $2 : 800 - x))
-  convert "$shot" -crop "${w}x${h}+$x+$x" +repage "$work/seen.png"
+  h=$((ph * $2 < 800 - y ? ph * $2 : 800 - y))
+  w=$((w < ww ? w : ww))
+  h=$((h < wh ? h : wh))
+  convert "$shot" -crop "${w}x${h}+$x+$y" +repage "$work/seen.png"
   convert "$1" -sample "$((100 * $2))%" -crop "${w}x${h}+0+0" +repage "$work/wanted.png"
   local differ
   differ=$(compare -metric AE -fuzz 1% "$work/seen.png" "$work/wanted.png" null: 2>&1 || true)
@@ -63,8 +71,8 @@ shows_picture() {
     return 1
   }
   # The window is a pixel wider than its picture: the strip shows the window's background (white).
-  local strip=$(((${6:-100} + pw) * $2)) middle=$(((${6:-100} + ph / 2) * $2))
-  if ((strip < 1280 && middle < 800)); then
+  local strip=$((x + pw * $2)) middle=$((y + ph * $2 / 2))
+  if ((strip < 1280 && middle < 800 && pw * $2 < ww)); then
     xs_pixel_near "$strip" "$middle" "255 255 255" 0 || {
       echo "$3: the strip right of the picture is not the window's background" >&2
       return 1

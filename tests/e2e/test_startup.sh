@@ -22,10 +22,12 @@ xs_check 'qv_state_has "$win" _NET_WM_STATE_SKIP_TASKBAR' "not in the taskbar"
 xs_check 'qv_state_has "$win" _NET_WM_STATE_SKIP_PAGER' "not in the pager"
 xs_check 'qv_state_lacks "$win" _NET_WM_STATE_ABOVE' "free: not above"
 xs_check 'qv_state_lacks "$win" _NET_WM_STATE_BELOW' "free: not below"
-xs_check_eq "$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ')" "0 0 0 0 " "no frame"
+# No frame: the extents are all 0, or unset (KWin sets none for a window it draws no frame around).
+frame=$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ') || [[ $? -eq 1 ]] || xs_fail "cannot read the frame extents"
+xs_check '[[ $frame == "0 0 0 0 " || -z $frame ]]' "no frame (extents: '$frame')"
 xs_check_eq "$(xs_prop "$win" WM_NAME)" "Quillmere Veilpane" "window title"
 
-# The built-in picture, blended over the red root at 235/255.
+# The built-in picture, blended over the root colour at 235/255.
 painted() { ! xs_pixel_near 161 121 "$XS_ROOT_RGB" 0 >/dev/null; }
 xs_wait 10 painted || xs_fail "the poster was never painted"
 xs_check 'xs_xprobe sync "$win" 10000' "the poster answers the window manager's sync request"
@@ -99,7 +101,11 @@ xs_spawn "$QV_PROGRAM"
 second_pid=$XS_LAST_PID
 xs_wait_exit 10 "$second_pid" || xs_fail "the second start did not end"
 xs_check_eq "$XS_EXIT_STATUS" "0" "the second start handed over and ended with status 0"
-xs_wait 10 free_above_cover || xs_fail "the second start did not bring the free poster to the front"
+# KWin keeps a program the user has not touched from raising its windows over the active one (focus stealing
+# prevention), and the second start hands it no user time: not checked there.
+if [[ $XS_WM_NAME != kwin ]]; then
+  xs_wait 10 free_above_cover || xs_fail "the second start did not bring the free poster to the front"
+fi
 xs_check_eq "$(xs_windows_of_pid "$first_pid" | wc -l)" "3" "the running program still shows its three posters"
 xs_check 'cmp -s "$XS_DIR/before-second.ini" "$(qv_store)"' "the second start left the store alone"
 xs_shot "$art/second-start.png"

@@ -10,16 +10,22 @@
 #   xs_wait 10 xs_windows_of_pid "$XS_LAST_PID"
 #
 # Session
-#   xs_start [--no-wm] [--no-compositor] [--root '#rrggbb']
+#   xs_start [--wm openbox|kwin] [--no-wm] [--no-compositor] [--root '#rrggbb']
 #       Starts Xvfb on a free display (chosen by Xvfb through -displayfd), paints the root pixmap one colour with
-#       hsetroot (default #ff0000), starts openbox with our own minimal configuration and a compositor (picom with
-#       the xrender backend, or xcompmgr -n if picom fails or XS_COMPOSITOR=xcompmgr). Returns once each is ready:
+#       hsetroot (default #ff0000), starts a window manager (--wm, else $XS_WM, else openbox) and a compositor.
+#       openbox runs with our own minimal configuration, beside picom with the xrender backend (or xcompmgr -n if
+#       picom fails or XS_COMPOSITOR=xcompmgr). kwin is KDE Plasma's KWin (kwin_x11, Debian kwin-x11) on a session
+#       bus of its own, compositing itself (not with --no-compositor) with no animations; it paints no root
+#       pixmap: the screen it composites is black, and XS_ROOT_RGB says so. Returns once each is ready:
 #         Xvfb       the display file it writes through -displayfd is non-empty;
-#         openbox    the window named by the root's _NET_SUPPORTING_WM_CHECK exists and names itself there too;
-#         compositor the selection _NET_WM_CM_S0 has an owner (xprobe owner) and the root shows its colour.
+#         the window manager  the window named by the root's _NET_SUPPORTING_WM_CHECK exists and names itself
+#                    there too;
+#         compositor the selection _NET_WM_CM_S0 has an owner (xprobe owner) and the root shows its colour (KWin
+#                    paints nothing before it has a window to show: a window is shown until it has painted).
 #       Exports XS_DIR (private folder), DISPLAY, XDG_CONFIG_HOME/XDG_CACHE_HOME/XDG_DATA_HOME/XDG_RUNTIME_DIR
-#       (inside XS_DIR), QT_QPA_PLATFORM=xcb; sets XS_ROOT_RGB ("R G B" of the root colour), XS_COMPOSITOR_NAME
-#       (picom, xcompmgr or none) and installs xs_stop as the EXIT trap (INT, TERM and HUP exit through it).
+#       (inside XS_DIR), QT_QPA_PLATFORM=xcb; sets XS_ROOT_RGB ("R G B" of what the screen shows where no window
+#       is), XS_WM_NAME (openbox, kwin or none), XS_COMPOSITOR_NAME (picom, xcompmgr, kwin or none) and installs
+#       xs_stop as the EXIT trap (INT, TERM and HUP exit through it).
 #   xs_spawn CMD [ARG...]       start CMD in the background, output in $XS_DIR/logs; sets XS_LAST_PID, XS_LAST_LOG
 #   xs_track PID                have xs_stop stop PID too (for a process started some other way)
 #   xs_wait_exit TIMEOUT PID    wait for PID to end; sets XS_EXIT_STATUS (when PID is our child); 1 on timeout
@@ -75,6 +81,7 @@ XS_LAST_LOG=
 XS_EXIT_STATUS=
 XS_ROOT_RGB=
 XS_COMPOSITOR_NAME=none
+XS_WM_NAME=none
 XS_XPROBE=
 _XS_SPAWNED=0
 _XS_FAILSHOTS=0
@@ -283,7 +290,7 @@ _xs_require() {
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     [[ ${#missing[@]} -eq 0 ]] ||
-        xs_fail "missing tools: ${missing[*]} (Debian: xvfb openbox picom xcompmgr hsetroot x11-utils x11-xserver-utils imagemagick)"
+        xs_fail "missing tools: ${missing[*]} (Debian: xvfb openbox picom xcompmgr hsetroot x11-utils x11-xserver-utils imagemagick; kwin: kwin-x11 dbus-daemon)"
 }
 
 _xs_find_xprobe() {
@@ -411,6 +418,52 @@ _xs_start_compositor() {
     XS_COMPOSITOR_NAME=xcompmgr
 }
 
+# KWin's settings for tests: compositing, and no animations (what a window shows is what the screen shows once
+# KWin shows it, not a frame of its opening).
+_xs_write_kwin_config() {
+    cat >"$XDG_CONFIG_HOME/kdeglobals" <<'INI'
+[KDE]
+AnimationDurationFactor=0
+INI
+    cat >"$XDG_CONFIG_HOME/kwinrc" <<'INI'
+[Compositing]
+Enabled=true
+INI
+}
+
+# _xs_start_kwin COMPOSITOR: KWin on a session bus of its own (the bus is KWin's only: the programs under test
+# get none, as under openbox). COMPOSITOR 0 runs it without compositing.
+_xs_start_kwin() {
+    local bus=$XS_DIR/bus log pid
+    log=$XS_DIR/logs/dbus-daemon.log
+    "${_xs_launcher[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
+        </dev/null >"$log" 2>&1 &
+    pid=$!
+    _xs_record "$pid" dbus-daemon
+    _xs_await dbus-daemon "$pid" "$log" "$XS_START_TIMEOUT" test -S "$bus" || xs_fail "KWin's session bus did not start"
+    _xs_write_kwin_config
+    local -a env=(env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="unix:path=$bus")
+    [[ $1 == 1 ]] || env+=(KWIN_COMPOSE=N)
+    log=$XS_DIR/logs/kwin.log
+    "${_xs_launcher[@]}" "${env[@]}" kwin_x11 --replace </dev/null >"$log" 2>&1 &
+    pid=$!
+    _xs_record "$pid" kwin_x11
+    _xs_await kwin_x11 "$pid" "$log" "$XS_START_TIMEOUT" _xs_wm_ready || xs_fail "kwin_x11 did not start"
+    XS_WM_NAME=kwin
+    [[ $1 == 1 ]] || return 0
+    _xs_await kwin_x11 "$pid" "$log" "$XS_START_TIMEOUT" _xs_cm_ready || xs_fail "KWin does not composite"
+    XS_COMPOSITOR_NAME=kwin
+    XS_ROOT_RGB="0 0 0"
+    # KWin paints the screen first when it has a window to show: one is shown until it has.
+    log=$XS_DIR/logs/xmessage-first-frame.log
+    "${_xs_launcher[@]}" xmessage -geometry 60x30+1200+750 -bg black -fg black "" </dev/null >"$log" 2>&1 &
+    pid=$!
+    _xs_record "$pid" xmessage
+    _xs_await xmessage "$pid" "$log" "$XS_START_TIMEOUT" xs_pixel_near 0 0 "$XS_ROOT_RGB" 0 ||
+        xs_fail "KWin did not paint its first frame"
+    _xs_stop_last
+}
+
 # Stops the most recently recorded process (a compositor that did not come up) and forgets it.
 _xs_stop_last() {
     local last=${XS_PROCS[-1]}
@@ -420,9 +473,14 @@ _xs_stop_last() {
 }
 
 xs_start() {
-    local wm=1 compositor=1 root='#ff0000'
+    local wm=1 wm_name=${XS_WM:-openbox} compositor=1 root='#ff0000'
     while [[ $# -gt 0 ]]; do
         case $1 in
+            --wm)
+                [[ $# -ge 2 ]] || xs_fail "xs_start: --wm needs a window manager (openbox or kwin)"
+                wm_name=$2
+                shift
+                ;;
             --no-wm) wm=0 ;;
             --no-compositor) compositor=0 ;;
             --root)
@@ -430,7 +488,7 @@ xs_start() {
                 root=$2
                 shift
                 ;;
-            *) xs_fail "xs_start: unknown option '$1' (use --no-wm, --no-compositor, --root '#rrggbb')" ;;
+            *) xs_fail "xs_start: unknown option '$1' (use --wm NAME, --no-wm, --no-compositor, --root '#rrggbb')" ;;
         esac
         shift
     done
@@ -439,8 +497,16 @@ xs_start() {
     XS_ROOT_RGB="$((16#${BASH_REMATCH[1]})) $((16#${BASH_REMATCH[2]})) $((16#${BASH_REMATCH[3]}))"
     [[ $XS_RUNNING == 0 ]] || xs_fail "xs_start: a session is already running in $XS_DIR"
 
+    case $wm_name in
+        openbox | kwin) ;;
+        *) xs_fail "xs_start: no window manager '$wm_name' (openbox or kwin)" ;;
+    esac
     local tools=(Xvfb hsetroot xprop xwininfo import)
-    [[ $wm == 1 ]] && tools+=(openbox)
+    if [[ $wm == 1 && $wm_name == openbox ]]; then
+        tools+=(openbox)
+    elif [[ $wm == 1 ]]; then
+        tools+=(kwin_x11 dbus-daemon xmessage)
+    fi
     _xs_require "${tools[@]}"
 
     XS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
@@ -449,6 +515,7 @@ xs_start() {
     XS_STOPPED=()
     XS_RUNNING=1
     XS_COMPOSITOR_NAME=none
+    XS_WM_NAME=none
     trap _xs_on_exit EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
@@ -474,7 +541,10 @@ xs_start() {
     hsetroot -solid "$root" >"$XS_DIR/logs/hsetroot.log" 2>&1 ||
         xs_fail "hsetroot -solid '$root' failed, see $XS_DIR/logs/hsetroot.log"
 
-    if [[ $wm == 1 ]]; then
+    if [[ $wm == 1 && $wm_name == kwin ]]; then
+        _xs_start_kwin "$compositor"
+        compositor=0
+    elif [[ $wm == 1 ]]; then
         _xs_write_openbox_config
         log=$XS_DIR/logs/openbox.log
         "${_xs_launcher[@]}" openbox --sm-disable --config-file "$XS_DIR/openbox/rc.xml" \
@@ -482,6 +552,7 @@ xs_start() {
         pid=$!
         _xs_record "$pid" openbox
         _xs_await openbox "$pid" "$log" "$XS_START_TIMEOUT" _xs_wm_ready || xs_fail "openbox did not start"
+        XS_WM_NAME=openbox
     fi
 
     if [[ $compositor == 1 ]]; then
@@ -490,7 +561,9 @@ xs_start() {
 
     # Nothing covers the root yet: once it shows its colour, what is painted is what tests will read.
     xs_wait "$XS_START_TIMEOUT" xs_pixel_near 0 0 "$XS_ROOT_RGB" 0 ||
-        xs_fail "the screen does not show the root colour $root"
+        xs_fail "the screen does not show the root colour ($XS_ROOT_RGB)"
+    xs_wait "$XS_START_TIMEOUT" xs_pixel_near 1279 799 "$XS_ROOT_RGB" 0 ||
+        xs_fail "the screen's far corner does not show the root colour ($XS_ROOT_RGB)"
 }
 
 # --- queries ----------------------------------------------------------------------------------------------------
