@@ -58,7 +58,7 @@ one_run() {
   source "$here/../tests/e2e/xsession.sh"
   case $config in
     bare) xs_start --no-wm --no-compositor ;;
-    wmc) xs_start ;;
+    wmc) xs_start --wm openbox ;;
     *)
       echo "unknown CONFIG $config" >&2
       exit 2

@@ -20,6 +20,7 @@ CONFIG_NAMES = {
     "bare": "Xvfb alone",
     "wm": "Xvfb + openbox",
     "wmc": "Xvfb + openbox + picom",
+    "kwin": "Xvfb + KWin",
 }
 FRAME_MS = 1000 / 60
 PICTURE_BYTES = 6000 * 4000 * 4
@@ -120,6 +121,7 @@ m = meta("machine")
 v = meta("versions")
 w(f"Machine: {m.get('cores', '?')} cores, {m.get('mem_gb', '?')} GB, Linux {m.get('kernel', '?')}; "
   f"Qt {v.get('qt', '?')}, openbox {v.get('openbox', '?')}, {v.get('picom', 'picom').replace('_', ' ')}, "
+  f"KWin {v.get('kwin', '?')}, "
   f"feh {v.get('feh', '?')}, nsxiv {v.get('nsxiv', '?')}, libturbojpeg {v.get('turbojpeg', '?')}. "
   f"Load average at start {meta('load_start').get('load', '?').replace(',', ' ')}, "
   f"at the end {meta('load_end').get('load', '?').replace(',', ' ')}; "
@@ -146,18 +148,22 @@ w("## 1. Start-up")
 w("")
 w("From the fork until every poster window is viewable and painted, for stores of 1, 16 and 255 posters with the "
   "built-in picture. Reference: `ref_windows`, the same number of frameless 320 × 240 windows at opacity 235/255 "
-  "showing `resources/poster.jpg` at the same places. Goal: ≤ 1.10 × the reference at each size.")
+  "showing `resources/poster.jpg` at the same places. Goal: ≤ 1.10 × the reference at each size. KWin (KDE Plasma's "
+  "window manager, compositing itself) shows a window only once the window answers its sync request, or after a "
+  "second: under it the figures are until the screen shows the posters (`xwatch --shown`: the last poster's corner "
+  "on the screen), painted or not before.")
 w("")
 w("| X session | posters | program painted, ms | reference painted, ms | ratio | goal ≤ 1.10 | program viewable, ms | reference viewable, ms |")
 w("|---|---:|---|---|---:|---|---|---|")
 plot = {}
-for cfg in ("bare", "wm", "wmc"):
+for cfg in ("bare", "wm", "wmc", "kwin"):
     for n in ("1", "16", "255"):
         p = select(suite="startup", config=cfg, prog="program", n=n)
         r = select(suite="startup", config=cfg, prog="ref", n=n)
         if not p and not r:
             continue
-        pv, rv = values(p, "painted_ms"), values(r, "painted_ms")
+        until = "shown_ms" if cfg == "kwin" else "painted_ms"
+        pv, rv = values(p, until), values(r, until)
         rt = ratio(med(pv), med(rv))
         ok = None if rt is None else rt <= 1.10
         w(f"| {CONFIG_NAMES[cfg]} | {n} | {spread(pv)} | {spread(rv)} | {fmt(rt, 2)} | {verdict(ok)} | "
@@ -168,6 +174,21 @@ for cfg in ("bare", "wm", "wmc"):
             plot[cfg]["program"].append((int(n), med(pv), min(pv), max(pv)))
         if rv:
             plot[cfg]["ref"].append((int(n), med(rv), min(rv), max(rv)))
+before = [cfg_n for cfg_n in ((c, n) for c in ("bare", "wm", "wmc", "kwin") for n in ("1", "16", "255"))
+          if select(suite="startup", config=cfg_n[0], prog="before", n=cfg_n[1])]
+if before:
+    w("")
+    w("An earlier build of the program (`BENCH_STARTUP_BEFORE`), timed the same way in the same rounds:")
+    w("")
+    w("| X session | posters | earlier build, ms | × reference | × this build |")
+    w("|---|---:|---|---:|---:|")
+    for cfg, n in before:
+        until = "shown_ms" if cfg == "kwin" else "painted_ms"
+        bv = values(select(suite="startup", config=cfg, prog="before", n=n), until)
+        pv = values(select(suite="startup", config=cfg, prog="program", n=n), until)
+        rv = values(select(suite="startup", config=cfg, prog="ref", n=n), until)
+        w(f"| {CONFIG_NAMES[cfg]} | {n} | {spread(bv)} | {fmt(ratio(med(bv), med(rv)), 2)} | "
+          f"{fmt(ratio(med(bv), med(pv)), 2)} |")
 errors = [r for r in select(suite="startup") if "error" in r or "status" in r]
 if errors:
     w("")
@@ -210,7 +231,7 @@ if PLOT and plot:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     fig, ax = plt.subplots(figsize=(7.5, 4.8), dpi=110)
-    colours = {"bare": "tab:blue", "wm": "tab:orange", "wmc": "tab:green"}
+    colours = {"bare": "tab:blue", "wm": "tab:orange", "wmc": "tab:green", "kwin": "tab:purple"}
     for cfg, series in plot.items():
         for prog, style in (("program", "-o"), ("ref", "--s")):
             pts = sorted(series[prog])

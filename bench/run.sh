@@ -12,11 +12,13 @@
 #   BENCH_JOBS=N                    parallel build jobs (default: 4; the machine may be shared)
 #   BENCH_SOURCE_COMMIT=ID          the commit to name in the report when the tree is no git checkout
 #   BENCH_SAVE_BEFORE=PROGRAM       also time this build of the program (an earlier one) in every save round
+#   BENCH_STARTUP_BEFORE=PROGRAM    the same in every start-up round
 #
 # Every program is timed from outside by bench/xwatch, the same way: from just
 # before its fork until the X server has its windows viewable and painted. Each
 # start-up runs on a fresh private X server (tests/e2e/xsession.sh), bare, with
-# openbox, or with openbox and the picom compositor.
+# openbox, with openbox and the picom compositor, or with KWin (until the
+# screen shows the windows there).
 set -euo pipefail
 
 BENCH_DIR=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
@@ -33,11 +35,12 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 # command-or-pkg-config-module:Debian package
 NEEDS=(
   cmake:cmake g++:g++ pkg-config:pkg-config
-  Xvfb:xvfb openbox:openbox picom:picom hsetroot:hsetroot xprop:x11-utils xwininfo:x11-utils
+  Xvfb:xvfb openbox:openbox picom:picom hsetroot:hsetroot xprop:x11-utils xwininfo:x11-utils xmessage:x11-utils
+  kwin_x11:kwin-x11 dbus-daemon:dbus-daemon
   import:imagemagick /usr/bin/convert:imagemagick feh:feh nsxiv:nsxiv xrestop:xrestop strace:strace python3:python3
   pc/xcb-damage:libxcb-damage0-dev pc/xcb-shm:libxcb-shm0-dev pc/xcb-xtest:libxcb-xtest0-dev
   pc/xcb-shape:libxcb-shape0-dev pc/xcb-xfixes:libxcb-xfixes0-dev pc/libturbojpeg:libturbojpeg0-dev
-  pc/Qt6Widgets:qt6-base-dev
+  pc/Qt6Widgets:qt6-base-dev pc/xcb-sync:libxcb-sync-dev
 )
 
 check_needs() {
@@ -124,9 +127,11 @@ source "$BENCH_DIR/suites.sh"
   printf 'meta key=machine cores=%s mem_gb=%s kernel=%s\n' "$(nproc)" \
     "$(awk '/MemTotal/ {printf "%.0f", $2/1048576}' /proc/meminfo)" "$(uname -r)"
   printf 'meta key=load_start load=%s\n' "$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' ,)"
-  printf 'meta key=versions qt=%s openbox=%s picom=%s feh=%s nsxiv=%s turbojpeg=%s\n' \
+  printf 'meta key=versions qt=%s openbox=%s picom=%s kwin=%s feh=%s nsxiv=%s turbojpeg=%s\n' \
     "$(pkg-config --modversion Qt6Widgets)" "$(openbox --version | head -n1 | awk '{print $2}')" \
-    "$(picom --version 2>/dev/null | head -n1 | tr ' ' _)" "$(feh --version | head -n1 | awk '{print $3}')" \
+    "$(picom --version 2>/dev/null | head -n1 | tr ' ' _)" \
+    "$(dpkg-query -W -f='${Version}' kwin-x11 2>/dev/null | sed 's/^[0-9]*://; s/-.*//')" \
+    "$(feh --version | head -n1 | awk '{print $3}')" \
     "$(nsxiv -v 2>&1 | awk '{print $2}')" "$(pkg-config --modversion libturbojpeg)"
   printf 'meta key=quick value=%s\n' "$QUICK"
   printf 'meta key=source %s\n' "$SOURCE_META"

@@ -10,11 +10,12 @@ reps() { if [[ $QUICK == 1 ]]; then echo "$2"; else echo "$1"; fi; }
 
 # session CONFIG CMD [ARG...]: runs CMD in a subshell on a fresh private X server.
 #   bare  Xvfb alone      wm  Xvfb + openbox      wmc  Xvfb + openbox + picom (the compositor)
+#   kwin  Xvfb + KWin, compositing itself (KDE Plasma's window manager)
 session() {
   local config=$1
   shift
   case $config in
-    bare | wm | wmc) ;;
+    bare | wm | wmc | kwin) ;;
     *) echo "session: unknown configuration $config" >&2; return 1 ;;
   esac
   (in_session "$config" "$@") || echo "session $config: '$*' failed (see $LOGS)" >&2
@@ -26,7 +27,9 @@ in_session() {
   local -a opts=()
   case $1 in
     bare) opts=(--no-wm --no-compositor) ;;
-    wm) opts=(--no-compositor) ;;
+    wm) opts=(--wm openbox --no-compositor) ;;
+    wmc) opts=(--wm openbox) ;;
+    kwin) opts=(--wm kwin) ;;
   esac
   # shellcheck source=tests/e2e/xsession.sh
   source "$TOP/tests/e2e/xsession.sh"
@@ -84,17 +87,23 @@ seed_posters() {
 
 m_startup() {  # PROG N REP
   local prog=$1 n=$2 prefix="suite=startup config=$CONFIG prog=$1 n=$2 rep=$3"
-  if [[ $prog == program ]]; then
+  # KWin shows a window some time after it is painted (once the window answers its sync request): there the
+  # start-up lasts until the screen shows the posters.
+  local -a shown=()
+  [[ $CONFIG == kwin ]] && shown=(--shown)
+  if [[ $prog == program && $n == 255 && $CONFIG != kwin ]]; then
     seed_posters "$n"
-    if [[ $n == 255 ]]; then
-      # The start-up, then the save at SIGTERM once everything is quiet.
-      record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 500 --store "$(store_path)" --then term \
-        -- "$PROGRAM"
-    else
-      record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 300 -- "$PROGRAM"
-    fi
+    # The start-up, then the save at SIGTERM once everything is quiet.
+    record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 500 --store "$(store_path)" --then term \
+      -- "$PROGRAM"
+  elif [[ $prog == program || $prog == before ]]; then
+    seed_posters "$n"
+    local binary=$PROGRAM
+    [[ $prog == before ]] && binary=$BENCH_STARTUP_BEFORE
+    record "$prefix" "$BIN/xwatch" --count "$n" "${shown[@]}" --timeout 120 --settle 300 -- "$binary"
   else
-    record "$prefix" "$BIN/xwatch" --count "$n" --timeout 120 --settle 300 -- "$BIN/ref_windows" "$n" "$POSTER_JPG"
+    record "$prefix" "$BIN/xwatch" --count "$n" "${shown[@]}" --timeout 120 --settle 300 \
+      -- "$BIN/ref_windows" "$n" "$POSTER_JPG"
   fi
 }
 
@@ -104,14 +113,14 @@ m_startup_breakdown() {  # REP
 
 suite_startup() {
   local config n r prog count
-  for config in bare wm wmc; do
+  for config in bare wm wmc kwin; do
     for n in 1 16 255; do
       count=$(reps 7 2)
       if [[ $n == 255 && $config == wm ]]; then count=$(reps 5 1); fi
-      if [[ $n == 255 && $config == wmc ]]; then count=$(reps 3 1); fi
+      if [[ $n == 255 && ($config == wmc || $config == kwin) ]]; then count=$(reps 3 1); fi
       say "start-up: $n posters, $config, $count runs of each"
       for ((r = 1; r <= count; r++)); do
-        for prog in program ref; do
+        for prog in program ref ${BENCH_STARTUP_BEFORE:+before}; do
           session "$config" m_startup "$prog" "$n" "$r"
         done
       done

@@ -12,6 +12,15 @@
  *                      a compositor); without it, at its first damage
  *     --any-pid        accept windows of any process (CMD runs another one,
  *                      e.g. strace); the owner is taken from _NET_WM_PID
+ *     --shown          also wait until the screen shows the windows, for a
+ *                      compositor that shows a window a while after it is
+ *                      painted (KWin, which waits for the window's answer
+ *                      to a sync request): until the root's pixel at the
+ *                      bottom right corner of the last window to become
+ *                      viewable is no longer black, the colour of a screen
+ *                      KWin composites where it shows no window. In the
+ *                      benchmarks' layouts no other window covers that
+ *                      pixel, and the last window comes on top of the others
  *     --timeout S      give up after S seconds (default 60)
  *     --settle MS      wait this long after the last paint before the action
  *     --store PATH     with --then term: also time until PATH is replaced
@@ -29,6 +38,7 @@
  *   viewable_ms   the last counted window became viewable
  *   painted_ms    the last counted window was painted (see --full-paint)
  *   first_paint_ms the first damage after viewable of the last window
+ *   shown_ms      (--shown) the screen showed the last window
  *   hwm_kb rss_kb anon_kb shmem_kb file_kb  /proc/PID/status after the settle
  *   term_ms       (term) from kill(SIGTERM) until waitpid returned
  *   store_ms      (term with --store) from kill(SIGTERM) until PATH was replaced
@@ -87,7 +97,7 @@ static uint8_t damage_event;
 static xcb_atom_t atom_pid, atom_class;
 static double t0;
 static pid_t child;
-static int want = 1, want_w = -1, want_h = -1, any_pid, full_paint;
+static int want = 1, want_w = -1, want_h = -1, any_pid, full_paint, wait_shown;
 
 static double now_ms(void)
 {
@@ -306,6 +316,40 @@ static void handle(xcb_generic_event_t *e, double t)
     }
 }
 
+/* Whether the screen shows the last counted window to become viewable: its
+ * bottom right pixel on the root is not black (see --shown). */
+static int last_shown(void)
+{
+    const Win *last = NULL;
+    for (int i = 0; i < nwins; ++i)
+        if (wins[i].counted && (!last || wins[i].t_viewable > last->t_viewable))
+            last = &wins[i];
+    if (!last)
+        return 0;
+    xcb_get_geometry_cookie_t gc = xcb_get_geometry(c, last->id);
+    xcb_translate_coordinates_cookie_t tc = xcb_translate_coordinates(c, last->id, root, 0, 0);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, gc, NULL);
+    xcb_translate_coordinates_reply_t *t = xcb_translate_coordinates_reply(c, tc, NULL);
+    int shown = 0;
+    if (g && t) {
+        int x = t->dst_x + g->width - 2, y = t->dst_y + g->height - 2;
+        x = x < 0 ? 0 : x >= screen_w ? screen_w - 1 : x;
+        y = y < 0 ? 0 : y >= screen_h ? screen_h - 1 : y;
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, (int16_t)x, (int16_t)y, 1, 1, UINT32_MAX),
+            NULL);
+        /* 24 or 32 bits a pixel: any of the three colour bytes lit. */
+        if (image && xcb_get_image_data_length(image) >= 3) {
+            const uint8_t *p = xcb_get_image_data(image);
+            shown = p[0] > 32 || p[1] > 32 || p[2] > 32;
+        }
+        free(image);
+    }
+    free(g);
+    free(t);
+    return shown;
+}
+
 static pid_t owner_pid(void)
 {
     if (!any_pid)
@@ -444,9 +488,9 @@ static void read_store_events(int ino, const char *storeName, const char *lockNa
 
 static void usage(void)
 {
-    fprintf(stderr,
-            "usage: xwatch [--count N] [--size WxH] [--full-paint] [--any-pid] [--timeout S] [--settle MS] "
-            "[--store PATH] [--then kill|term|idle:S|run:CMD] -- CMD [ARG...]\n");
+    fprintf(stderr, "usage: xwatch [--count N] [--size WxH] [--full-paint] [--any-pid] [--shown] [--timeout "
+                    "S] [--settle MS] "
+                    "[--store PATH] [--then kill|term|idle:S|run:CMD] -- CMD [ARG...]\n");
     exit(1);
 }
 
@@ -469,6 +513,8 @@ int main(int argc, char **argv)
             full_paint = 1;
         else if (!strcmp(argv[i], "--any-pid"))
             any_pid = 1;
+        else if (!strcmp(argv[i], "--shown"))
+            wait_shown = 1;
         else if (!strcmp(argv[i], "--timeout") && i + 1 < argc)
             timeout_s = atof(argv[++i]);
         else if (!strcmp(argv[i], "--settle") && i + 1 < argc)
@@ -529,6 +575,7 @@ int main(int argc, char **argv)
     const int fd = xcb_get_file_descriptor(c);
     const double deadline = t0 + timeout_s * 1e3;
     int ok = 0;
+    double shown = 0;
     while (now_ms() < deadline) {
         xcb_flush(c);
         xcb_generic_event_t *e;
@@ -540,7 +587,10 @@ int main(int argc, char **argv)
             fprintf(stderr, "xwatch: the X connection broke\n");
             break;
         }
-        if (counted_count() >= want && painted_count() >= want) {
+        const int painted_all = counted_count() >= want && painted_count() >= want;
+        if (painted_all && wait_shown && !shown && last_shown())
+            shown = now_ms() - t0;
+        if (painted_all && (!wait_shown || shown)) {
             ok = 1;
             break;
         }
@@ -551,7 +601,8 @@ int main(int argc, char **argv)
             return 1;
         }
         struct pollfd p = {fd, POLLIN, 0};
-        poll(&p, 1, 50);
+        /* While the screen is awaited, it is looked at every millisecond. */
+        poll(&p, 1, painted_all ? 1 : 50);
     }
 
     double viewable = 0, painted = 0, first_paint = 0;
@@ -566,8 +617,8 @@ int main(int argc, char **argv)
             first_paint = wins[k].t_first_damage;
     }
     if (!ok) {
-        fprintf(stderr, "xwatch: timed out: %d of %d windows viewable, %d painted\n", counted_count(), want,
-                painted_count());
+        fprintf(stderr, "xwatch: timed out: %d of %d windows viewable, %d painted%s\n", counted_count(), want,
+                painted_count(), wait_shown ? ", the last not shown" : "");
         printf("error=timeout counted=%d painted=%d\n", counted_count(), painted_count());
         finish_child();
         return 2;
@@ -587,6 +638,8 @@ int main(int argc, char **argv)
         viewable, painted, first_paint, counted_count(), status_kb(target, "VmHWM"),
         status_kb(target, "VmRSS"), status_kb(target, "RssAnon"), status_kb(target, "RssShmem"),
         status_kb(target, "RssFile"), status_kb(target, "Threads"));
+    if (wait_shown)
+        printf(" shown_ms=%.3f", shown);
     for (int k = 0; k < nwins; ++k)
         if (wins[k].counted) {
             printf(" geometry=%dx%d+%d+%d", wins[k].w, wins[k].h, wins[k].x, wins[k].y);
