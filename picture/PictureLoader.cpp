@@ -146,6 +146,73 @@ PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format de
     return picture.room.fits() ? PictureRefusal::None : PictureRefusal::TooLarge;
 }
 
+// What a picture's header says before anything is decoded.
+struct PictureHeader {
+    // A photo is shown as the camera was held: its orientation (EXIF in a
+    // JPEG, the TIFF tag) says how to turn and mirror it, and one the reader
+    // cannot make out leaves it as stored.
+    QImageIOHandler::Transformations transformation;
+    QImage::Format format = QImage::Format_Invalid; // the format it decodes into
+    QSize size;                                     // as stored; invalid when the reader cannot tell
+};
+
+PictureHeader readHeader(QFile &file, const char *format)
+{
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
+    return {reader.transformation(), storedFormat(reader), reader.size()};
+}
+
+// A decoded picture turned upright, and the transformation that turned it.
+struct UprightPicture {
+    QImage image;
+    QImageIOHandler::Transformations transformation;
+};
+
+// Reads the picture with Qt's reader, which turns it upright itself.
+std::optional<UprightPicture> readWithQt(QFile &file, const char *format, const PictureLimits &limits)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    // Qt's own limit (128 MB by default) would refuse large photos; it stays
+    // as a backstop for readers that do not report the size beforehand.
+    QImageReader::setAllocationLimit(int(std::clamp<qint64>((limits.memoryBytes + MB - 1) / MB, 1, INT_MAX)));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    return UprightPicture{std::move(image), reader.transformation()};
+}
+
+// Decodes the picture from the file's start and turns it upright; nothing
+// when it cannot be read.
+std::optional<UprightPicture> decodeUpright(QFile &file, const char *format, const PictureHeader &header,
+                                            const PictureLimits &limits, const DecodeProgress &progress)
+{
+    // A colour JPEG is decoded by libjpeg-turbo straight into the painting
+    // format Qt's reader would decode it into, so it needs only the memory
+    // checked already, and it is turned upright here. A grey one (which Qt
+    // decodes in a quarter of the memory) and anything libjpeg-turbo does not
+    // decode whole are left to Qt's reader.
+    const bool fast = qstrcmp(format, "jpeg") == 0 && header.format == QImage::Format_RGB32;
+    const bool shownAsDecoded = header.transformation == QImageIOHandler::TransformationNone;
+    if (std::optional<QImage> decoded =
+            fast ? decodeJpeg(file, shownAsDecoded ? progress : DecodeProgress{}) : std::nullopt)
+        return UprightPicture{upright(std::move(*decoded), header.transformation), header.transformation};
+    return readWithQt(file, format, limits);
+}
+
+// The picture in the one format posters paint, whatever the file held;
+// converted in place where the formats allow.
+QImage inPaintingFormat(QImage image)
+{
+    const QImage::Format painting =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return std::move(image).convertToFormat(painting);
+}
+
 qint64 megabytes(qint64 bytes)
 {
     return (bytes + MB - 1) / MB;
@@ -209,59 +276,22 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits, cons
         return refuse(PictureRefusal::Incomplete);
     if (!file.seek(0))
         return refuse(PictureRefusal::Unreadable);
-    // A photo is shown as the camera was held: the reader turns and mirrors
-    // it as its orientation (EXIF in a JPEG, the TIFF tag) says, and an
-    // orientation it cannot make out leaves it as stored.
-    QImageIOHandler::Transformations transformation;
-    QImage::Format stored = QImage::Format_Invalid;
-    {
-        QImageReader header(&file, rule->name);
-        header.setAutoDetectImageFormat(false);
-        transformation = header.transformation();
-        stored = storedFormat(header);
-        if (const PictureRefusal why = checkSize(picture, header.size(), stored, transformation);
-            why != PictureRefusal::None)
-            return refuse(why);
-    }
-    if (!file.seek(0))
-        return refuse(PictureRefusal::Unreadable);
-    QImage image;
-    // A colour JPEG is decoded by libjpeg-turbo straight into the painting
-    // format Qt's reader would decode it into, so it needs the memory checked
-    // above, and it is turned upright here. A grey one (which Qt decodes in
-    // a quarter of the memory) and anything libjpeg-turbo does not decode
-    // whole go to Qt's reader, which turns it itself.
-    const bool fast = qstrcmp(rule->name, "jpeg") == 0 && stored == QImage::Format_RGB32;
-    const bool shownAsDecoded = transformation == QImageIOHandler::TransformationNone;
-    if (std::optional<QImage> decoded =
-            fast ? decodeJpeg(file, shownAsDecoded ? progress : DecodeProgress{}) : std::nullopt) {
-        image = upright(std::move(*decoded), transformation);
-    } else {
-        if (!file.seek(0))
-            return refuse(PictureRefusal::Unreadable);
-        QImageReader reader(&file, rule->name);
-        reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
-        // Qt's own limit (128 MB by default) would refuse large photos; it
-        // stays as a backstop for readers that do not tell the size
-        // beforehand.
-        QImageReader::setAllocationLimit(
-            int(std::clamp<qint64>((limits.memoryBytes + MB - 1) / MB, 1, INT_MAX)));
-        if (!reader.read(&image) || image.isNull())
-            return refuse(PictureRefusal::Unreadable);
-        // The picture read is upright already: turned back, it has the size
-        // stored in the file.
-        transformation = reader.transformation();
-    }
-    if (const PictureRefusal why =
-            checkSize(picture, shownSize(image.size(), transformation), image.format(), transformation);
+    const PictureHeader header = readHeader(file, rule->name);
+    if (const PictureRefusal why = checkSize(picture, header.size, header.format, header.transformation);
         why != PictureRefusal::None)
         return refuse(why);
-    // One format for painting, whatever the file held; converted in place
-    // where the formats allow.
-    const QImage::Format painting =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    picture.image = std::move(image).convertToFormat(painting);
+    if (!file.seek(0))
+        return refuse(PictureRefusal::Unreadable);
+    std::optional<UprightPicture> decoded = decodeUpright(file, rule->name, header, limits, progress);
+    if (!decoded)
+        return refuse(PictureRefusal::Unreadable);
+    // The decoded picture is upright: turned back, it has the stored size.
+    const QSize stored = shownSize(decoded->image.size(), decoded->transformation);
+    if (const PictureRefusal why =
+            checkSize(picture, stored, decoded->image.format(), decoded->transformation);
+        why != PictureRefusal::None)
+        return refuse(why);
+    picture.image = inPaintingFormat(std::move(decoded->image));
     if (picture.image.isNull())
         return refuse(PictureRefusal::Unreadable);
     picture.refusal = PictureRefusal::None;
