@@ -230,6 +230,14 @@ int partsFor([[maybe_unused]] const Decoding &d, [[maybe_unused]] qsizetype byte
 #endif
 }
 
+// The picture's memory, which every part decodes its rows into.
+struct Canvas {
+    uchar *bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // A later part of the picture, decoded on a thread of its own.
 struct Part {
     int from = 0;
@@ -255,11 +263,10 @@ struct Parts {
     }
 };
 
-// How often a part says how far it is.
-constexpr int RowsBetweenWords = 16;
+// How many rows a part decodes between notices of its progress.
+constexpr int RowsBetweenNotices = 16;
 
-void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, int width, int height, uchar *bits,
-                qsizetype bytesPerLine)
+void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, const Canvas &canvas)
 {
     DecodingPtr d;
     try {
@@ -270,24 +277,24 @@ void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, int widt
         parts.changed.notify_all();
         return;
     }
-    int said = part.from;
-    const auto tell = [&](int rows) {
-        if (rows - said >= RowsBetweenWords || rows == part.to) {
+    int notified = part.from;
+    const auto notify = [&](int rows) {
+        if (rows - notified >= RowsBetweenNotices || rows == part.to) {
             {
                 const std::lock_guard lock(parts.mutex);
                 part.rows = rows;
             }
             parts.changed.notify_all();
-            said = rows;
+            notified = rows;
         }
         return !parts.stop.load(std::memory_order_relaxed);
     };
     // The same picture, read from the same open file.
     bool whole = false;
     try {
-        whole = readHeader(*d) && int(d->info.output_width) == width &&
-                int(d->info.output_height) == height &&
-                readRows(*d, bits, bytesPerLine, part.from, part.to, tell);
+        whole = readHeader(*d) && int(d->info.output_width) == canvas.width &&
+                int(d->info.output_height) == canvas.height &&
+                readRows(*d, canvas.bits, canvas.bytesPerLine, part.from, part.to, notify);
     } catch (...) {
         whole = false; // nothing leaves the thread: the part ends unmade
     }
@@ -306,16 +313,16 @@ bool awaitParts(Parts &parts, const DecodeProgress &progress)
     bool whole = true;
     for (Part &part : parts.parts) {
         std::unique_lock lock(parts.mutex);
-        int told = part.from;
+        int notified = part.from;
         for (;;) {
-            parts.changed.wait(lock, [&] { return part.rows > told || part.ended; });
+            parts.changed.wait(lock, [&] { return part.rows > notified || part.ended; });
             const int rows = part.rows;
             const bool ended = part.ended;
             const bool partWhole = part.whole;
             lock.unlock();
-            if (rows > told && progress.rowsDecoded)
+            if (rows > notified && progress.rowsDecoded)
                 progress.rowsDecoded(rows);
-            told = std::max(told, rows);
+            notified = std::max(notified, rows);
             lock.lock();
             if (ended) {
                 whole = partWhole;
@@ -326,6 +333,65 @@ bool awaitParts(Parts &parts, const DecodeProgress &progress)
             return false;
     }
     return true;
+}
+
+// Notifies progress.finished() exactly once: with the result given to
+// notify(), or, when the decoding ends without it (an early return or an
+// exception), with the picture not decoded whole.
+class FinishedNotice
+{
+public:
+    explicit FinishedNotice(const DecodeProgress &progress) : m_progress(progress) {}
+    ~FinishedNotice()
+    {
+        if (!m_notified)
+            notify(false);
+    }
+    FinishedNotice(const FinishedNotice &) = delete;
+    FinishedNotice &operator=(const FinishedNotice &) = delete;
+
+    void notify(bool whole)
+    {
+        m_notified = true;
+        if (m_progress.finished)
+            m_progress.finished(whole);
+    }
+
+private:
+    const DecodeProgress &m_progress;
+    bool m_notified = false;
+};
+
+// Decodes the picture in count parts at once: the first on this thread with
+// d, the others on threads that read descriptor from start. True when every
+// part was decoded whole; every thread has ended on return.
+bool decodeInParts(Decoding &d, const Canvas &canvas, int count, int descriptor, qint64 start,
+                   const DecodeProgress &progress)
+{
+    // The parts start on whole rows of blocks.
+    const int rowGroup = std::max(1, d.info.max_v_samp_factor * DCTSIZE);
+    const auto boundary = [&](int part) {
+        return part >= count ? canvas.height
+                             : std::min(canvas.height, canvas.height / count * part / rowGroup * rowGroup);
+    };
+    Parts later;
+    later.parts.resize(size_t(count - 1));
+    for (int i = 1; i < count; ++i)
+        later.parts[size_t(i - 1)] = Part{boundary(i), boundary(i + 1)};
+    try {
+        for (Part &part : later.parts)
+            later.threads.emplace_back(decodePart, std::ref(later), std::ref(part), descriptor, start,
+                                       canvas);
+    } catch (const std::system_error &) {
+        return false; // no thread could be started: Qt's reader reads the picture
+    }
+    const RowsDone notify = [&progress](int rows) {
+        if (progress.rowsDecoded)
+            progress.rowsDecoded(rows);
+        return true;
+    };
+    return readRows(d, canvas.bits, canvas.bytesPerLine, 0, boundary(1), notify) &&
+           awaitParts(later, progress);
 }
 
 } // namespace
@@ -343,60 +409,20 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress, in
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    // The memory is written through this from now on: the picture is not
-    // detached from whoever progress shows it to.
-    uchar *const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    const PagesMappedAhead mapped(bits, image.sizeInBytes());
-    // Whatever happens from here on, the progress hears the end before the
-    // picture's memory goes.
-    struct EndOfProgress {
-        const DecodeProgress &progress;
-        bool told = false;
-        void tell(bool whole)
-        {
-            told = true;
-            if (progress.finished)
-                progress.finished(whole);
-        }
-        ~EndOfProgress()
-        {
-            if (!told)
-                tell(false);
-        }
-    } end{progress};
+    // The memory is written through this pointer from now on, so the picture
+    // is not detached from the copy progress.started() is given.
+    const Canvas canvas{image.bits(), image.bytesPerLine(), width, height};
+    const PagesMappedAhead mapped(canvas.bits, image.sizeInBytes());
+    // Whatever happens from here on, progress is notified of the end before
+    // the picture's memory is released.
+    FinishedNotice end(progress);
     if (progress.started)
         progress.started(image);
 
-    // The parts start on whole rows of blocks.
     const int descriptor = file.handle();
     const int count = partsFor(*d, image.sizeInBytes(), descriptor, parts);
-    const int rowGroup = std::max(1, d->info.max_v_samp_factor * DCTSIZE);
-    auto boundary = [&](int part) {
-        return part >= count ? height : std::min(height, height / count * part / rowGroup * rowGroup);
-    };
-    bool whole = true;
-    {
-        Parts later;
-        later.parts.resize(size_t(count - 1));
-        for (int i = 1; i < count; ++i)
-            later.parts[size_t(i - 1)] = Part{boundary(i), boundary(i + 1)};
-        try {
-            for (Part &part : later.parts)
-                later.threads.emplace_back(decodePart, std::ref(later), std::ref(part), descriptor, start,
-                                           width, height, bits, bytesPerLine);
-        } catch (const std::system_error &) {
-            whole = false; // no thread to be had: Qt's reader reads it
-        }
-        const RowsDone tell = [&](int rows) {
-            if (progress.rowsDecoded)
-                progress.rowsDecoded(rows);
-            return true;
-        };
-        whole =
-            whole && readRows(*d, bits, bytesPerLine, 0, boundary(1), tell) && awaitParts(later, progress);
-    }
-    end.tell(whole);
+    const bool whole = decodeInParts(*d, canvas, count, descriptor, start, progress);
+    end.notify(whole);
     if (!whole)
         return std::nullopt;
     return image;
