@@ -64,6 +64,53 @@ void clearEarlierTakeover(const QString &lockPath)
         left.unlock();
 }
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Opens the file at path, making it when it is missing, without blocking or
+// taking a terminal over, whatever is at the path; -1 with errno set when it
+// cannot.
+int openLockFile(const QByteArray &path)
+{
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+}
+
+// Takes the flock() on fd, trying again until the deadline while another
+// process holds it. 0 once it is taken; otherwise the error that stopped it,
+// EWOULDBLOCK when the deadline passed.
+int flockBefore(int fd, const QDeadlineTimer &deadline)
+{
+    int pauseMs = 2;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        if (why == EINTR)
+            continue;
+        if (why != EWOULDBLOCK)
+            return why;
+        const qint64 leftMs = deadline.remainingTime();
+        if (leftMs <= 0)
+            return why;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, leftMs)));
+        pauseMs = std::min(pauseMs * 2, 50);
+    }
+    return 0;
+}
+
+// Writes who holds the lock into its file, in the lines of Qt's lock file.
+// They are for messages only: nothing depends on them, so they are not
+// synced, and a failed write is no failure.
+void writeHolder(int fd)
+{
+    if (::ftruncate(fd, 0) != 0)
+        return;
+    const QByteArray lines = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                             QCoreApplication::applicationName().toUtf8() + '\n' +
+                             QSysInfo::machineHostName().toUtf8() + '\n';
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, lines.constData(), size_t(lines.size()), 0);
+}
+
 } // namespace
 
 FileLock::FileLock(const QString &path) : m_path(path)
@@ -88,15 +135,11 @@ FileLock::Result FileLock::lock(int timeoutMs)
             ::close(fd);
         return result;
     };
-    auto systemError = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
-    // A holder that lets go removes the file: one opened before that is no
-    // longer the lock once it is had, and the one at the name is opened,
-    // while there is time (a few times when there is none).
+    // A holder that releases the lock removes the file: a file opened before
+    // that is no longer the lock once it is locked, so the one now at the
+    // name is opened, while there is time (a few times when there is none).
     for (int opened = 1;; ++opened) {
-        // Neither blocking nor taking a terminal over, whatever stands at
-        // the name.
-        const int fd =
-            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        const int fd = openLockFile(path);
         if (fd < 0)
             return fail(openFailure(errno), systemError(errno), -1);
         struct stat locked;
@@ -104,31 +147,13 @@ FileLock::Result FileLock::lock(int timeoutMs)
             return fail(Result::Failed, systemError(errno), fd);
         if (!S_ISREG(locked.st_mode))
             return fail(Result::NotALock, QStringLiteral("not a regular file"), fd);
-        int pauseMs = 2;
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            if (why == EINTR)
-                continue;
-            if (why != EWOULDBLOCK)
-                return fail(Result::Failed, systemError(why), fd);
-            const qint64 leftMs = deadline.remainingTime();
-            if (leftMs <= 0)
-                return fail(Result::HeldElsewhere, systemError(why), fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, leftMs)));
-            pauseMs = std::min(pauseMs * 2, 50);
-        }
+        if (const int why = flockBefore(fd, deadline); why != 0)
+            return fail(why == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed, systemError(why), fd);
         struct stat named;
         if (::lstat(path.constData(), &named) == 0 && sameFile(locked, named)) {
-            // Who holds it, in the lines of Qt's lock file, for messages.
-            // Nothing depends on them, so they are not synced; a file that
-            // has other names is not written.
-            if (named.st_nlink == 1 && ::ftruncate(fd, 0) == 0) {
-                const QByteArray lines = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                                         QCoreApplication::applicationName().toUtf8() + '\n' +
-                                         QSysInfo::machineHostName().toUtf8() + '\n';
-                [[maybe_unused]] const ssize_t written =
-                    ::pwrite(fd, lines.constData(), size_t(lines.size()), 0);
-            }
+            // A file with other (hard-linked) names is not written.
+            if (named.st_nlink == 1)
+                writeHolder(fd);
             m_held = std::make_unique<Held>();
             m_held->fd = fd;
             clearEarlierTakeover(m_path);
