@@ -13,8 +13,8 @@ namespace
 {
 const QString Program = QStringLiteral("quillmere-veilpane");
 
-// The options QGuiApplication and QApplication take out of the arguments
-// themselves; they are no mistake here.
+// The options QGuiApplication and QApplication remove from the arguments
+// themselves; they are not errors here.
 const char *const QtOptionsWithValue[] = {
     "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
     "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
@@ -59,6 +59,64 @@ CommandLine wrong(const QString &what)
     line.error = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(Program, what);
     return line;
 }
+
+// What --help and --version answer: text to print before the program ends.
+CommandLine printAndEnd(CommandLine::Action action, const QString &text)
+{
+    CommandLine line;
+    line.action = action;
+    line.text = text;
+    return line;
+}
+
+// Qt's own options are accepted and hidden from the help: the application
+// object acts on them.
+void addQtOptions(QCommandLineParser &parser)
+{
+    for (const char *name : QtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : QtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+CommandLine autostartCommand(const QString &value, const QStringList &pictures)
+{
+    if (value != QLatin1String("on") && value != QLatin1String("off"))
+        return wrong(QStringLiteral("--autostart takes on or off, not '%1'.").arg(value));
+    if (!pictures.isEmpty())
+        return wrong(QStringLiteral("--autostart takes no pictures."));
+    CommandLine line;
+    line.action = CommandLine::Action::Autostart;
+    line.autostart = value == QLatin1String("on");
+    return line;
+}
+
+// A run that opens the pictures named, each made absolute against
+// currentFolder.
+CommandLine openPictures(const QStringList &names, const QString &currentFolder)
+{
+    CommandLine line;
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            return wrong(QStringLiteral("an empty argument names no picture."));
+        if (QDir::isAbsolutePath(name)) {
+            line.pictures << name;
+            continue;
+        }
+        if (currentFolder.isEmpty() || !QDir::isAbsolutePath(currentFolder))
+            return wrong(QStringLiteral("the current folder is not known, so '%1' cannot be found; name the "
+                                        "picture by its full path.")
+                             .arg(name));
+        line.pictures << QDir(currentFolder).absoluteFilePath(name);
+    }
+    return line;
+}
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder)
@@ -74,56 +132,19 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
                                        QStringLiteral("Bring the posters back at login (on), or not (off)."),
                                        QStringLiteral("on|off"));
     parser.addOptions({help, version, autostart});
-    for (const char *name : QtOptionsWithValue) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char *name : QtFlags) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
+    addQtOptions(parser);
 
     if (!parser.parse(arguments))
         return wrong(parser.errorText());
-
-    CommandLine line;
-    if (parser.isSet(help)) {
-        line.action = CommandLine::Action::Help;
-        line.text = helpText({help, version, autostart});
-        return line;
-    }
-    if (parser.isSet(version)) {
-        line.action = CommandLine::Action::Version;
-        line.text = Program + QLatin1Char(' ') + QString::fromLatin1(version::Text) + QLatin1Char('\n');
-        return line;
-    }
-    const QStringList names = parser.positionalArguments();
-    if (parser.isSet(autostart)) {
-        const QString value = parser.value(autostart);
-        if (value != QLatin1String("on") && value != QLatin1String("off"))
-            return wrong(QStringLiteral("--autostart takes on or off, not '%1'.").arg(value));
-        if (!names.isEmpty())
-            return wrong(QStringLiteral("--autostart takes no pictures."));
-        line.action = CommandLine::Action::Autostart;
-        line.autostart = value == QLatin1String("on");
-        return line;
-    }
-    for (const QString &name : names) {
-        if (name.isEmpty())
-            return wrong(QStringLiteral("an empty argument names no picture."));
-        if (QDir::isAbsolutePath(name)) {
-            line.pictures << name;
-            continue;
-        }
-        if (currentFolder.isEmpty() || !QDir::isAbsolutePath(currentFolder))
-            return wrong(QStringLiteral("the current folder is not known, so '%1' cannot be found; name the "
-                                        "picture by its full path.")
-                             .arg(name));
-        line.pictures << QDir(currentFolder).absoluteFilePath(name);
-    }
-    return line;
+    if (parser.isSet(help))
+        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart}));
+    if (parser.isSet(version))
+        return printAndEnd(CommandLine::Action::Version, Program + QLatin1Char(' ') +
+                                                             QString::fromLatin1(version::Text) +
+                                                             QLatin1Char('\n'));
+    if (parser.isSet(autostart))
+        return autostartCommand(parser.value(autostart), parser.positionalArguments());
+    return openPictures(parser.positionalArguments(), currentFolder);
 }
 
 } // namespace qv

@@ -18,7 +18,7 @@ struct CommandLine {
         Wrong,     // print error on stderr and end with status 2
     };
     Action action = Action::Run;
-    // The pictures named, made absolute against the start's current folder.
+    // The pictures named, made absolute against the current folder.
     QStringList pictures;
     // For Autostart: on (true) or off.
     bool autostart = false;
