@@ -34,23 +34,23 @@ namespace qv
 namespace
 {
 
-// The decoder's state, all of it plain C: an error or a warning jumps back
-// to the call that began the step, and nothing with a destructor may stand
+// The decoder's state, plain C only: an error or a warning longjmp()s back
+// to the call that began the step, so nothing with a destructor may live
 // in between.
 struct Decoding {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
     std::jmp_buf failed;
     jpeg_source_mgr source;
-    // The file, read from where it stands; or, for a decoder of a later part
-    // of the picture, its descriptor read at `at`, which leaves the file's
-    // place alone.
+    // The file, read from its current position; or, for the decoder of a
+    // later part of the picture, its descriptor read with pread() at `at`,
+    // which leaves the file's position alone.
     QFile *file;
     int descriptor;
     qint64 at;
-    // The file is read a piece at a time: only this much of it is ever in
-    // the program's memory, and a motion photo's video after the picture is
-    // never read.
+    // The file is read in pieces of this size, so that no more of it is in
+    // memory at once and a motion photo's video after the picture is never
+    // read.
     JOCTET piece[256 * 1024];
 };
 
@@ -64,8 +64,8 @@ Decoding &decodingOf(j_common_ptr info)
     std::longjmp(decodingOf(info).failed, 1);
 }
 
-// A warning (data that ends early or is damaged) stops the decoding too: Qt's
-// reader then reads the file and says what is wrong with it.
+// A warning (truncated or damaged data) stops the decoding too: Qt's reader
+// then reads the file and reports the problem.
 void warn(j_common_ptr info, int level)
 {
     if (level < 0)
@@ -129,17 +129,17 @@ void endReading(j_decompress_ptr)
 struct DestroyDecoding {
     void operator()(Decoding *d) const
     {
-        jpeg_destroy_decompress(&d->info); // also of one never made: its state is all zero
+        jpeg_destroy_decompress(&d->info); // safe for one never created: its state is all zero
         delete d;
     }
 };
 using DecodingPtr = std::unique_ptr<Decoding, DestroyDecoding>;
 
-// A decoder reading file from where it stands, or, with no file, the
-// descriptor from at.
+// A decoder that reads file from its current position or, with no file,
+// descriptor from offset at.
 DecodingPtr newDecoding(QFile *file, int descriptor, qint64 at)
 {
-    // Large (the piece read): on the heap, all zero.
+    // On the heap, as the read buffer makes it large; zero-initialised.
     DecodingPtr d(new Decoding{});
     d->info.err = jpeg_std_error(&d->errors);
     d->errors.error_exit = fail;
@@ -159,7 +159,7 @@ DecodingPtr newDecoding(QFile *file, int descriptor, qint64 at)
 }
 
 // Reads the header and works out the picture's size; false on an error, or
-// for a colour space the picture format cannot hold (CMYK).
+// for a colour space the painting format cannot hold (CMYK).
 bool readHeader(Decoding &d)
 {
     if (setjmp(d.failed))
@@ -179,12 +179,13 @@ bool readHeader(Decoding &d)
     return d.info.output_components == 4;
 }
 
-// Told the rows done so far (from the picture's top); false asks to stop.
+// Notified of the rows decoded so far, counted from the picture's top;
+// returns false to stop the decoding.
 using RowsDone = std::function<bool(int rows)>;
 
-// Decodes the rows from `from` to `to` (not included) into memory of the
-// picture's size, telling rowsDone of each; the rows above `from` are read
-// past without being made. False on an error, a warning or a stop.
+// Decodes the rows from `from` up to (not including) `to` into memory of
+// the picture's size, notifying rowsDone after each; the rows above `from`
+// are skipped without being decoded. False on an error, a warning or a stop.
 bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, int from, int to, const RowsDone &rowsDone)
 {
     if (setjmp(d.failed))
@@ -198,25 +199,26 @@ bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, int from, int to
         if (!rowsDone(int(d.info.output_scanline)))
             return false;
     }
-    // The last part reads the file to the picture's end, and so checks all
-    // of it: every part before it was read through on the way.
+    // Only the last part reads the data to the picture's end, which checks
+    // all of it: the earlier parts' data was read on the way there.
     if (to == int(d.info.output_height))
         jpeg_finish_decompress(&d.info);
     return true;
 }
 
-// Below this size (4 megapixels) a picture is decoded in one part: the parts
-// read the file's start more than once, which a small picture does not win
+// Below this size (4 megapixels) a picture is decoded in one part: each part
+// reads the file from its start, and a small picture does not win that time
 // back.
 constexpr qsizetype SmallestSplit = 16 * 1024 * 1024;
-// The parts a picture is decoded in at most: the one calling, and threads.
+// The most parts a picture is decoded in: one on the calling thread, the
+// others on threads of their own.
 constexpr int MostParts = 3;
 
-// In how many parts the picture is decoded at once: each part's decoder
-// reads the file through to the part's end, making only the part's rows,
-// so the picture is decoded in about the time of its last part plus the
-// reading of the rest. A progressive picture holds the whole picture's
-// coefficients in each decoder: one part.
+// How many parts the picture is decoded in at once. Each part's decoder
+// reads the file up to the end of its part but decodes only its own rows, so
+// the picture takes about as long as its last part plus reading the rest. A
+// progressive picture keeps all its coefficients in every decoder, so it is
+// decoded in one part.
 int partsFor([[maybe_unused]] const Decoding &d, [[maybe_unused]] qsizetype bytes,
              [[maybe_unused]] int descriptor, [[maybe_unused]] int asked)
 {
@@ -226,7 +228,7 @@ int partsFor([[maybe_unused]] const Decoding &d, [[maybe_unused]] qsizetype byte
     const int cores = int(std::thread::hardware_concurrency());
     return std::clamp(asked > 0 ? asked : cores - 1, 1, MostParts);
 #else
-    return 1; // a later part reads the file at its own place (pread)
+    return 1; // later parts read the file with pread()
 #endif
 }
 
@@ -243,7 +245,7 @@ struct Part {
     int from = 0;
     int to = 0;
     // Guarded by Parts::mutex:
-    int rows = 0; // the rows in place from the picture's top (from `from` on)
+    int rows = 0; // the rows decoded, counted from the picture's top
     bool ended = false;
     bool whole = false;
 };
@@ -289,14 +291,14 @@ void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, const Ca
         }
         return !parts.stop.load(std::memory_order_relaxed);
     };
-    // The same picture, read from the same open file.
+    // The same picture, read through the same open file.
     bool whole = false;
     try {
         whole = readHeader(*d) && int(d->info.output_width) == canvas.width &&
                 int(d->info.output_height) == canvas.height &&
                 readRows(*d, canvas.bits, canvas.bytesPerLine, part.from, part.to, notify);
     } catch (...) {
-        whole = false; // nothing leaves the thread: the part ends unmade
+        whole = false; // no exception may leave the thread: the part ends undecoded
     }
     {
         const std::lock_guard lock(parts.mutex);
@@ -306,8 +308,8 @@ void decodePart(Parts &parts, Part &part, int descriptor, qint64 start, const Ca
     parts.changed.notify_all();
 }
 
-// Waits for each later part in turn, telling progress of its rows as they
-// come; true when every one was decoded whole.
+// Waits for each later part in turn, notifying progress of its rows as they
+// arrive; true when every part was decoded whole.
 bool awaitParts(Parts &parts, const DecodeProgress &progress)
 {
     bool whole = true;

@@ -15,11 +15,11 @@ namespace qv
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
 namespace
 {
-// Below this (a picture of 4 megapixels) the caller maps its pages itself:
-// what a thread would win back is lost in the noise of a busy start-up.
+// Below this (a 4-megapixel picture) the caller's writes map the pages: the
+// time a thread would save is lost in the noise of a busy start-up.
 constexpr qsizetype SmallestBuffer = 16 * 1024 * 1024;
-// The pages are asked for this much at a time, so that the caller, which
-// starts with the first of them, soon finds them there.
+// Pages are requested this much at a time, so that the caller, which starts
+// at the first page, soon finds them mapped.
 constexpr qsizetype Step = 2 * 1024 * 1024;
 } // namespace
 #endif
@@ -29,8 +29,8 @@ PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
     if (bytes < SmallestBuffer)
         return;
-    // Whole pages inside the buffer: the ones it shares at its ends are
-    // mapped by the caller's first write, as usual.
+    // Only the whole pages inside the buffer: the partial pages at its ends
+    // are mapped by the caller's first write, as usual.
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pageSize <= 0)
         return;
@@ -44,13 +44,13 @@ PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]
         m_thread = std::thread([this, first, end] {
             for (std::uintptr_t at = first; at < end && !m_stop.load(std::memory_order_relaxed); at += Step) {
                 const std::uintptr_t length = std::min<std::uintptr_t>(Step, end - at);
-                // Makes the pages as a write would, without writing.
+                // Maps the pages as a write would, without writing.
                 if (madvise(reinterpret_cast<void *>(at), length, MADV_POPULATE_WRITE) != 0)
-                    return; // an older system: the caller's writes map them
+                    return; // an older kernel: the caller's writes map them
             }
         });
     } catch (const std::system_error &) {
-        // No thread to be had: the caller's writes map the pages.
+        // No thread could be started: the caller's writes map the pages.
     }
 #endif
 }

@@ -8,14 +8,13 @@
 namespace qv
 {
 
-// Has the system map a new buffer's pages on a thread of its own, ahead of a
-// caller that writes the buffer from its start: the caller then finds its
-// pages there instead of stopping at each one for the system to make it
-// (about a fifth of the time a big photo takes to decode). The buffer's
-// contents are left as they are, so the caller may write at once. Nothing
-// is done for a buffer under 16 MB, nor where the system cannot (Linux
-// before 5.14, other systems). The buffer must outlive the object, which stops the
-// thread when it goes.
+// Has the kernel map a new buffer's pages on a thread of its own, ahead of a
+// caller that writes the buffer from its start, so that the caller does not
+// stop at each page for the kernel to map it (about a fifth of the time a
+// large photo takes to decode). The buffer's contents are left alone, so the
+// caller may start writing at once. Does nothing for a buffer under 16 MB,
+// or where the system cannot do it (Linux before 5.14, other systems). The
+// buffer must outlive the object; destroying the object stops the thread.
 class PagesMappedAhead
 {
 public:

@@ -16,7 +16,7 @@ bool fitsSides(const LoadedPicture &picture, const PictureLimits &limits)
 }
 } // namespace
 
-void PictureCache::letGoOfUnused()
+void PictureCache::releaseUnused()
 {
     // Only the cache holds a picture no poster shows.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
@@ -27,7 +27,7 @@ void PictureCache::letGoOfUnused()
 LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limits,
                                  const DecodeProgress &progress)
 {
-    letGoOfUnused();
+    releaseUnused();
     const QFileInfo info(path);
     const QString file = info.canonicalFilePath();
     if (!file.isEmpty() && info.isFile()) {
@@ -37,8 +37,8 @@ LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limit
         for (const Entry &entry : m_entries) {
             if (entry.file == file && entry.length == length && entry.modified == modified &&
                 entry.changed == changed && fitsSides(entry.picture, limits)) {
-                // Decoded already: it needs no reading, and may share what
-                // its other posters hold.
+                // Decoded already: nothing is read, and the posters that
+                // show it share its memory.
                 LoadedPicture shared = entry.picture;
                 shared.limits = limits;
                 shared.room = limits.roomFor(shared.size, shared.image.sizeInBytes(), shared.image);

@@ -11,19 +11,18 @@ namespace qv
 {
 
 // The pictures the posters show, by file: posters that show the same file
-// share one decoded picture (a QImage is shared until it is written to,
-// and a poster never writes to its picture). A file changed on disk since
-// is read again; a picture that no poster holds any more is let go at the
-// next load.
+// share one decoded picture (a QImage is shared until it is written to, and
+// a poster never writes to its picture). A file that changed on disk is read
+// again; a picture no poster holds any more is released at the next load.
 class PictureCache
 {
 public:
-    // A picture the cache holds is not decoded again: progress then hears
-    // nothing, and the limits' room is asked with the decoded picture.
+    // A picture the cache holds is not decoded again: progress is then not
+    // notified, and the limits' room is asked with the decoded picture.
     LoadedPicture load(const QString &path, const PictureLimits &limits, const DecodeProgress &progress = {});
-    // Lets go of the pictures no poster holds any more (one that showed a
-    // picture shows another now).
-    void letGoOfUnused();
+    // Releases the pictures no poster holds any more, such as the one a
+    // poster showed before it switched to another.
+    void releaseUnused();
 
 private:
     struct Entry {

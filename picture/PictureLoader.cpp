@@ -35,11 +35,11 @@ namespace
 
 constexpr qint64 MB = 1024 * 1024;
 
-// The formats the loader opens, and who finds a picture whose data ends
-// early: the loader's own walk of the structure, or (none) the format's
-// reader, which refuses such a file itself (tests/unit/tst_pictures.cpp cuts
-// a file of each). Anything else is refused: the XBM reader, for one, shows a
-// cut file with the rest blank.
+// The formats the loader opens, each with the check that finds a file whose
+// data ends early. The check is null where the format's reader refuses such
+// a file itself (tests/unit/tst_pictures.cpp truncates a file of each). Other
+// formats are refused: the XBM reader, for one, shows a truncated file with
+// the rest left blank.
 struct FormatRule {
     const char *name;
     bool (*isComplete)(QIODevice &);
@@ -73,23 +73,23 @@ bool isPaintingFormat(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-bool turnsAQuarter(QImageIOHandler::Transformations transformation)
+bool rotatesBy90(QImageIOHandler::Transformations transformation)
 {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// The size a picture is shown at: as stored, or turned a quarter when its
-// orientation asks for it.
+// The size a picture is shown at: its stored size, transposed when its
+// orientation rotates it by 90 degrees.
 QSize shownSize(QSize stored, QImageIOHandler::Transformations transformation)
 {
-    return turnsAQuarter(transformation) ? stored.transposed() : stored;
+    return rotatesBy90(transformation) ? stored.transposed() : stored;
 }
 
-// The most memory a picture of this stored size takes while it is read:
-// decoded (32 bits a pixel when the reader does not say how); turned a
-// quarter into a second copy before the first is freed (the reader mirrors
-// in place, and a half turn is two mirrors); then its copy in the painting
-// format unless it is decoded in that format.
+// The most memory a picture of this stored size takes while it is read: the
+// decoded picture (32 bits a pixel when the reader does not say), a second
+// copy when it is rotated by 90 degrees, made before the first is freed (the
+// reader mirrors in place, and 180 degrees is two mirrors), then its copy in
+// the painting format unless it is decoded in that format.
 qint64 bytesToRead(QSize stored, QImage::Format decoded, QImageIOHandler::Transformations transformation)
 {
     const int bits = decoded == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(decoded).bitsPerPixel();
@@ -98,15 +98,14 @@ qint64 bytesToRead(QSize stored, QImage::Format decoded, QImageIOHandler::Transf
     };
     const QSize shown = shownSize(stored, transformation);
     const qint64 read = bytesOf(stored);
-    const qint64 turned = turnsAQuarter(transformation) ? bytesOf(shown) : 0;
+    const qint64 turned = rotatesBy90(transformation) ? bytesOf(shown) : 0;
     const qint64 painting = isPaintingFormat(decoded) ? 0 : qint64(shown.width()) * 4 * shown.height();
     return std::max(read + turned, (turned ? turned : read) + painting);
 }
 
-// Refuses a picture of a known stored size whose shown size has a side
-// beyond a window, or that needs more memory than the limit.
 // The picture as the camera was held, from the picture as the file stores
-// it: mirrored and flipped first, then turned a quarter, as Qt's reader does.
+// it: mirrored and flipped first, then rotated by 90 degrees, as Qt's reader
+// does.
 QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
 {
     if (transformation == QImageIOHandler::TransformationNone)
@@ -120,9 +119,9 @@ QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
     return turned;
 }
 
-// The format a reader says it decodes into. Qt's JPEG reader answers with a
-// format it never set when it gives up on a damaged header: what is not one
-// of Qt's formats is none.
+// The format a reader says it decodes into. Qt's JPEG reader returns a value
+// it never set when it gives up on a damaged header, so anything that is not
+// one of Qt's formats counts as none.
 QImage::Format storedFormat(QImageReader &reader)
 {
     const QImage::Format said = reader.imageFormat();
@@ -133,11 +132,14 @@ QImage::Format storedFormat(QImageReader &reader)
                : QImage::Format_Invalid;
 }
 
+// Refuses a picture of a known stored size whose shown size has a side
+// longer than a window can be, or that needs more memory than the limits
+// leave.
 PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format decoded,
                          QImageIOHandler::Transformations transformation)
 {
     if (!stored.isValid())
-        return PictureRefusal::None; // the reader does not tell before decoding
+        return PictureRefusal::None; // the reader cannot tell before decoding
     picture.size = shownSize(stored, transformation);
     if (picture.size.width() > picture.limits.maxSide || picture.size.height() > picture.limits.maxSide)
         return PictureRefusal::BeyondWindow;
@@ -266,9 +268,10 @@ LoadedPicture loadPicture(const QString &path, const PictureLimits &limits, cons
     if (!file.open(QIODevice::ReadOnly))
         return refuse(PictureRefusal::Unreadable);
 
-    // The format from the first bytes; then the walk, before a reader reads
-    // further (the JPEG reader looks for its next marker to the end of the
-    // file); then the size from the header, before anything is decoded.
+    // The format comes from the first bytes. The structure is walked before
+    // a reader reads further (the JPEG reader looks for its next marker up
+    // to the end of the file), and the size is checked before anything is
+    // decoded.
     const FormatRule *rule = formatRule(QImageReader::imageFormat(&file));
     if (!rule)
         return refuse(PictureRefusal::Unreadable);
@@ -302,8 +305,8 @@ QList<QByteArray> readablePictureFormats()
 {
     QList<QByteArray> names;
     for (const QByteArray &name : QImageReader::supportedImageFormats()) {
-        // The other names of two of the formats, which the content is never
-        // found to be.
+        // Qt also lists "jpg" and "tif", names that detecting the format from
+        // the content never gives.
         const QByteArray format = name == "jpg"   ? QByteArray("jpeg")
                                   : name == "tif" ? QByteArray("tiff")
                                                   : name;

@@ -20,18 +20,20 @@ std::optional<qint64> fileLength(const QString &path);
 
 // How large a picture the loader opens.
 struct PictureLimits {
-    // The memory the posters' pictures may take in all; the most a picture
-    // may take while it is read (the decoded picture, its turned copy when
-    // its orientation turns it a quarter, and, when it is not yet in the
-    // painting format, its copy in it) when nothing else counts.
+    // The memory the posters' pictures may take together. Without room, it is
+    // also the most one picture may take while it is read: the decoded
+    // picture, its rotated copy when its orientation rotates it by 90
+    // degrees, and its copy in the painting format when it is not decoded in
+    // that format.
     qint64 memoryBytes = 0;
     // The longest side in pixels: the window shows the whole picture, and
     // no window can be larger.
     int maxSide = MaxWindowCoordinate;
-    // What a picture shown at this size (upright) needs of memoryBytes beside
-    // what is held already, and what is left for it: pictureBytes is what
-    // reading it takes, or when it is decoded already (decoded) its own
-    // bytes. Empty: the picture's reading alone, against all of memoryBytes.
+    // How much of memoryBytes a picture shown at this size (upright) needs on
+    // top of what is held already, and how much is left for it. pictureBytes
+    // is what reading it takes or, for a picture decoded already (decoded),
+    // its own size. When empty, only the reading counts, against all of
+    // memoryBytes.
     std::function<MemoryRoom(QSize shown, qint64 pictureBytes, const QImage &decoded)> room = {};
 
     // The room for a picture as these limits count it.
@@ -69,20 +71,20 @@ struct LoadedPicture {
 // Checks its size against the limits before decoding it, and that its data
 // is all there. A photo is turned and mirrored upright as its orientation
 // says (a JPEG's EXIF block, a TIFF's tag), and the limits apply to it
-// upright. Data after the picture's end (as a phone's motion photo keeps its
-// video after the JPEG) is left alone. progress follows the decoding of a
-// picture shown as decoded: a colour JPEG stored upright.
+// upright. Data after the picture's end (a phone's motion photo keeps its
+// video after the JPEG) is left alone. progress is notified only for a
+// picture shown as it is decoded: a colour JPEG stored upright.
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits,
                           const DecodeProgress &progress = {});
 
-// The names of the formats the loader opens, among those Qt's installed
-// readers go by (QImageReader::supportedImageFormats: "jpeg" and "jpg",
-// "tiff" and "tif", ...), in Qt's order.
+// The names of the formats the loader opens, as Qt's installed readers name
+// them (QImageReader::supportedImageFormats: "jpeg" and "jpg", "tiff" and
+// "tif", ...), in Qt's order.
 QList<QByteArray> readablePictureFormats();
 
 // Reads the program's own artwork in its known format (such as "PNG").
-// Nothing is guessed: guessing makes Qt load every image plugin installed,
-// with their libraries, to ask each.
+// The format is not detected: detecting it makes Qt load every installed
+// image plugin, with its libraries, to ask each one.
 QImage loadArtwork(const QString &path, const char *format);
 
 } // namespace qv

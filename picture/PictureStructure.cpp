@@ -19,16 +19,16 @@ namespace qv::structure
 namespace
 {
 
-// Where the next bytes stored in the file begin, from a position on: a
-// sparse file's holes read as zeros and need not be read. The position
-// itself when that cannot be known; -1 when only a hole follows.
+// Where the first byte at or after `from` that the file stores is (a sparse
+// file's holes read as zeros and need not be read); `from` itself when that
+// cannot be found out, -1 when only a hole follows.
 qint64 nextStoredByte(QIODevice &device, qint64 from)
 {
 #if defined(SEEK_DATA)
     auto *file = qobject_cast<QFileDevice *>(&device);
     const int fd = file ? file->handle() : -1;
     if (fd >= 0) {
-        // The descriptor's offset is put back: the device reads on from it.
+        // The descriptor's offset is restored: the device reads on from it.
         const off_t current = ::lseek(fd, 0, SEEK_CUR);
         const off_t at = current < 0 ? -1 : ::lseek(fd, off_t(from), SEEK_DATA);
         const bool onlyHole = at < 0 && errno == ENXIO;
@@ -102,7 +102,7 @@ public:
                 return false;
             if (!ff) {
                 // A block without an FF may be the start of a hole, which
-                // holds none: go on where the stored bytes do.
+                // holds none: continue where the stored data resumes.
                 const qint64 stored = wholeBlock ? nextStoredByte(m_device, pos()) : pos();
                 if (stored < 0 || stored - start > limit || (stored > pos() && !skipTo(stored)))
                     return false;
@@ -180,12 +180,12 @@ constexpr qint64 CodedDataSlack = 64 * 1024;
 
 bool isFrameHeader(quint8 marker)
 {
-    // SOF0 to SOF15, without DHT (C4), JPG (C8) and DAC (CC).
+    // SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC).
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // The most coded bytes one scan of the frame can take, from the frame header
-// (after its length); negative for a header that cannot be right.
+// (after its length); negative for an invalid header.
 qint64 codedDataLimit(ByteWalker &in, int length)
 {
     quint8 head[6];
@@ -237,9 +237,9 @@ bool skipSubBlocks(ByteWalker &in)
     }
 }
 
-// Whether an image's LZW codes, read across its data sub-blocks, give all
-// its pixels: the reader shows the image whose codes end early with the rest
-// left empty. Only the length of each code's pixel string is followed.
+// Whether an image's LZW codes, read across its data sub-blocks, cover all
+// its pixels: Qt's reader shows an image whose codes end early with the rest
+// left empty. Only the length of each code's string of pixels is tracked.
 bool gifCodesCoverImage(ByteWalker &in, int minimumCodeSize, qint64 pixels)
 {
     if (minimumCodeSize < 1 || minimumCodeSize > 11)
@@ -295,10 +295,10 @@ bool gifCodesCoverImage(ByteWalker &in, int minimumCodeSize, qint64 pixels)
 
 constexpr quint32 BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitFields = 3, BmpAlphaBitFields = 6;
 
-// Run-length codes (pairs of bytes) until the end of the bitmap or its last
-// row. A run of one colour may go past its row's end (encoders fill the
-// padding so), but pixels given one by one may not, nor a move: the reader
-// cuts such pixels short and reads on from the middle of them.
+// Skips run-length codes (pairs of bytes) up to the end of the bitmap or of
+// its last row. A run of one colour may pass its row's end (some encoders
+// fill the padding that way), but literal pixels and moves may not: the
+// reader cuts such pixels short and reads on from the middle of them.
 bool skipRunLengthRows(ByteWalker &in, qint64 width, qint64 rows, bool fourBits)
 {
     qint64 row = 0, x = 0;
@@ -327,7 +327,7 @@ bool skipRunLengthRows(ByteWalker &in, qint64 width, qint64 rows, bool fourBits)
                 return false;
             break;
         }
-        default: { // pair[1] pixels given one by one, padded to an even count of bytes
+        default: { // pair[1] literal pixels, padded to an even number of bytes
             x += pair[1];
             const qint64 bytes = fourBits ? (pair[1] + 1) / 2 : pair[1];
             if (x > width || !in.skip(bytes + (bytes & 1)))
@@ -426,7 +426,7 @@ bool isCompleteGif(QIODevice &device)
             quint8 label = 0;
             if (!in.byte(label) || !skipSubBlocks(in))
                 return false;
-        } else if (introducer == 0x2C) { // an image: its place and size, flags, table, codes
+        } else if (introducer == 0x2C) { // an image: its position and size, flags, colour table, codes
             quint8 descriptor[9];
             quint8 codeSize = 0;
             if (!in.bytes(descriptor, 9) || !in.skip(colourTable(descriptor[8])) || !in.byte(codeSize))
@@ -470,7 +470,7 @@ bool isCompleteBmp(QIODevice &device)
     } else {
         return false;
     }
-    height = height < 0 ? -height : height; // a negative height: rows from the top
+    height = height < 0 ? -height : height; // a negative height stores the rows top down
     if (width <= 0 || height == 0 || bits == 0 || bits > 32)
         return false;
     // The headers, the colour masks after a 40-byte header, the colour table.
@@ -493,7 +493,7 @@ bool isCompleteBmp(QIODevice &device)
     }
     if (compression == BmpRle8 || compression == BmpRle4)
         return in.skip(pixels - in.pos()) && skipRunLengthRows(in, width, height, compression == BmpRle4);
-    return false; // JPEG or PNG inside: the reader does not read them
+    return false; // an embedded JPEG or PNG, which Qt's reader does not read
 }
 
 } // namespace qv::structure

@@ -3,24 +3,24 @@
 class QIODevice;
 
 // Whether a file holds all the data of its (first) picture, found by walking
-// the format's structure forward from the start of the device: the decoders
-// of these formats show a picture whose data ends early as if it were whole
-// (the missing part grey or black) and report no error. Data after the
-// picture's end is allowed and never read. Each walk reads the headers and
-// skips what has a length; only a JPEG's coded data is scanned, and no
-// further than its frame's size allows, so a huge file is decided at once.
-// Each gives false as well for a structure that breaks off (a marker or a
-// block that is not where the format puts one).
+// the format's structure forward from the start of the device: Qt's readers
+// of these formats show a truncated picture as if it were whole (the missing
+// part grey or black) and report no error. Data after the picture's end is
+// allowed and never read. A walk reads the headers and skips whatever has a
+// length; only a JPEG's coded data is scanned, and no further than its
+// frame's size allows, so even a huge file is checked at once. A broken
+// structure (a marker or a block missing where the format needs one) gives
+// false as well.
 namespace qv::structure
 {
 
 // SOI, segments by their lengths, each scan's coded data up to the next
 // marker, and so on to the EOI marker after at least one scan.
 bool isCompleteJpeg(QIODevice &device);
-// The signature and the chunks by their lengths, up to and with IEND.
+// The signature and the chunks by their lengths, up to and including IEND.
 bool isCompletePng(QIODevice &device);
 // The header, the colour table and the blocks up to the first image, whose
-// LZW codes must give all its pixels; later frames are not shown.
+// LZW codes must cover all its pixels; later frames are not shown.
 bool isCompleteGif(QIODevice &device);
 // The headers and the colour table, then the pixel rows the header
 // announces (uncompressed) or the run-length codes up to the end of the

@@ -133,7 +133,7 @@ bool PosterWindow::showPictureFile()
         return false;
     }
     m_pictureView->setPicture(loaded.image);
-    m_services.pictures.letGoOfUnused();
+    m_services.pictures.releaseUnused();
     setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
     setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();
