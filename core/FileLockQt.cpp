@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-// Systems without flock(): Qt's lock file. It takes a lock over once the
-// process the file names has ended, or once the file is older than 30 s;
-// the system refuses to remove the file of a live holder, which keeps it
-// open.
+// Systems without flock(): Qt's lock file. It takes over a lock once the
+// process the file names has ended, or once the file is older than 30 s; the
+// system refuses to remove the file of a live holder, which keeps it open.
 namespace qv
 {
 
@@ -31,8 +30,8 @@ FileLock::Result FileLock::lock(int timeoutMs)
     auto held = std::make_unique<Held>(m_path);
     if (held->lock.tryLock(std::max(timeoutMs, 0))) {
         m_held = std::move(held);
-        // A holder killed while it took a stale lock over left the lock of
-        // that takeover, which nothing meets again.
+        // A holder killed while taking over a stale lock leaves that
+        // takeover's lock behind, and nothing else ever removes it.
         QLockFile takeover(m_path + QStringLiteral(".rmlock"));
         if (QFileInfo::exists(takeover.fileName()) && takeover.tryLock(0))
             takeover.unlock();

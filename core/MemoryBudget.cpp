@@ -57,8 +57,8 @@ MemoryRoom MemoryBudget::roomFor(const QList<PosterMemory> &posters, qint64 syst
 
     const MemoryRoom without{needed, std::max<qint64>(0, m_bytes - held)};
     const MemoryRoom with{needed + compositorNeeded, std::max<qint64>(0, m_bytes - held - compositorHeld)};
-    // Whether a compositor runs is asked only when it decides: the question
-    // costs the window system a round trip.
+    // Whether a compositor runs is asked only when the answer matters: the
+    // question costs a round trip to the window system.
     if (with.fits())
         return with;
     if (!without.fits())

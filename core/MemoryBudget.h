@@ -16,9 +16,9 @@ constexpr qint64 BytesPerWindowPixel = 4;
 
 qint64 windowCopyBytes(QSize deviceSize);
 
-// The memory the posters' pictures may take in all: half of what the program
-// may use, the machine's physical memory or its memory cgroup's limit when
-// that is lower. 2 GB when neither is known.
+// The memory the posters' pictures may take together: half of what the
+// program may use, which is the machine's physical memory, or its memory
+// cgroup's limit when that is lower; 2 GB when neither is known.
 qint64 memoryBudgetFor(qint64 physicalBytes, std::optional<qint64> cgroupLimit);
 
 // What a picture needs of the budget, and what is left of it for the
@@ -35,8 +35,8 @@ struct PosterMemory {
     qint64 pictureBytes = 0;
     QSize windowSize; // device pixels
     // The window system shows the picture from a copy of its own, which it
-    // counts itself (shared ones once); else Qt paints the window from a
-    // copy of the window's size.
+    // counts itself (a shared copy once); otherwise Qt paints the window from
+    // a copy of the window's size.
     bool shownBySystem = false;
 };
 
@@ -45,8 +45,8 @@ struct PosterMemory {
 struct PictureChange {
     int poster = -1;    // its place among the posters; -1: a poster not counted
     qint64 picture = 0; // the decoded picture's key; 0: not decoded yet
-    // Decoding it (the decoded picture, its turned copy, its copy in the
-    // painting format), or the decoded picture's own bytes.
+    // What decoding it takes (the decoded picture, its turned copy, its copy
+    // in the painting format), or the decoded picture's own size.
     qint64 pictureBytes = 0;
     QSize windowSize; // the poster's window then, in device pixels
     // The window system already holds its copy of the picture at that size.
@@ -65,7 +65,7 @@ public:
 
     // What the change needs beside what the posters hold now, and what is
     // left for it. systemCopies: the bytes of the window system's own
-    // copies. compositorRuns is asked only when the answer decides.
+    // copies. compositorRuns is called only when its answer matters.
     MemoryRoom roomFor(const QList<PosterMemory> &posters, qint64 systemCopies, const PictureChange &change,
                        const std::function<bool()> &compositorRuns) const;
 

@@ -5,7 +5,7 @@
 namespace qv
 {
 
-// Where a poster stands among the desktop's windows. The values are the
+// How a poster is stacked among the desktop's windows. The values are the
 // codes the store keeps.
 enum class Placement : quint8 {
     OnTop = 0,     // always in front of ordinary windows

@@ -75,7 +75,8 @@ QPointF deviceToLogical(QPointF device, const QList<ScreenArea> &screens)
 QPointF logicalToDevice(QPointF logical, const QList<ScreenArea> &screens)
 {
     // The screen is the one whose device area holds the result: try each
-    // screen's scale and keep the first whose own area takes the point back.
+    // screen's scale and keep the first whose own area holds the scaled
+    // point.
     for (const ScreenArea &screen : screens) {
         const QPointF origin(screen.geometry.topLeft());
         const QPointF device = origin + (logical - origin) * screen.devicePixelRatio;

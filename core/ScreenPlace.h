@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <QRect>
 
-// Where windows stand on the screens: the rules as plain functions of the
+// Where windows are placed on the screens: the rules as plain functions of the
 // screens' description, so that they can be tested without any screen.
 namespace qv
 {

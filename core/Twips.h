@@ -29,11 +29,11 @@ inline int twipsToPixels(double twips, double twipsPerPixel)
 }
 
 // The twips value to report for a window edge: the value last set, as long as
-// the window still stands where that value puts it; otherwise the twips of the
-// place it stands at. The place is in logical pixels and may be fractional:
-// the window system reports device pixels, devicePixelRatio of them to a
-// logical pixel. Qt rounds a logical place to device pixels, so a place within
-// half a device pixel of the one the value gives is still that one.
+// the window is still where that value puts it; otherwise the twips of where
+// it is. The place is in logical pixels and may be fractional: the window
+// system reports device pixels, devicePixelRatio of them to a logical pixel.
+// Qt rounds a logical place to device pixels, so a place within half a device
+// pixel of the one the value gives is still that one.
 inline float reportedTwips(float lastSet, double pixel, double twipsPerPixel, double devicePixelRatio = 1.0)
 {
     const double ratio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;

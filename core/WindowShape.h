@@ -35,7 +35,8 @@ inline Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
-// The same for a key press: a modifier key counts as held while it goes down.
+// The same for a key press: a modifier key counts as held while it is
+// pressed.
 Qt::KeyboardModifiers heldModifiersWithKey(int key, Qt::KeyboardModifiers modifiers);
 
 // Pointer buttons on a poster's picture count while translucency is off,

@@ -49,10 +49,10 @@ FileLock::Result openFailure(int code)
     }
 }
 
-// Earlier versions took the lock as Qt's lock file, which takes a stale lock
-// over under a second lock beside it ("<lock>.rmlock"). One killed during a
-// takeover left that second lock, and nothing meets it again; it goes unless
-// someone alive holds it.
+// Earlier versions took the lock as Qt's lock file, which takes over a stale
+// lock while holding a second lock beside it ("<lock>.rmlock"). A process
+// killed during a takeover leaves that second lock behind, and nothing else
+// ever removes it; it is removed here unless a live process holds it.
 void clearEarlierTakeover(const QString &lockPath)
 {
     const QString takeover = lockPath + QStringLiteral(".rmlock");
@@ -169,9 +169,10 @@ void FileLock::unlock()
 {
     if (!m_held)
         return;
-    // Removed while still held: one that opened this file meanwhile finds,
-    // once it has the lock, that the file is no longer the one at the name,
-    // and opens that one. A file that took the name meanwhile is not ours.
+    // The file is removed while still locked: a process that opened it
+    // meanwhile finds, once it has the lock, that the file is no longer the
+    // one at the name, and opens that one. A file that has taken the name
+    // meanwhile is not ours to remove.
     const QByteArray path = QFile::encodeName(m_path);
     struct stat locked, named;
     if (::fstat(m_held->fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
