@@ -110,9 +110,9 @@ QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pai
 bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
                                  const QList<std::pair<QString, QString>> &entries)
 {
-    // The lines are read as parse() reads them. Every line whose key falls
-    // in the section must be the next entry's, under one header, so that of
-    // a key named twice the later entry's line is the one read.
+    // The lines are read as parse() reads them. Every line of a key in the
+    // section must be the next entry's, all under one header, so that of a
+    // key named twice the later entry's line is the one read.
     const QString prefix = section + u'/';
     QString header;        // the current section's prefix
     qsizetype headers = 0; // how many header lines so far
@@ -130,8 +130,9 @@ bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
         if (!line.isKey())
             continue;
         const QByteArrayView key = line.key();
-        // A key of another section, or one whose name needs its key undone
-        // to tell (the general section's "Setting\\Top0").
+        // Keys of other sections are skipped; a key whose section shows only
+        // once the key is unescaped (the general section's "Setting\\Top0")
+        // is unescaped first.
         const bool inside = header.startsWith(prefix);
         if (!inside && !prefix.startsWith(header))
             continue;
@@ -168,8 +169,9 @@ QString IniDocument::fullKey(const QString &section, const QString &key)
 qsizetype IniDocument::lastIndexOf(const QString &full) const
 {
     if (!m_indexed) {
-        // Of several lines with one key, the last of the greatest section's
-        // wins: the order in which Qt's settings class merges them.
+        // Of several lines with one key, the last one in the section whose
+        // name sorts last wins: the order in which Qt's settings class merges
+        // them.
         m_index.clear();
         m_index.reserve(m_segments.size());
         static const QString general;
@@ -233,8 +235,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const qsizetype at = placeForNewKey(section, segment);
     const QString full = segment.name;
     m_segments.insert(at, std::move(segment));
-    // The lines after the new one moved down by one; the new key, absent
-    // until now, wins where it stands.
+    // The lines after the new one have moved down by one; the new key,
+    // absent until now, wins where it is.
     const bool atEnd = at == m_segments.size() - 1;
     if (m_indexed && !atEnd) {
         for (qsizetype &index : m_index) {
@@ -252,7 +254,7 @@ void IniDocument::replaceSection(const QString &section, const QList<std::pair<Q
     removeSection(section);
     if (entries.isEmpty())
         return;
-    // The keys go, one after another, where the first one would.
+    // The keys are inserted one after another where the first would go.
     QList<ini::Segment> added;
     added.reserve(entries.size());
     for (const auto &[key, text] : entries)
@@ -274,16 +276,17 @@ void IniDocument::replaceSection(const QString &section, const QList<std::pair<Q
 
 qsizetype IniDocument::placeForNewKey(const QString &section, ini::Segment &segment)
 {
-    // A quit adds a section's keys one after another: the next goes right
-    // after the last.
+    // A quit adds a section's keys one after another: each goes right after
+    // the previous one.
     const bool sameSection = m_nextInsert.second >= 0 && m_nextInsert.first == section;
     const QString prefix = sameSection || section.isEmpty() ? QString() : section + u'/';
     qsizetype at = sameSection ? m_nextInsert.second : endOfSection(prefix);
-    // A line added at the end must not be taken in by the file's last one.
+    // A line added at the end must not become part of the file's last line.
     if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty())
         ini::closeOpenEnd(m_segments.back());
     if (at < 0) {
-        // A new section goes after everything, the file's last comments too.
+        // A new section is added after everything, the file's last comments
+        // included.
         ini::Segment header = ini::headerSegment(section, prefix, std::exchange(m_tail, QByteArray()));
         ini::startOnOwnLine(m_segments, m_segments.size(), header);
         m_segments.append(std::move(header));
@@ -298,8 +301,8 @@ bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches
     bool removed = false;
     for (ini::Segment &s : m_segments) {
         if (s.kind == ini::Segment::Key && matches(s.name)) {
-            // The line is removed, with whatever quote or escape it left
-            // open; what stood before it (comments, blank lines) stays.
+            // The line is removed with whatever quote or escape it left open;
+            // the comments and blank lines before it stay.
             ini::Segment kept;
             kept.lead = std::move(s.lead);
             s = std::move(kept);

@@ -45,8 +45,8 @@ public:
     QVariant value(const QString &section, const QString &key) const;
     bool contains(const QString &section, const QString &key) const;
     // The values of the keys (section, key) in a file's bytes, read as
-    // value() reads them from the document parse() makes of the bytes,
-    // without making it.
+    // value() would read them from parse(bytes), without building that
+    // document.
     static QList<QVariant> valuesIn(QByteArrayView bytes, const QList<std::pair<QString, QString>> &keys);
     // Whether the keys of a section (and of its subsections) in a file's
     // bytes are these and read as these texts, in this order: what
@@ -77,15 +77,16 @@ private:
     // Removes the lines of every key whose full name matches.
     bool removeKeys(const std::function<bool(const QString &)> &matches);
     qsizetype lastIndexOf(const QString &full) const;
-    // Index after which a new key of the section goes, or -1.
+    // Where a new key of the section is inserted; -1 when a named section
+    // has no header.
     qsizetype endOfSection(const QString &prefix) const;
 
     QList<ini::Segment> m_segments;
-    // Each key's winning line, made when first needed after a removal.
+    // Each key's winning line, rebuilt when first needed after a removal.
     mutable QHash<QString, qsizetype> m_index;
     mutable bool m_indexed = false;
-    // Where the last key added went, plus one, with its section's prefix:
-    // the end of that section for the next key added to it.
+    // The index after the last key added, with its section: where the next
+    // key added to that section goes.
     std::pair<QString, qsizetype> m_nextInsert{QString(), -1};
     QByteArray m_tail; // bytes after the last line: blank lines, comments
 };

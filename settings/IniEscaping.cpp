@@ -99,7 +99,7 @@ private:
 bool ValueReader::read()
 {
     skipBlanks();
-    bool ended = false; // inside an escape: no blanks are dropped
+    bool ended = false; // the value ended inside an escape: no blanks are dropped
     while (m_at < m_bytes.size() && !ended) {
         const char c = m_bytes[m_at];
         if (c == '\\') {
@@ -213,7 +213,7 @@ void ValueReader::chopTrailingBlanks()
     m_text.truncate(n);
 }
 
-// How many arguments "@Rect(...)" and its kin carry: one per space and one
+// How many arguments "@Rect(...)" and the like carry: one per space and one
 // for the closing parenthesis.
 qsizetype argumentCount(QStringView text, qsizetype open)
 {
@@ -232,7 +232,7 @@ QVariant typedValue(const QString &text)
             return QVariant(QStringView(text).sliced(8).chopped(1).toString());
         // Serialised values of any type are not unpacked: the store holds no
         // such value, and unpacking one would build whatever object a hostile
-        // file names. It reads as a value that is not there.
+        // file names. It reads as an absent value.
         if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
             return QVariant();
         if (text.startsWith(QLatin1String("@Rect(")) && argumentCount(text, 5) == 4)
@@ -446,7 +446,7 @@ void appendEscapedKey(QByteArray &out, const QString &key)
 
 QString unescapedKey(QByteArrayView key)
 {
-    // Most keys are plain ASCII with nothing to undo.
+    // Most keys are plain ASCII with nothing to unescape.
     if (isPlainKey(key))
         return QString::fromLatin1(key);
     const QString decoded = QString::fromUtf8(key);

@@ -98,8 +98,8 @@ qsizetype LineReader::skipEscape(qsizetype backslash, bool &open) const
     const char escaped = m_bytes[i++];
     if (i < size && isLineBreakPair(escaped, m_bytes[i]))
         ++i;
-    // An escaped line break as the end continues the line onto whatever
-    // would follow.
+    // An escaped line break at the end of the bytes continues the line into
+    // whatever follows.
     if (i == size && isLineBreak(escaped))
         open = true;
     return i;

@@ -6,7 +6,7 @@
 namespace qv::ini
 {
 
-// One logical line of a file, as every reader of it takes it.
+// One logical line of a file, as Qt's settings class reads it.
 struct Line {
     qsizetype start = 0;     // where its text starts in the bytes read
     qsizetype end = 0;       // where its text ends: its line break or comment
@@ -53,8 +53,8 @@ private:
 
 // A header's section prefix: "" for the general section, "name/" otherwise.
 QString sectionPrefix(QByteArrayView header);
-// Makes name a key line's full name: its section's prefix and its key,
-// undone. A name made again in the same string keeps its memory.
+// Sets name to a key line's full name: its section's prefix and its key,
+// unescaped. A string reused for each name keeps its memory.
 void setKeyName(QString &name, const QString &prefix, QByteArrayView key);
 
 } // namespace qv::ini

@@ -63,13 +63,13 @@ Segment headerSegment(const QString &section, const QString &prefix, QByteArray 
 void closeOpenEnd(Segment &last)
 {
     // A quote that is never closed runs to the end of the file and would
-    // take in every line added after it: close it. What the file says does
-    // not change: a closing quote adds nothing to a value, and a header or a
-    // line without "=" so taken in has no keys after it.
-    // A backslash at the file's end would join the next line to its own: a
-    // lone backslash gets a space to escape, and an escaped line break
+    // swallow every line added after it, so it is closed. That does not
+    // change what the file says: a closing quote adds nothing to a value, and
+    // a header or a line without "=" swallowed this way has no keys after it.
+    // A backslash at the end of the file would join the next line to its
+    // own: a lone backslash gets a space to escape, and an escaped line break
     // outside quotes an empty line to end on; the value drops both. (In
-    // quotes the closing quote ends the line.)
+    // quotes, the closing quote ends the line.)
     if (last.openEscape && !endsInLineBreak(last.line))
         last.line += ' ';
     else if (last.openEscape && !last.openQuote)

@@ -36,8 +36,8 @@ Segment headerSegment(const QString &section, const QString &prefix, QByteArray 
 // Closes what the file's last line leaves open, so that lines added after
 // it read as lines of their own.
 void closeOpenEnd(Segment &last);
-// Gives a segment to be inserted at `at` the line break before it that it
-// needs to start on a line of its own.
+// Gives a segment to be inserted at `at` a line break before it when it needs
+// one to start on a line of its own.
 void startOnOwnLine(const QList<Segment> &segments, qsizetype at, Segment &inserted);
 // The file's bytes: every segment, but for the headers of sections left
 // without keys, then the tail.

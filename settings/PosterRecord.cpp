@@ -55,7 +55,7 @@ void readStoredText(PosterRecord &record, const SettingKey &key, const QString &
 // Each poster's entries follow one another, one per row of the table.
 constexpr qsizetype EntriesPerPoster = qsizetype(std::size(store::SettingKeys));
 
-// The entry of the field of the poster at index in the list saved.
+// The index of a poster's field among the entries saved.
 qsizetype entryOf(qsizetype poster, SettingField field)
 {
     return poster * EntriesPerPoster + qsizetype(field);

@@ -34,9 +34,9 @@ struct PosterRecord {
 
 // How many posters the last quit saved, within what the table holds.
 int storedPosterCount(const SettingsStore &store);
-// What the quit saves: every poster under its number, and their count. Made
-// while the window system still says where the posters stand; a poster it
-// puts elsewhere gets that position before the posters are saved.
+// What the quit saves: every poster under its number, and their count. It is
+// made while the window system still reports where the posters are; a poster
+// the window system has moved gets its new position before the save.
 class StoredPosters
 {
 public:

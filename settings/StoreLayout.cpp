@@ -44,8 +44,8 @@ QString integerText(qint32 value)
 
 QString singleText(float value)
 {
-    // Whole numbers below ten million (every position in twips) read the
-    // same in seven significant digits: their digits as they are.
+    // Whole numbers below ten million (every position in twips) fit in seven
+    // significant digits: they are written as integers.
     if (std::fabs(value) < 1e7f && value == std::trunc(value))
         return integerText(static_cast<qint32>(value));
     QString text = QLocale::c().toString(static_cast<double>(value), 'g', 7);
@@ -57,7 +57,8 @@ QString singleText(float value)
 
 QString posterKey(const char *name, int number)
 {
-    // A quit names five keys for every poster.
+    // A quit makes five of these for every poster, so the number is
+    // formatted without QString.
     char digits[12];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
     return QLatin1StringView(name) % QLatin1StringView(digits, end - digits);

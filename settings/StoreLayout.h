@@ -32,7 +32,7 @@ inline QString recentSection()
 inline constexpr int MaxPosters = 256;
 
 // What a stored value is: text, or a number with its default and the range
-// of its values. A text that is no number in C locale notation (blanks
+// of its values. A text that is not a number in C locale notation (blanks
 // around it allowed), or a number outside the range, reads as the default.
 struct ValueType {
     enum Kind {
@@ -122,8 +122,9 @@ float readNumber(const QString &text, const ValueType &type);
 // A number's text as written: a byte in plain decimal; a float with at most
 // 7 significant digits and a decimal point only when there is a fraction.
 QString numberText(float value, const ValueType &type);
-// The count is clamped into its range; a text that is no number reads as
-// the default. The count less one is what is rounded: "1.5" is one poster.
+// The count is clamped into its range; a text that is not a number reads as
+// the default. The count minus one is what is rounded, so "1.5" is one
+// poster.
 int readPosterCount(const QString &text);
 
 } // namespace qv::store
