@@ -8,9 +8,11 @@
 # shell's child has become the program it carries the shell's own handlers,
 # so the program's name is checked first. Where the kernel does not say
 # where a thread sleeps, asleep is enough.
+# It waits up to a minute: 255 posters start in about a second, but a loaded
+# machine running the sanitizers' build can take many times that.
 wait_ready() {
-  local pid=$1 program=$2 mask exe state wchan t
-  for ((t = 0; t < 400; t++)); do
+  local pid=$1 program=$2 mask exe state wchan end=$((SECONDS + 60))
+  while ((SECONDS < end)); do
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
     state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null || true)
@@ -23,4 +25,17 @@ wait_ready() {
     sleep 0.025
   done
   return 1
+}
+
+# stop_children: kills what this shell started in the background and still
+# runs, for the EXIT trap: a program left running would keep the test
+# runner's output open, and the runner would wait for its timeout.
+stop_children() {
+  local pids
+  pids=$(jobs -p)
+  if [[ -n $pids ]]; then
+    # shellcheck disable=SC2086  # one process id a word
+    kill -KILL $pids 2>/dev/null || true
+    wait 2>/dev/null || true
+  fi
 }

@@ -19,7 +19,7 @@ file_faults=$(readlink -f -- "$3")
 posters=255
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_children; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

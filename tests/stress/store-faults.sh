@@ -40,7 +40,7 @@ fi
 work=$(mktemp -d)
 mount --bind "$work" "$work"
 mount --make-private "$work"
-trap 'umount -q "$work"/* 2>/dev/null || true; umount -q "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_children; umount -q "$work"/* 2>/dev/null || true; umount -q "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
