@@ -72,9 +72,13 @@ next_run_saves() {
   left=$(locks | paste -sd ' ')
   "$program" 2>"$work/stderr" &
   pid=$!
-  if wait_ready "$pid" "$program_exe"; then
-    kill -TERM "$pid"
+  if ! wait_ready "$pid" "$program_exe"; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$1: the run after the kill did not start: $(cat "$work/stderr")"
+    return 1
   fi
+  kill -TERM "$pid"
   wait "$pid" || status=$?
   if ((status != 0)) || [[ "$(normalize "$store")" != "$(cat "$work/new.state")" ]]; then
     echo "$1: the run after the kill (which left ${left:-no lock}) did not save (status $status): $(cat "$work/stderr")"
