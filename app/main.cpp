@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -69,25 +71,17 @@ int setAutostart(bool on, const QString &programPath)
         qCWarning(qv::lcProgram, "%s", qUtf8Printable(outcome.message));
     return outcome.ok ? 0 : 1;
 }
-} // namespace
 
-int main(int argc, char *argv[])
+// The answers that need neither the display, the store nor the run lock:
+// help, the version, a wrong argument and the autostart entry.
+int answerWithoutPosters(const qv::CommandLine &commandLine, int &argc, char **argv,
+                         qv::Utf8CharacterType &characterType)
 {
-    qv::Utf8CharacterType characterType;
-    // What was asked is known before anything starts: help, the version, the
-    // autostart entry and a wrong argument need neither the display, the
-    // store nor the run lock.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const qv::CommandLine commandLine = qv::parseCommandLine(arguments, QDir::currentPath());
     switch (commandLine.action) {
     case qv::CommandLine::Action::Run:
-        break;
     case qv::CommandLine::Action::Help:
     case qv::CommandLine::Action::Version:
-        print(stdout, commandLine.text);
-        return 0;
+        break;
     case qv::CommandLine::Action::Wrong:
         print(stderr, commandLine.error);
         return 2;
@@ -99,62 +93,80 @@ int main(int argc, char *argv[])
         return setAutostart(commandLine.autostart, QCoreApplication::applicationFilePath());
     }
     }
+    print(stdout, commandLine.text);
+    return 0;
+}
 
+// The posters rely on X11 window-manager states, opacity and positions: in a
+// Wayland session the program runs through XWayland whatever the environment
+// asks for. Qt's headless platforms are left to tests. False when there is
+// no display to run on.
+bool chooseX11()
+{
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // The posters rely on X11 window-manager states, opacity and positions:
-    // in a Wayland session the program runs through XWayland whatever the
-    // environment asks for. Qt's headless platforms are left to tests.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform != "offscreen" && platform != "minimal") {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qCWarning(qv::lcProgram, "no X display (DISPLAY is not set); "
-                                     "start it from a desktop session.");
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (platform == "offscreen" || platform == "minimal")
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qCWarning(qv::lcProgram, "no X display (DISPLAY is not set); start it from a desktop session.");
+        return false;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
-    // Qt looks up the runtime folder while it sets itself up, and complains
-    // on stderr when XDG_RUNTIME_DIR is not set or not the user's own. For
-    // that moment it is given the folder the program's socket uses; the
-    // programs the user later starts from here get the variable as it was.
-    const QByteArray runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
-    const QString socketFolder = qv::SingleInstance::socketFolder().path;
-    const bool lent = !socketFolder.isEmpty() && QFile::decodeName(runtimeFolder) != socketFolder;
-    if (lent)
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(socketFolder));
-    QApplication app(argc, argv);
-    if (lent && runtimeFolder.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else if (lent)
-        qputenv("XDG_RUNTIME_DIR", runtimeFolder);
-    // From the start: a signal that came before the event loop runs is
-    // polled for where the start-up can stop.
-    qv::QuitSignals quitSignals;
-    quitSignals.install();
-    characterType.keep();
-    // Every window, menu and dialog is made after this, in the user's language.
-    const qv::Translations translations(qv::userLanguage());
-    // Qt's X11 plugin writes the application name as the WM_CLASS class of
-    // every window; desktops match windows to the desktop entry by that class
-    // (its StartupWMClass), one word. The store and the window titles carry
-    // the product's name with its space themselves.
+    return true;
+}
+
+// Qt looks up the runtime folder while it sets itself up, and complains on
+// stderr when XDG_RUNTIME_DIR is not set or not the user's own. For that
+// moment it is given the folder the program's socket uses; the programs the
+// user later starts from here get the variable as it was.
+class RuntimeFolderLoan
+{
+public:
+    explicit RuntimeFolderLoan(const QString &folder)
+        : m_own(qgetenv("XDG_RUNTIME_DIR")), m_lent(!folder.isEmpty() && QFile::decodeName(m_own) != folder)
+    {
+        if (m_lent)
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
+    void giveBack()
+    {
+        if (!std::exchange(m_lent, false))
+            return;
+        if (m_own.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_own);
+    }
+
+private:
+    QByteArray m_own;
+    bool m_lent;
+};
+
+// Qt's X11 plugin writes the application name as the WM_CLASS class of every
+// window; desktops match windows to the desktop entry by that class (its
+// StartupWMClass), one word. The store and the window titles carry the
+// product's name with its space themselves.
+void nameApplication()
+{
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Veilpane"));
     QApplication::setApplicationName(QStringLiteral("QuillmereVeilpane"));
     QApplication::setApplicationVersion(QString::fromLatin1(qv::version::Text));
     QApplication::setQuitOnLastWindowClosed(false);
+}
 
-    const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
-    // A second start over the same store hands its pictures to the running
-    // program, or without pictures brings its posters to the front, and
-    // ends, leaving the store to that program.
-    qv::SingleInstance instance(storePath);
-    instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
-    const qv::SingleInstance::Outcome outcome = instance.start(commandLine.pictures);
+// A second start over the same store hands its pictures to the running
+// program, or without pictures brings its posters to the front, and ends,
+// leaving the store to that program. The status to end with, or nothing when
+// this program runs the store.
+std::optional<int> startOrHandOver(qv::SingleInstance &instance, const QStringList &pictures,
+                                   const qv::QuitSignals &quitSignals)
+{
+    const qv::SingleInstance::Outcome outcome = instance.start(pictures);
     for (const QString &picture : instance.leftOut())
         qCWarning(qv::lcProgram,
-                  "%s was not handed to the running program: too many pictures, or "
-                  "too long a path",
+                  "%s was not handed to the running program: too many pictures, or too long a path",
                   qUtf8Printable(picture));
     switch (outcome) {
     case qv::SingleInstance::Outcome::First:
@@ -167,24 +179,21 @@ int main(int argc, char *argv[])
     case qv::SingleInstance::Outcome::Unreachable:
         // Asked to end while it waited for the running program.
         if (quitSignals.arrived())
-            return quitBeforeStart(commandLine.pictures);
+            return quitBeforeStart(pictures);
         qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         return 1;
     case qv::SingleInstance::Outcome::NoLock:
         qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         break;
     }
-
     if (quitSignals.arrived())
-        return quitBeforeStart(commandLine.pictures);
+        return quitBeforeStart(pictures);
+    return std::nullopt;
+}
 
-    auto windowSystem = qv::createWindowSystem();
-    qv::IniSettingsStore store(storePath);
-    // An unreadable store starts the defaults; the quit will not write over it.
-    if (!store.loadError().isEmpty())
-        qCWarning(qv::lcProgram, "the posters could not be read: %s", qUtf8Printable(store.loadError()));
-    qv::QtPrompts prompts;
-    qv::PosterTable posters(*windowSystem, store, prompts);
+// What a second instance, a signal and the quit ask of the posters.
+void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::QuitSignals &quitSignals)
+{
     // The quit ends the program at once, without destructors: every second
     // instance still waiting is notified that it ends, and the run lock is
     // released last, once the store is written, for one of them to take.
@@ -200,14 +209,32 @@ int main(int argc, char *argv[])
     // Once the quit has begun, a second instance is notified that the program
     // is ending, and runs in its place once it has ended.
     instance.setEnding([&posters] { return posters.isEnding(); });
-
     // The system asks the program to end: save every poster and quit. Until
     // every stored poster is in the table a signal ends the program without
     // saving, which leaves the store as the last quit wrote it.
     QObject::connect(&quitSignals, &qv::QuitSignals::received, [&posters] { posters.quitBySystem(); });
     posters.setQuitRequested([&quitSignals] { return quitSignals.arrived(); });
+#ifndef QT_NO_SESSIONMANAGER
+    // The session ends or the user logs off.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest,
+                     [&posters](QSessionManager &) { posters.quitBySystem(); });
+#endif
+}
+
+// The run of the posters over the store, until the quit.
+int runPosters(const QString &storePath, const QStringList &pictures, qv::SingleInstance &instance,
+               qv::QuitSignals &quitSignals)
+{
+    auto windowSystem = qv::createWindowSystem();
+    qv::IniSettingsStore store(storePath);
+    // An unreadable store starts the defaults; the quit will not write over it.
+    if (!store.loadError().isEmpty())
+        qCWarning(qv::lcProgram, "the posters could not be read: %s", qUtf8Printable(store.loadError()));
+    qv::QtPrompts prompts;
+    qv::PosterTable posters(*windowSystem, store, prompts);
+    connectPosters(posters, instance, quitSignals);
     // The pictures named on the command line come after the stored posters.
-    posters.restoreAll(commandLine.pictures);
+    posters.restoreAll(pictures);
     if (posters.openPosterCount() == 0)
         return 0;
     // The tray icon waits until the first poster is on the screen.
@@ -219,21 +246,49 @@ int main(int argc, char *argv[])
             tray->show();
         },
         FirstFrameWaitMs);
-#ifndef QT_NO_SESSIONMANAGER
-    // The session ends or the user logs off.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest,
-                     [&posters](QSessionManager &) { posters.quitBySystem(); });
-#endif
 
     // When the connection to the X server breaks, Qt ends the program with
     // exit(); the posters are then saved from the program's own state, and
-    // the run lock goes.
+    // the run lock is released.
     g_posters = &posters;
     g_instance = &instance;
     std::atexit(saveAtExit);
-    const int result = app.exec();
+    const int result = QApplication::exec();
     posters.saveWithoutWindows();
     g_posters = nullptr;
     g_instance = nullptr;
     return result;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qv::Utf8CharacterType characterType;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const qv::CommandLine commandLine = qv::parseCommandLine(arguments, QDir::currentPath());
+    if (commandLine.action != qv::CommandLine::Action::Run)
+        return answerWithoutPosters(commandLine, argc, argv, characterType);
+    if (!chooseX11())
+        return 1;
+
+    RuntimeFolderLoan loan(qv::SingleInstance::socketFolder().path);
+    QApplication app(argc, argv);
+    loan.giveBack();
+    // From the start: a signal that came before the event loop runs is
+    // polled for where the start-up can stop.
+    qv::QuitSignals quitSignals;
+    quitSignals.install();
+    characterType.keep();
+    // Every window, menu and dialog is made after this, in the user's language.
+    const qv::Translations translations(qv::userLanguage());
+    nameApplication();
+
+    const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
+    qv::SingleInstance instance(storePath);
+    instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
+    if (const std::optional<int> status = startOrHandOver(instance, commandLine.pictures, quitSignals))
+        return *status;
+    return runPosters(storePath, commandLine.pictures, instance, quitSignals);
 }
