@@ -217,6 +217,7 @@ photos_session() {
   # Without the rule nothing reaches the output: the debug lines are off.
   unset QT_LOGGING_RULES
   start_posters 1
+  win=${QV_WINDOWS[0]}
   log=$XS_LAST_LOG
   xs_wait 10 shows_picture "$work/wide.png" 1 "$config-quiet" 3000 1500 0 ||
     xs_fail "$config: the photo does not show at the next start"
