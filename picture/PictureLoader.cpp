@@ -158,7 +158,7 @@ struct PictureHeader {
     QSize size;                                     // as stored; invalid when the reader cannot tell
 };
 
-PictureHeader readHeader(QFile &file, const char *format)
+PictureHeader readHeader(QIODevice &file, const char *format)
 {
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
@@ -172,7 +172,7 @@ struct UprightPicture {
 };
 
 // Reads the picture with Qt's reader, which turns it upright itself.
-std::optional<UprightPicture> readWithQt(QFile &file, const char *format, const PictureLimits &limits)
+std::optional<UprightPicture> readWithQt(QIODevice &file, const char *format, const PictureLimits &limits)
 {
     if (!file.seek(0))
         return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<UprightPicture> readWithQt(QFile &file, const char *format, const 
 
 // Decodes the picture from the file's start and turns it upright; nothing
 // when it cannot be read.
-std::optional<UprightPicture> decodeUpright(QFile &file, const char *format, const PictureHeader &header,
+std::optional<UprightPicture> decodeUpright(QIODevice &file, const char *format, const PictureHeader &header,
                                             const PictureLimits &limits, const DecodeProgress &progress)
 {
     // A colour JPEG is decoded by libjpeg-turbo straight into the painting
@@ -198,10 +198,12 @@ std::optional<UprightPicture> decodeUpright(QFile &file, const char *format, con
     // checked already, and it is turned upright here. A grey one (which Qt
     // decodes in a quarter of the memory) and anything libjpeg-turbo does not
     // decode whole are left to Qt's reader.
-    const bool fast = qstrcmp(format, "jpeg") == 0 && header.format == QImage::Format_RGB32;
+    // libjpeg-turbo reads files only, through descriptors of its own.
+    auto *jpegFile = qobject_cast<QFile *>(&file);
+    const bool fast = jpegFile && qstrcmp(format, "jpeg") == 0 && header.format == QImage::Format_RGB32;
     const bool shownAsDecoded = header.transformation == QImageIOHandler::TransformationNone;
     if (std::optional<QImage> decoded =
-            fast ? decodeJpeg(file, shownAsDecoded ? progress : DecodeProgress{}) : std::nullopt)
+            fast ? decodeJpeg(*jpegFile, shownAsDecoded ? progress : DecodeProgress{}) : std::nullopt)
         return UprightPicture{upright(std::move(*decoded), header.transformation), header.transformation};
     return readWithQt(file, format, limits);
 }
@@ -256,17 +258,24 @@ QString LoadedPicture::detail(const QString &path) const
 
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits, const DecodeProgress &progress)
 {
+    QFile file(path);
+    if (!fileLength(path).value_or(0) || !file.open(QIODevice::ReadOnly)) {
+        LoadedPicture picture;
+        picture.limits = limits;
+        picture.refusal = PictureRefusal::Unreadable;
+        return picture;
+    }
+    return loadPicture(file, limits, progress);
+}
+
+LoadedPicture loadPicture(QIODevice &file, const PictureLimits &limits, const DecodeProgress &progress)
+{
     LoadedPicture picture;
     picture.limits = limits;
     const auto refuse = [&picture](PictureRefusal why) {
         picture.refusal = why;
         return picture;
     };
-    if (!fileLength(path).value_or(0))
-        return refuse(PictureRefusal::Unreadable);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(PictureRefusal::Unreadable);
 
     // The format comes from the first bytes. The structure is walked before
     // a reader reads further (the JPEG reader looks for its next marker up

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
+
 namespace qv
 {
 
@@ -75,6 +77,10 @@ struct LoadedPicture {
 // video after the JPEG) is left alone. progress is notified only for a
 // picture shown as it is decoded: a colour JPEG stored upright.
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits,
+                          const DecodeProgress &progress = {});
+// The same from an open device that can seek, such as the bytes of a
+// picture in memory; libjpeg-turbo decodes only a file.
+LoadedPicture loadPicture(QIODevice &device, const PictureLimits &limits,
                           const DecodeProgress &progress = {});
 
 // The names of the formats the loader opens, as Qt's installed readers name
