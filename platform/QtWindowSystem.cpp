@@ -2,6 +2,9 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -34,6 +37,33 @@ qint64 WindowSystem::shownPictureBytes() const
 bool WindowSystem::holdsPicture(const QWidget *, const QImage &, const QColor &, QSize) const
 {
     return false;
+}
+
+void WindowSystem::grabScreens(std::function<void(const ScreenPictures &)> done)
+{
+    ScreenPictures grabbed;
+    // The primary screen first.
+    QScreen *primary = QGuiApplication::primaryScreen();
+    QList<QScreen *> screens;
+    if (primary)
+        screens.append(primary);
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.append(screen);
+    }
+    for (QScreen *screen : screens) {
+        QImage picture = screen->grabWindow(0).toImage();
+        if (picture.isNull()) {
+            grabbed.error = QStringLiteral("the screen %1 could not be read").arg(screen->name());
+            grabbed.screens.clear();
+            break;
+        }
+        grabbed.screens.append({{screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio()},
+                                std::move(picture)});
+    }
+    if (grabbed.screens.isEmpty() && grabbed.error.isEmpty())
+        grabbed.error = QStringLiteral("there is no screen");
+    done(grabbed);
 }
 
 void QtWindowSystem::prepareWindow(QWidget *)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenPictures.h"
+
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -122,6 +124,12 @@ public:
     // shows; a compositor also holds a copy of each window. Asked again each
     // time: one may start or stop at any moment.
     virtual bool hasCompositor() const = 0;
+    // Takes a picture of every screen, in device pixels, for a region
+    // capture, and hands it to done: at once where the program can read the
+    // screens (the default: Qt's own grab), later where the window system
+    // has to be asked (a desktop portal). When there is none, done gets the
+    // reason.
+    virtual void grabScreens(std::function<void(const ScreenPictures &)> done);
 };
 
 // The window system of the platform the program runs on: the one place

@@ -32,6 +32,12 @@ struct WindowFormat {
     const xcb_visualtype_t *visual = nullptr;
 };
 
+// The root window's format, as the server said it at connecting.
+WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root);
+// Whether the server takes a window of this format's pixels as Qt's RGB32
+// holds them (and gives them so).
+bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format);
+
 struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_connection_t *conn = nullptr;
     xcb_atom_t netWmState = 0;

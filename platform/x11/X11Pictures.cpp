@@ -60,40 +60,6 @@ WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
     return format;
 }
 
-// The root window's format, as the server said it at connecting: no round
-// trip.
-WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root)
-{
-    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(conn)); screen.rem > 0;
-         xcb_screen_next(&screen)) {
-        if (screen.data->root == root)
-            return {screen.data->root_depth, visualType(conn, screen.data->root_visual)};
-    }
-    return {};
-}
-
-// Whether the server takes a window of this format's pixels as Qt's RGB32
-// holds them: 32 bits a pixel, 8 bits each of red, green and blue where
-// Qt keeps them, in the program's byte order.
-bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format)
-{
-    if ((format.depth != 24 && format.depth != 32) || !format.visual)
-        return false;
-    const xcb_visualtype_t &visual = *format.visual;
-    if (visual._class != XCB_VISUAL_CLASS_TRUE_COLOR || visual.red_mask != 0xff0000u ||
-        visual.green_mask != 0xff00u || visual.blue_mask != 0xffu)
-        return false;
-    const xcb_setup_t *setup = xcb_get_setup(conn);
-    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
-        return false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
-        if (it.data->depth == format.depth)
-            return it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
-    }
-    return false;
-}
-
 // A PutImage request's own bytes before its pixels.
 constexpr qsizetype PutImageHeaderBytes = 24;
 // At most this much of a picture is painted for the server at a time.
@@ -253,6 +219,40 @@ private:
     std::optional<BandSender> m_sender;
 };
 } // namespace
+
+// The root window's format, as the server said it at connecting: no round
+// trip.
+WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root)
+{
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(conn)); screen.rem > 0;
+         xcb_screen_next(&screen)) {
+        if (screen.data->root == root)
+            return {screen.data->root_depth, visualType(conn, screen.data->root_visual)};
+    }
+    return {};
+}
+
+// Whether the server takes a window of this format's pixels as Qt's RGB32
+// holds them: 32 bits a pixel, 8 bits each of red, green and blue where
+// Qt keeps them, in the program's byte order.
+bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format)
+{
+    if ((format.depth != 24 && format.depth != 32) || !format.visual)
+        return false;
+    const xcb_visualtype_t &visual = *format.visual;
+    if (visual._class != XCB_VISUAL_CLASS_TRUE_COLOR || visual.red_mask != 0xff0000u ||
+        visual.green_mask != 0xff00u || visual.blue_mask != 0xffu)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian)
+        return false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == format.depth)
+            return it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    }
+    return false;
+}
 
 void X11WindowSystem::forgetWhenDestroyed(QWidget *window)
 {

@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "platform/Screens.h"
+#include "platform/ScreenshotPortal.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QEvent>

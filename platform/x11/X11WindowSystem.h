@@ -2,11 +2,13 @@
 
 #include "platform/QtWindowSystem.h"
 
+#include <memory>
 #include <optional>
 
 namespace qv
 {
 
+class ScreenshotPortal;
 struct WindowFormat;
 
 // The window system on an X11 desktop with an EWMH window manager: opacity
@@ -48,6 +50,12 @@ public:
     // Whether the compositing manager's selection of the program's screen
     // (_NET_WM_CM_S<n>) has an owner.
     bool hasCompositor() const override;
+    // The screens as the root window shows them, in device pixels; through
+    // the desktop portal when one is set.
+    void grabScreens(std::function<void(const ScreenPictures &)> done) override;
+    // In a Wayland session the root window holds the X windows only: the
+    // screens come from the desktop portal.
+    void setScreenshotPortal(std::unique_ptr<ScreenshotPortal> portal);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,6 +77,7 @@ private:
 
     struct Connection;
     std::unique_ptr<Connection> m_x;
+    std::unique_ptr<ScreenshotPortal> m_portal;
 };
 
 } // namespace qv

@@ -1,0 +1,35 @@
+#include "platform/ScreenshotPortal.h"
+
+namespace qv
+{
+
+ScreenPictures screensFromDesktop(const QImage &desktop, const QList<ScreenArea> &screens)
+{
+    ScreenPictures pictures;
+    if (desktop.isNull() || screens.isEmpty()) {
+        pictures.error = QStringLiteral("the desktop's picture is empty");
+        return pictures;
+    }
+    const auto deviceRect = [](const ScreenArea &screen) {
+        const QRectF area = deviceArea(screen);
+        return QRect(area.topLeft().toPoint(), QSize(qRound(area.width()), qRound(area.height())));
+    };
+    QRect desktopArea;
+    for (const ScreenArea &screen : screens)
+        desktopArea |= deviceRect(screen);
+    // A compositor may give the desktop at a scale of its own.
+    const double sx = double(desktop.width()) / desktopArea.width();
+    const double sy = double(desktop.height()) / desktopArea.height();
+    for (const ScreenArea &screen : screens) {
+        const QRect rect = deviceRect(screen).translated(-desktopArea.topLeft());
+        const QRect source(qRound(rect.x() * sx), qRound(rect.y() * sy), qRound(rect.width() * sx),
+                           qRound(rect.height() * sy));
+        QImage picture = desktop.copy(source).convertToFormat(QImage::Format_RGB32);
+        if (picture.size() != rect.size())
+            picture = picture.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        pictures.screens.append({screen, std::move(picture)});
+    }
+    return pictures;
+}
+
+} // namespace qv
