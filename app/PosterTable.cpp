@@ -1,5 +1,10 @@
 #include "app/PosterTable.h"
 
+#include "picture/ClipboardPicture.h"
+#include "platform/Screens.h"
+#include "settings/IniSettingsStore.h"
+#include "ui/RegionCapture.h"
+
 #include "core/Log.h"
 #include "platform/MemoryLimits.h"
 #include "platform/WindowSystem.h"
@@ -11,6 +16,10 @@
 #include "settings/SettingsStore.h"
 #include "ui/Prompts.h"
 #include "ui/TransparencyDialog.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +121,7 @@ void PosterTable::finishPendingQuit()
     }
 }
 
-PosterWindow *PosterTable::createPoster()
+PosterWindow *PosterTable::createPoster(const PosterState *state, const QImage &picture)
 {
     if (m_createdCount >= TableSize)
         return nullptr;
@@ -121,7 +130,12 @@ PosterWindow *PosterTable::createPoster()
     const PosterServices services{m_windowSystem, m_store, m_prompts, m_compositorNotice, m_pictures};
     auto *poster = new PosterWindow(services, *this, windowNumber, m_openCount);
     m_posters[windowNumber] = poster;
-    poster->restore(PosterRecord::read(m_store, windowNumber));
+    if (!state)
+        poster->restore(PosterRecord::read(m_store, windowNumber));
+    else if (!picture.isNull())
+        poster->restore(state->record, picture);
+    else
+        poster->restore(*state);
     ++m_createdCount;
     ++m_openCount;
     --m_creating;
@@ -132,10 +146,21 @@ PosterWindow *PosterTable::createPoster()
 
 namespace
 {
-QSize inDevicePixels(const QWidget &window, QSize size)
+// A new window is made on the primary screen.
+QSize inDevicePixels(const QWidget *window, QSize size)
 {
-    const qreal ratio = window.devicePixelRatio();
+    const qreal ratio = window ? window->devicePixelRatio() : qGuiApp->devicePixelRatio();
     return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
+}
+
+// A poster's place in twips for a top left corner in logical pixels.
+PosterState placedAt(QPoint topLeft)
+{
+    const TwipsPerPixel tpp = screenTwipsPerPixel();
+    PosterState state;
+    state.record.left = static_cast<float>(topLeft.x() * tpp.x);
+    state.record.top = static_cast<float>(topLeft.y() * tpp.y);
+    return state;
 }
 } // namespace
 
@@ -148,12 +173,25 @@ PictureLimits PosterTable::pictureLimits(const PosterWindow &poster,
     limits.room = [this, &poster, budget = MemoryBudget(limits.memoryBytes),
                    windowSizeFor = std::move(windowSizeFor)](QSize shown, qint64 pictureBytes,
                                                              const QImage &decoded) {
-        return pictureRoom(budget, poster, windowSizeFor(shown), pictureBytes, decoded);
+        return pictureRoom(budget, &poster, windowSizeFor(shown), pictureBytes, decoded);
     };
     return limits;
 }
 
-MemoryRoom PosterTable::pictureRoom(const MemoryBudget &budget, const PosterWindow &poster, QSize windowSize,
+PictureLimits PosterTable::newPictureLimits()
+{
+    PictureLimits limits = m_pictureLimits;
+    if (limits.memoryBytes <= 0)
+        limits.memoryBytes = memoryBudgetOfThisMachine();
+    limits.room = [this, budget = MemoryBudget(limits.memoryBytes)](QSize shown, qint64 pictureBytes,
+                                                                    const QImage &decoded) {
+        // A picture's window is a pixel wider and taller than the picture.
+        return pictureRoom(budget, nullptr, shown + QSize(1, 1), pictureBytes, decoded);
+    };
+    return limits;
+}
+
+MemoryRoom PosterTable::pictureRoom(const MemoryBudget &budget, const PosterWindow *poster, QSize windowSize,
                                     qint64 pictureBytes, const QImage &decoded) const
 {
     QList<PosterMemory> posters;
@@ -163,18 +201,18 @@ MemoryRoom PosterTable::pictureRoom(const MemoryBudget &budget, const PosterWind
         const PosterWindow *open = m_posters[i];
         if (!open)
             continue;
-        if (open == &poster)
+        if (open == poster)
             change.poster = int(posters.size());
         const QImage &picture = open->pictureView().picture();
-        posters.append({picture.cacheKey(), picture.sizeInBytes(), inDevicePixels(*open, open->size()),
+        posters.append({picture.cacheKey(), picture.sizeInBytes(), inDevicePixels(open, open->size()),
                         open->isPaintedByWindowSystem()});
     }
     change.picture = decoded.isNull() ? 0 : decoded.cacheKey();
     change.pictureBytes = pictureBytes;
     change.windowSize = inDevicePixels(poster, windowSize);
     change.copyHeld =
-        !decoded.isNull() &&
-        m_windowSystem.holdsPicture(&poster, decoded, poster.palette().color(QPalette::Base), windowSize);
+        poster && !decoded.isNull() &&
+        m_windowSystem.holdsPicture(poster, decoded, poster->palette().color(QPalette::Base), windowSize);
     return budget.roomFor(posters, m_windowSystem.shownPictureBytes(), change,
                           [this] { return m_windowSystem.hasCompositor(); });
 }
@@ -259,6 +297,11 @@ void PosterTable::closePoster(PosterWindow &poster)
 
 void PosterTable::closePoster(int windowNumber)
 {
+    closePoster(windowNumber, true);
+}
+
+void PosterTable::closePoster(int windowNumber, bool canReopen)
+{
     PosterWindow *poster = openPoster(windowNumber);
     if (!poster)
         return;
@@ -267,6 +310,8 @@ void PosterTable::closePoster(int windowNumber)
         quit();
         return;
     }
+    if (canReopen)
+        m_closed.push(poster->state());
     for (int later = windowNumber + 1; later < m_createdCount; ++later) {
         if (PosterWindow *next = m_posters[later])
             next->moveUpOne();
@@ -293,11 +338,16 @@ void PosterTable::saveAndQuit(QuitBy by)
         return;
     }
     m_quit = true;
+    // A pasted or captured picture still being written is in its file, or
+    // its poster gone, before the posters are saved.
+    finishPictureWrites();
     if (!writeStore()) {
         m_saveFailed = true;
         m_tellingUser = by == QuitBy::User;
         reportStoreFailure(m_prompts, m_store.errorString(), m_tellingUser);
         m_tellingUser = false;
+    } else {
+        removeUnnamedPictures();
     }
     endProgram();
 }
@@ -319,9 +369,12 @@ void PosterTable::saveWithoutWindows()
     if (m_quit)
         return;
     m_quit = true;
+    finishPictureWrites();
     if (!writeStore()) {
         m_saveFailed = true;
         reportStoreFailure(m_prompts, m_store.errorString(), false);
+    } else {
+        removeUnnamedPictures();
     }
 }
 
@@ -401,6 +454,182 @@ TransparencyDialog &PosterTable::transparencyDialog()
 void PosterTable::editOpacity(PosterWindow &poster)
 {
     transparencyDialog().showFor(poster.windowNumber());
+}
+
+// --- Pictures pasted, captured and brought back -----------------------------------
+
+void PosterTable::setPictureFolder(const QString &folder, const QString &storePath)
+{
+    if (m_pictureFolder)
+        m_pictureFolder->finishWrites();
+    m_pictureFolder = std::make_unique<PictureFolder>(folder, storePath);
+}
+
+PictureFolder &PosterTable::pictureFolder()
+{
+    if (!m_pictureFolder)
+        m_pictureFolder = std::make_unique<PictureFolder>(
+            PictureFolder::defaultPath(), IniSettingsStore::defaultPath(store::application()));
+    return *m_pictureFolder;
+}
+
+bool PosterTable::takesNewPosters() const
+{
+    return !m_quit && !m_quitPending && m_creating == 0;
+}
+
+bool PosterTable::hasRoomForPoster()
+{
+    if (m_createdCount < NewPosterLimit)
+        return true;
+    m_prompts.critical(nullptr, text::posterLimit(), text::posterLimitTitle());
+    return false;
+}
+
+void PosterTable::paste()
+{
+    if (!takesNewPosters())
+        return;
+    const ClipboardPicture found =
+        readClipboardPicture(QGuiApplication::clipboard()->mimeData(), newPictureLimits());
+    const QPoint pointer = QCursor::pos();
+    switch (found.kind) {
+    case ClipboardPicture::Kind::Files:
+        // Copied files open as the files they are, each at the pointer.
+        for (const QString &path : found.files) {
+            if (!takesNewPosters() || !hasRoomForPoster())
+                return;
+            const PosterState state = placedAt(pointer);
+            if (PosterWindow *poster = createPoster(&state))
+                poster->openChosenPicture(path);
+            posterChanged();
+        }
+        return;
+    case ClipboardPicture::Kind::Picture:
+        showNewPicture(found.picture.image, found.png, pointer, ownpictures::Origin::Paste);
+        return;
+    case ClipboardPicture::Kind::Refused:
+        qCWarning(lcProgram, "the clipboard's picture (%s) did not open%s", qUtf8Printable(found.format),
+                  qUtf8Printable(found.picture.detail(QString()).prepend(QStringLiteral(": "))));
+        m_prompts.critical(nullptr, found.picture.message(), text::appTitle());
+        return;
+    case ClipboardPicture::Kind::Nothing:
+        break;
+    }
+    qCWarning(lcProgram, "nothing was pasted: the clipboard holds no picture");
+    m_prompts.critical(nullptr, text::nothingToPaste(), text::appTitle());
+}
+
+void PosterTable::capture()
+{
+    if (!takesNewPosters() || m_capture)
+        return;
+    m_windowSystem.grabScreens([this](const ScreenPictures &screens) {
+        if (!takesNewPosters() || m_capture)
+            return;
+        if (!screens.ok()) {
+            qCWarning(lcProgram, "no capture: %s", qUtf8Printable(screens.error));
+            m_prompts.critical(nullptr, text::captureFailed(screens.error), text::appTitle());
+            return;
+        }
+        m_capture = std::make_unique<RegionCapture>(screens);
+        QObject::connect(m_capture.get(), &RegionCapture::chosen,
+                         [this](const QImage &picture, const QRect &logical) {
+                             endCapture();
+                             if (takesNewPosters())
+                                 showNewPicture(picture, {}, logical.topLeft(), ownpictures::Origin::Capture);
+                         });
+        QObject::connect(m_capture.get(), &RegionCapture::cancelled, [this] { endCapture(); });
+        m_capture->start();
+    });
+}
+
+void PosterTable::endCapture()
+{
+    // Its windows' handlers are still running.
+    if (m_capture)
+        m_capture.release()->deleteLater();
+}
+
+void PosterTable::showNewPicture(const QImage &picture, const QByteArray &png, QPoint topLeft,
+                                 ownpictures::Origin origin)
+{
+    if (!hasRoomForPoster())
+        return;
+    // Within what the posters' pictures may take, as a file's picture.
+    const PictureLimits limits = newPictureLimits();
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const MemoryRoom room = limits.roomFor(size, picture.sizeInBytes(), picture);
+    if (size.width() > limits.maxSide || size.height() > limits.maxSide || !room.fits()) {
+        LoadedPicture refused;
+        refused.limits = limits;
+        refused.size = size;
+        refused.room = room;
+        refused.refusal = room.fits() ? PictureRefusal::BeyondWindow : PictureRefusal::TooLarge;
+        qCWarning(lcProgram, "%s", qUtf8Printable(refused.detail(QStringLiteral("the new picture"))));
+        m_prompts.critical(nullptr, refused.message(), text::appTitle());
+        return;
+    }
+    const PosterState state = placedAt(topLeft);
+    PosterWindow *poster = createPoster(&state, picture);
+    if (!poster)
+        return;
+    posterChanged();
+    // The poster shows the picture at once; its file follows.
+    const int windowNumber = poster->windowNumber();
+    pictureFolder().write(picture, png, origin, poster,
+                          [this, windowNumber, picture](const PictureFolder::Written &written) {
+                              pictureWritten(windowNumber, picture, written);
+                          });
+}
+
+void PosterTable::pictureWritten(int windowNumber, const QImage &picture,
+                                 const PictureFolder::Written &written)
+{
+    PosterWindow *poster = openPoster(windowNumber);
+    if (!poster)
+        return;
+    if (written.ok()) {
+        poster->keepPictureFile(picture, written.path);
+        return;
+    }
+    qCWarning(lcProgram, "a pasted or captured picture was not kept: %s", qUtf8Printable(written.error));
+    // A poster with no file for its picture would come back empty.
+    if (!poster->shows(picture))
+        return;
+    closePoster(windowNumber, false);
+    if (!m_quit)
+        m_prompts.critical(nullptr, text::pictureNotKept(written.error), text::appTitle());
+}
+
+void PosterTable::finishPictureWrites()
+{
+    if (m_pictureFolder)
+        m_pictureFolder->finishWrites();
+}
+
+void PosterTable::removeUnnamedPictures()
+{
+    if (!m_pictureFolder)
+        return;
+    QStringList named = m_closed.pictures();
+    for (const PosterWindow *poster : m_posters) {
+        if (poster)
+            named.append(poster->pictureFile());
+    }
+    const RecentFiles recent(m_store);
+    for (int place = 1; place <= RecentFiles::Places; ++place)
+        named.append(recent.at(place));
+    m_pictureFolder->removeUnnamed(named);
+}
+
+void PosterTable::reopenClosed()
+{
+    if (!takesNewPosters() || m_closed.isEmpty() || !hasRoomForPoster())
+        return;
+    const std::optional<PosterState> state = m_closed.pop();
+    createPoster(&*state);
+    posterChanged();
 }
 
 } // namespace qv

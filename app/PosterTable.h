@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/ClosedPosters.h"
 #include "core/MemoryBudget.h"
 #include "picture/PictureCache.h"
+#include "picture/PictureFolder.h"
 #include "picture/PictureLoader.h"
 #include "platform/SpareDescriptors.h"
 #include "poster/PosterOwner.h"
@@ -22,6 +24,7 @@ namespace qv
 
 class PosterWindow;
 class Prompts;
+class RegionCapture;
 class SettingsStore;
 class TransparencyDialog;
 class WindowSystem;
@@ -56,8 +59,29 @@ public:
     void openAsNewPosters(const QStringList &paths);
     void closePoster(PosterWindow &poster) override;
     // Closes the open poster with that window number; the later ones move
-    // up one poster number.
+    // up one poster number. It can be brought back (reopenClosed()).
     void closePoster(int windowNumber);
+
+    // Opens the clipboard's picture in a new poster whose top left corner
+    // is at the pointer: copied picture files as they are, picture data kept
+    // as a file in the pictures folder (written while the poster shows it;
+    // a write that fails closes the poster, saying why). A clipboard without
+    // a picture is said.
+    void paste() override;
+    // Freezes the screens for the user to choose a region of them; the
+    // region becomes a new poster standing exactly on it, its picture kept
+    // as a paste's. Screens that cannot be read are said.
+    void capture();
+    // The capture under way, if any.
+    RegionCapture *regionCapture() const { return m_capture.get(); }
+    // Brings back the poster closed last in this run (at most the last
+    // ClosedPosters::Most of them), as it was when it closed.
+    void reopenClosed() override;
+    bool hasClosedPosters() const { return !m_closed.isEmpty(); }
+    // Where pasted and captured pictures are kept, for the posters of the
+    // store at storePath; by default the user's (PictureFolder::defaultPath).
+    void setPictureFolder(const QString &folder, const QString &storePath);
+    PictureFolder &pictureFolder();
     void quit() override { saveAndQuit(QuitBy::User); }
     void editOpacity(PosterWindow &poster) override;
     int openPosterCount() const override { return m_openCount; }
@@ -114,8 +138,26 @@ public:
     void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
 
 private:
-    // The new poster, or null when the table is full.
-    PosterWindow *createPoster();
+    // The new poster, or null when the table is full: as the store keeps
+    // its window number, or as state says, showing picture when given.
+    PosterWindow *createPoster(const PosterState *state = nullptr, const QImage &picture = {});
+    void closePoster(int windowNumber, bool canReopen);
+    // Whether a new poster may be made now: not during the quit, nor while
+    // a poster is being set up (it holds the next window number).
+    bool takesNewPosters() const;
+    // False, saying so, once the run has made all the posters it may.
+    bool hasRoomForPoster();
+    // The limits for a picture of a poster not made yet.
+    PictureLimits newPictureLimits();
+    // A pasted or captured picture in a new poster at topLeft (logical
+    // pixels), then written to the pictures folder.
+    void showNewPicture(const QImage &picture, const QByteArray &png, QPoint topLeft,
+                        ownpictures::Origin origin);
+    void pictureWritten(int windowNumber, const QImage &picture, const PictureFolder::Written &written);
+    void endCapture();
+    // For the quit: every write done, and what nothing names removed.
+    void finishPictureWrites();
+    void removeUnnamedPictures();
     void openWaitingPictures();
     // True when the store took every poster.
     bool writeStore();
@@ -130,7 +172,7 @@ private:
     bool quitIfRequested();
     // What a picture needs of the budget to show in poster at windowSize
     // (logical pixels), beside what every poster holds now.
-    MemoryRoom pictureRoom(const MemoryBudget &budget, const PosterWindow &poster, QSize windowSize,
+    MemoryRoom pictureRoom(const MemoryBudget &budget, const PosterWindow *poster, QSize windowSize,
                            qint64 pictureBytes, const QImage &decoded) const;
 
     WindowSystem &m_windowSystem;
@@ -144,6 +186,9 @@ private:
     int m_createdCount = 0;
     int m_openCount = 0;
     std::unique_ptr<TransparencyDialog> m_dialog;
+    ClosedPosters m_closed;
+    std::unique_ptr<PictureFolder> m_pictureFolder;
+    std::unique_ptr<RegionCapture> m_capture;
     std::function<void(int)> m_endProgram;
     std::function<bool()> m_quitRequested;
     int m_creating = 0;

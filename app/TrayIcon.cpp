@@ -33,6 +33,12 @@ TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, const QString &autost
             [this] { m_posters.raiseAll(); });
     connect(addItem("trayOpenPicture", text::trayOpenPicture()), &QAction::triggered, this,
             &TrayIcon::openPicture);
+    connect(addItem("trayPaste", text::trayPaste()), &QAction::triggered, this,
+            [this] { m_posters.paste(); });
+    connect(addItem("trayCapture", text::trayCapture()), &QAction::triggered, this,
+            [this] { m_posters.capture(); });
+    m_reopenItem = addItem("trayReopenClosed", text::trayReopenClosed());
+    connect(m_reopenItem, &QAction::triggered, this, [this] { m_posters.reopenClosed(); });
     m_menu->addSeparator();
     m_autostartItem = addItem("trayAutostart", text::trayAutostart());
     m_autostartItem->setCheckable(true);
@@ -85,6 +91,7 @@ void TrayIcon::openPicture()
 void TrayIcon::readAutostart()
 {
     m_autostartItem->setChecked(autostart::exists(m_autostartEntry));
+    m_reopenItem->setEnabled(m_posters.hasClosedPosters());
 }
 
 void TrayIcon::setAutostart(bool on)

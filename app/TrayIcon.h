@@ -17,7 +17,9 @@ class Prompts;
 
 // The program's icon in the desktop's system tray, with a menu for what
 // concerns every poster: a new poster, every poster to the front, a picture
-// opened as a new poster, the autostart entry, and the quit. Made by main
+// opened as a new poster, the clipboard's picture or a region of the screen
+// pasted as a new poster, the poster closed last brought back, the autostart
+// entry, and the quit. Made by main
 // beside the table.
 class TrayIcon : public QObject
 {
@@ -47,7 +49,8 @@ public:
 
 private:
     QAction *addItem(const char *name, const QString &caption);
-    // Checks the autostart item when an entry is there.
+    // Checks the autostart item when an entry is there, and offers to bring
+    // back a closed poster when there is one.
     void readAutostart();
 
     PosterTable &m_posters;
@@ -56,6 +59,7 @@ private:
     const QString m_programPath;
     std::unique_ptr<QMenu> m_menu;
     QAction *m_autostartItem = nullptr;
+    QAction *m_reopenItem = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
 };
 

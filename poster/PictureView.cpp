@@ -31,7 +31,9 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
 void PictureView::setPicture(const QImage &picture)
 {
     m_picture = picture;
-    resize(picture.size());
+    // A captured picture holds a scaled screen's device pixels: it shows at
+    // its logical size.
+    resize(picture.deviceIndependentSize().toSize());
     if (m_painted)
         update();
 }
@@ -42,7 +44,9 @@ void PictureView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    painter.drawImage(event->rect().topLeft(), m_picture, event->rect());
+    const QRect part = event->rect();
+    const qreal ratio = m_picture.devicePixelRatio();
+    painter.drawImage(part, m_picture, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)

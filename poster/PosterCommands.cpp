@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Twips.h"
 #include "picture/PictureCache.h"
+#include "picture/PictureExport.h"
 #include "picture/PictureLoader.h"
 #include "platform/WindowSystem.h"
 #include "poster/PictureView.h"
@@ -15,14 +16,37 @@
 #include "ui/CompositorNotice.h"
 #include "ui/OpenPictureRequest.h"
 #include "ui/Prompts.h"
+#include "ui/SavePictureRequest.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QUrl>
 
 #include <cstdio>
 
 namespace qv
 {
+
+void PosterWindow::runPictureCommand(PictureCommand command)
+{
+    switch (command) {
+    case PictureCommand::Paste:
+        m_owner.paste();
+        break;
+    case PictureCommand::Copy:
+        copyPicture();
+        break;
+    case PictureCommand::SaveAs:
+        savePictureAs();
+        break;
+    case PictureCommand::ReopenClosed:
+        m_owner.reopenClosed();
+        break;
+    }
+}
 
 void PosterWindow::runCommand(MenuItem item, int place)
 {
@@ -132,13 +156,32 @@ bool PosterWindow::showPictureFile()
         m_services.prompts.critical(this, loaded.message(), text::appTitle());
         return false;
     }
-    m_pictureView->setPicture(loaded.image);
+    showLoadedPicture(loaded.image);
     m_services.pictures.releaseUnused();
+    return true;
+}
+
+void PosterWindow::showLoadedPicture(const QImage &picture)
+{
+    m_pictureView->setPicture(picture);
     setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
     setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();
     // The view repaints a new picture itself; the window system shows its own.
     showPictureInWindow();
+}
+
+bool PosterWindow::shows(const QImage &picture) const
+{
+    return m_pictureView->picture().cacheKey() == picture.cacheKey();
+}
+
+bool PosterWindow::keepPictureFile(const QImage &picture, const QString &path)
+{
+    if (!shows(picture))
+        return false;
+    m_pictureFile = path;
+    m_owner.posterChanged();
     return true;
 }
 
@@ -204,6 +247,44 @@ void PosterWindow::clearRecent()
     if (!RecentFiles(m_services.store).clear())
         reportStoreFailure(m_services.prompts, m_services.store.errorString(), true);
     refillRecentItems();
+}
+
+// --- Pictures out ------------------------------------------------------------
+
+QImage PosterWindow::shownPicture() const
+{
+    return m_pictureView->picture();
+}
+
+void PosterWindow::copyPicture()
+{
+    auto *data = new QMimeData;
+    data->setImageData(shownPicture());
+    // Pasted as the file it is, by programs that take files.
+    if (!m_pictureFile.isEmpty() && fileLength(m_pictureFile))
+        data->setUrls({QUrl::fromLocalFile(m_pictureFile)});
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void PosterWindow::savePictureAs()
+{
+    const QList<ExportFormat> formats = exportFormats();
+    const QString name = m_pictureFile.isEmpty()
+                             ? QStringLiteral("poster.png")
+                             : QFileInfo(m_pictureFile).completeBaseName() + QStringLiteral(".png");
+    const std::optional<ChosenSaveFile> chosen =
+        m_services.prompts.saveFile(this, savePictureRequest(formats, name));
+    if (!chosen)
+        return;
+    const SaveTarget target = saveTarget(*chosen, formats);
+    const QFileInfo there(target.path);
+    if (there.exists() &&
+        !m_services.prompts.question(this, text::replaceFile(there.fileName()), text::replaceFileTitle()))
+        return;
+    if (const QString error = exportPicture(shownPicture(), target.path, target.format); !error.isEmpty()) {
+        qCWarning(lcProgram, "%s", qUtf8Printable(error));
+        m_services.prompts.critical(this, text::pictureNotSaved(error), text::appTitle());
+    }
 }
 
 } // namespace qv

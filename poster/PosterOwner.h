@@ -30,6 +30,10 @@ class PosterOwner
 {
 public:
     virtual void newPoster() = 0;
+    // Opens the clipboard's picture in a new poster.
+    virtual void paste() = 0;
+    // Brings back the poster closed last in this run, if there is one.
+    virtual void reopenClosed() = 0;
     // The user closes this poster (its menu command or the window's close box).
     virtual void closePoster(PosterWindow &poster) = 0;
     // The user ends the program: every poster is saved.

@@ -114,7 +114,24 @@ PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, i
 
 PosterWindow::~PosterWindow() = default;
 
-void PosterWindow::restore(const PosterRecord &record)
+void PosterWindow::restore(const PosterState &state)
+{
+    restore(state.record);
+    if (state.translucent)
+        return;
+    m_opacityBeforeOpaque = state.opacityBeforeOpaque;
+    m_layered = false;
+    m_translucent = false;
+    showOpacity();
+    showMarks();
+}
+
+PosterState PosterWindow::state() const
+{
+    return {record(QPointF(geometry().topLeft())), m_translucent, m_opacityBeforeOpaque};
+}
+
+void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
 {
     m_restored = true;
     // Hidden until everything is in place.
@@ -128,7 +145,9 @@ void PosterWindow::restore(const PosterRecord &record)
     // A missing or empty file leaves the built-in picture, and the name is
     // kept for the next quit.
     m_pictureFile = record.picture;
-    if (!m_pictureFile.isEmpty()) {
+    if (!picture.isNull()) {
+        showLoadedPicture(picture);
+    } else if (!m_pictureFile.isEmpty()) {
         const auto length = fileLength(m_pictureFile);
         if (length && *length != 0)
             showPictureFile();
@@ -384,6 +403,10 @@ void PosterWindow::setFullWindowShape()
 
 void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (const std::optional<PictureCommand> command = pictureCommandForKey(key, modifiers)) {
+        runPictureCommand(*command);
+        return;
+    }
     if (heldModifiersWithKey(key, modifiers) == Qt::ControlModifier)
         setFullWindowShape();
     // A key has no place on the screen: the menu opens inside the poster.

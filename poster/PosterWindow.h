@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/PictureKeys.h"
 #include "core/Placement.h"
 #include "core/ScreenPlace.h"
 #include "core/Twips.h"
 #include "core/Wheel.h"
 #include "poster/PosterMenu.h"
 #include "poster/PosterOwner.h"
+#include "poster/PosterState.h"
 #include "settings/PosterRecord.h"
 #include "ui/OpacityTarget.h"
 
@@ -29,7 +31,13 @@ public:
     ~PosterWindow() override;
 
     // Set-up: takes what the store kept of the poster and shows the window.
-    void restore(const PosterRecord &record);
+    // A picture given (pasted or captured, not yet in a file) is shown in
+    // place of the record's.
+    void restore(const PosterRecord &record, const QImage &picture = {});
+    // The same for a poster brought back as it was when it closed.
+    void restore(const PosterState &state);
+    // The poster as it is, for bringing it back once it has closed.
+    PosterState state() const;
     bool isRestored() const { return m_restored; }
     // What the store keeps of the poster, for a window standing at `at`
     // (logical pixels, as the window system reports it, so that the owner
@@ -54,6 +62,22 @@ public:
     // says; one that opens sizes the window and goes into the recent list.
     // False when it did not open.
     bool openChosenPicture(const QString &path);
+    // The file picture (shown since restore()) was written to: it becomes
+    // the poster's picture file, if the poster still shows that picture.
+    bool keepPictureFile(const QImage &picture, const QString &path);
+    // Whether the poster shows this very picture.
+    bool shows(const QImage &picture) const;
+
+    // The picture as the poster shows it, upright.
+    QImage shownPicture() const;
+    // Puts the picture as shown on the clipboard, with its file's address
+    // beside it when it has one.
+    void copyPicture();
+    // Asks for a file and writes the picture as shown there, saying a
+    // failure.
+    void savePictureAs();
+    // Runs what a picture key does.
+    void runPictureCommand(PictureCommand command);
 
     // The constant opacity, 0 transparent to 255 opaque. It shows while the
     // poster is translucent; an opaque poster keeps it for later.
@@ -130,6 +154,8 @@ private:
     void showContextMenu(QPoint at);
 
     bool showPictureFile();
+    // Shows a decoded picture, the window sized to it.
+    void showLoadedPicture(const QImage &picture);
     void choosePicture();
     void openRecent(int place);
     void clearRecent();

@@ -161,6 +161,76 @@ inline QString allPicturesFilter(const QStringList &patterns)
         .arg(patterns.join(QLatin1Char(',')));
 }
 
+// The tray menu's items that bring pictures in: the clipboard's, a region of
+// the screen, and the poster closed last.
+inline QString trayPaste()
+{
+    return QCoreApplication::translate("UiText", "クリップボードから貼り付け");
+}
+inline QString trayCapture()
+{
+    return QCoreApplication::translate("UiText", "画面の一部を貼り付け");
+}
+inline QString trayReopenClosed()
+{
+    return QCoreApplication::translate("UiText", "閉じたポスターを元に戻す");
+}
+
+// A paste that finds no picture on the clipboard.
+inline QString nothingToPaste()
+{
+    return QCoreApplication::translate("UiText", "クリップボードに画像がありません。");
+}
+// A pasted or captured picture whose file could not be written (the reason
+// in the program's own words after it): no poster shows it.
+inline QString pictureNotKept(const QString &reason)
+{
+    return QCoreApplication::translate(
+               "UiText",
+               "画像をファイルに保存できなかったため、ポスターに貼り付けられませんでした。\r\n\r\n") +
+           reason;
+}
+// The screens could not be read for a capture.
+inline QString captureFailed(const QString &reason)
+{
+    return QCoreApplication::translate("UiText", "画面を取り込めませんでした。\r\n\r\n") + reason;
+}
+
+// The save-as dialog, its filters, the question before a file is replaced
+// and what a failure says.
+inline QString saveDialogTitle()
+{
+    return QCoreApplication::translate("UiText", "画像に名前を付けて保存");
+}
+inline QString pngFilter()
+{
+    return QCoreApplication::translate("UiText", "PNG 画像");
+}
+inline QString jpegPictureFilter()
+{
+    return QCoreApplication::translate("UiText", "JPEG 画像");
+}
+inline QString bmpFilter()
+{
+    return QCoreApplication::translate("UiText", "BMP 画像");
+}
+inline QString webpFilter()
+{
+    return QCoreApplication::translate("UiText", "WebP 画像");
+}
+inline QString replaceFile(const QString &name)
+{
+    return QCoreApplication::translate("UiText", "%1 は既にあります。\r\n置き換えますか?").arg(name);
+}
+inline QString replaceFileTitle()
+{
+    return QCoreApplication::translate("UiText", "名前を付けて保存 - Quillmere Veilpane");
+}
+inline QString pictureNotSaved(const QString &reason)
+{
+    return QCoreApplication::translate("UiText", "画像を保存できませんでした。\r\n\r\n") + reason;
+}
+
 // Opacity that no compositor shows.
 inline QString noCompositor()
 {

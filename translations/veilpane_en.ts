@@ -220,5 +220,75 @@ The opacity you set is kept, and shows as soon as a compositing manager (such as
         <source>ログイン時に起動 - Quillmere Veilpane</source>
         <translation>Start at Login - Quillmere Veilpane</translation>
     </message>
+    <message>
+        <source>クリップボードから貼り付け</source>
+        <translation>Paste from the Clipboard</translation>
+    </message>
+    <message>
+        <source>画面の一部を貼り付け</source>
+        <translation>Paste a Region of the Screen</translation>
+    </message>
+    <message>
+        <source>閉じたポスターを元に戻す</source>
+        <translation>Bring Back the Closed Poster</translation>
+    </message>
+    <message>
+        <source>クリップボードに画像がありません。</source>
+        <translation>The clipboard holds no picture.</translation>
+    </message>
+    <message>
+        <source>画像をファイルに保存できなかったため、ポスターに貼り付けられませんでした。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The picture could not be kept in a file, so no poster shows it.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>画面を取り込めませんでした。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The screen could not be captured.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>画像に名前を付けて保存</source>
+        <translation>Save Picture As</translation>
+    </message>
+    <message>
+        <source>PNG 画像</source>
+        <translation>PNG picture</translation>
+    </message>
+    <message>
+        <source>JPEG 画像</source>
+        <translation>JPEG picture</translation>
+    </message>
+    <message>
+        <source>BMP 画像</source>
+        <translation>BMP picture</translation>
+    </message>
+    <message>
+        <source>WebP 画像</source>
+        <translation>WebP picture</translation>
+    </message>
+    <message>
+        <source>%1 は既にあります。<byte value="xd"/>
+置き換えますか?</source>
+        <translation>%1 already exists.<byte value="xd"/>
+Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存 - Quillmere Veilpane</source>
+        <translation>Save As - Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>画像を保存できませんでした。<byte value="xd"/>
+<byte value="xd"/>
+</source>
+        <translation>The picture could not be saved.<byte value="xd"/>
+<byte value="xd"/>
+</translation>
+    </message>
 </context>
 </TS>

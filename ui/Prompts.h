@@ -26,6 +26,23 @@ struct OpenFileRequest {
     QString folder;
 };
 
+// What the save dialog is asked for.
+struct SaveFileRequest {
+    QString title;
+    QList<OpenFileRequest::Filter> filters;
+    int selectedFilter = 0;
+    // The folder the dialog starts in, and the name it offers there.
+    QString folder;
+    QString name;
+};
+
+// What the user chose in the save dialog: the path as given (the dialog
+// does not ask before replacing a file) and the filter chosen.
+struct ChosenSaveFile {
+    QString path;
+    int filter = 0;
+};
+
 // The modal loops of the program: message boxes, the open-file dialog and the
 // pop-up menu. The real one shows Qt's; tests answer them.
 class Prompts
@@ -42,6 +59,12 @@ public:
     // The chosen path, or nothing when the user cancels. A typed name that
     // names no file is returned as well.
     virtual std::optional<QString> openFile(QWidget *parent, const OpenFileRequest &request) = 0;
+    // The path to save to, or nothing when the user cancels. Nothing where
+    // the program has no such dialog (the default).
+    virtual std::optional<ChosenSaveFile> saveFile(QWidget *parent, const SaveFileRequest &request);
+    // A question with Yes and No buttons, No the default; true for Yes.
+    // False where nobody can answer (the default).
+    virtual bool question(QWidget *parent, const QString &text, const QString &title);
     // Shows the menu at a global position and returns when it closes; a
     // chosen item has been triggered by then.
     virtual void popup(QMenu &menu, const QPoint &globalPos) = 0;

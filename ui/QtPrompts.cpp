@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace qv
 {
 
@@ -118,6 +120,44 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     if (dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<ChosenSaveFile> QtPrompts::saveFile(QWidget *parent, const SaveFileRequest &request)
+{
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The caller asks before a file is replaced, also for a name it gives
+    // the suffix of the chosen filter: one question, whatever the dialog.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const auto &filter : request.filters)
+        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
+    if (!request.name.isEmpty())
+        dialog.selectFile(request.name);
+    const int result = dialog.exec();
+    giveFocusBack(parent);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ChosenSaveFile{dialog.selectedFiles().constFirst(),
+                          std::max(0, int(filters.indexOf(dialog.selectedNameFilter())))};
+}
+
+bool QtPrompts::question(QWidget *parent, const QString &text, const QString &title)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(QMessageBox::Question, title, shown, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    giveFocusBack(parent);
+    return yes;
 }
 
 void QtPrompts::popup(QMenu &menu, const QPoint &globalPos)

@@ -12,6 +12,8 @@ public:
     void critical(QWidget *parent, const QString &text, const QString &title) override;
     void information(QWidget *parent, const QString &text, const QString &title) override;
     std::optional<QString> openFile(QWidget *parent, const OpenFileRequest &request) override;
+    std::optional<ChosenSaveFile> saveFile(QWidget *parent, const SaveFileRequest &request) override;
+    bool question(QWidget *parent, const QString &text, const QString &title) override;
     void popup(QMenu &menu, const QPoint &globalPos) override;
 };
 

@@ -50,6 +50,7 @@ std::unique_ptr<qv::IniSettingsStore> TestEnv::reopenStore() const
 qv::PosterTable &TestEnv::start(qv::WindowSystem *windowSystem)
 {
     table = std::make_unique<qv::PosterTable>(windowSystem ? *windowSystem : windows, *store, prompts);
+    table->setPictureFolder(picturesPath(), storePath());
     table->setEndProgram([this](int status) {
         ++ended;
         endStatus = status;

@@ -29,6 +29,10 @@ public:
     QList<Message> messages;
     QList<qv::OpenFileRequest> fileRequests;
     std::optional<QString> nextFile; // nothing: the dialog is cancelled
+    QList<qv::SaveFileRequest> saveRequests;
+    std::optional<qv::ChosenSaveFile> nextSaveFile; // nothing: the save dialog is cancelled
+    QStringList questions;
+    bool answerYes = false;
     int popups = 0;
     QList<QPoint> popupPositions; // where each pop-up menu was shown (global)
     // Runs while the pop-up menu is "open", e.g. to choose an item.
@@ -52,6 +56,16 @@ public:
     {
         fileRequests.append(request);
         return nextFile;
+    }
+    std::optional<qv::ChosenSaveFile> saveFile(QWidget *, const qv::SaveFileRequest &request) override
+    {
+        saveRequests.append(request);
+        return nextSaveFile;
+    }
+    bool question(QWidget *, const QString &text, const QString &) override
+    {
+        questions.append(text);
+        return answerYes;
     }
     void popup(QMenu &menu, const QPoint &globalPos) override
     {
@@ -78,6 +92,8 @@ struct TestEnv {
     ~TestEnv();
 
     QString storePath() const { return dir.filePath(QStringLiteral("store.ini")); }
+    // Where the posters' pasted and captured pictures are kept.
+    QString picturesPath() const { return dir.filePath(QStringLiteral("pictures")); }
     // Writes "Section/key=value" pairs to the store before the program starts.
     void seed(const QStringList &pairs);
     // A fresh store object over the same file, as the next run reads it.

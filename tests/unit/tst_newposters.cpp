@@ -9,8 +9,12 @@
 #include "settings/RecentFiles.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <utility>
 
@@ -322,13 +326,14 @@ void NewPostersTest::trayMenuCaptions()
             captions << item->text();
         }
     }
-    QCOMPARE(names,
-             (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayAutostart", "trayExit"}));
+    QCOMPARE(names, (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayPaste",
+                                 "trayCapture", "trayReopenClosed", "trayAutostart", "trayExit"}));
     QCOMPARE(captions, (QStringList{text::trayNewPoster(), text::trayRaiseAll(), text::trayOpenPicture(),
+                                    text::trayPaste(), text::trayCapture(), text::trayReopenClosed(),
                                     text::trayAutostart(), text::trayExit()}));
     // The poster menu's own captions for the same commands.
     QCOMPARE(captions[0], menuItem(table.openPoster(0), "mnuNewPoster")->text());
-    QCOMPARE(captions[4], menuItem(table.openPoster(0), "mnuExit")->text());
+    QCOMPARE(captions[7], menuItem(table.openPoster(0), "mnuExit")->text());
 }
 
 void NewPostersTest::trayCommands()
@@ -363,6 +368,23 @@ void NewPostersTest::trayCommands()
         QCOMPARE(fromTray.filters[i].patterns, fromMenu.filters[i].patterns);
     }
     QCOMPARE(fromTray.selectedFilter, fromMenu.selectedFilter);
+
+    // The poster closed above comes back; the item is offered only while
+    // there is one.
+    QAction *reopen = trayItem(tray, "trayReopenClosed");
+    Q_EMIT tray.menu().aboutToShow();
+    QVERIFY(reopen->isEnabled());
+    reopen->trigger();
+    QCOMPARE(table.createdCount(), 5);
+    Q_EMIT tray.menu().aboutToShow();
+    QVERIFY(!reopen->isEnabled());
+    // The clipboard's picture in a new poster.
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(a)});
+    QGuiApplication::clipboard()->setMimeData(data);
+    trayItem(tray, "trayPaste")->trigger();
+    QCOMPARE(table.createdCount(), 6);
+    QCOMPARE(table.openPoster(5)->pictureFile(), a);
 }
 
 void NewPostersTest::trayOpenCancelled()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/WindowShape.h"
+
+#include <Qt>
+
+#include <optional>
+
+// The keys that move pictures in and out of a poster, as one table: each
+// key with exactly these modifiers (Shift, Ctrl, Alt as heldModifiers()
+// sees them) runs its command.
+namespace qv
+{
+
+enum class PictureCommand {
+    Paste,        // the clipboard's picture in a new poster
+    Copy,         // the poster's picture to the clipboard
+    SaveAs,       // the poster's picture to a file the user names
+    ReopenClosed, // the poster closed last in this run, back
+};
+
+struct PictureKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    PictureCommand command;
+};
+
+inline constexpr PictureKey PictureKeys[] = {
+    {Qt::Key_V, Qt::ControlModifier, PictureCommand::Paste},
+    {Qt::Key_C, Qt::ControlModifier, PictureCommand::Copy},
+    {Qt::Key_S, Qt::ControlModifier, PictureCommand::SaveAs},
+    {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, PictureCommand::ReopenClosed},
+};
+
+// The command of a key pressed with these modifiers, if it has one.
+inline std::optional<PictureCommand> pictureCommandForKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    for (const PictureKey &row : PictureKeys) {
+        if (row.key == key && heldModifiers(modifiers) == row.modifiers)
+            return row.command;
+    }
+    return std::nullopt;
+}
+
+} // namespace qv
