@@ -117,6 +117,19 @@ CommandLine openPictures(const QStringList &names, const QString &currentFolder)
     }
     return line;
 }
+
+// A run that pastes or captures once the posters are there.
+CommandLine pasteOrCapture(bool paste, bool capture, const QStringList &pictures)
+{
+    if (paste && capture)
+        return wrong(QStringLiteral("--paste and --capture cannot be given together."));
+    const QString option = paste ? QStringLiteral("--paste") : QStringLiteral("--capture");
+    if (!pictures.isEmpty())
+        return wrong(QStringLiteral("%1 takes no pictures.").arg(option));
+    CommandLine line;
+    line.then = paste ? CommandLine::Then::Paste : CommandLine::Then::Capture;
+    return line;
+}
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder)
@@ -131,19 +144,25 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
     const QCommandLineOption autostart(QStringLiteral("autostart"),
                                        QStringLiteral("Bring the posters back at login (on), or not (off)."),
                                        QStringLiteral("on|off"));
-    parser.addOptions({help, version, autostart});
+    const QCommandLineOption paste(QStringLiteral("paste"),
+                                   QStringLiteral("Open the clipboard's picture in a new poster."));
+    const QCommandLineOption capture(QStringLiteral("capture"),
+                                     QStringLiteral("Capture a region of the screen in a new poster."));
+    parser.addOptions({help, version, autostart, paste, capture});
     addQtOptions(parser);
 
     if (!parser.parse(arguments))
         return wrong(parser.errorText());
     if (parser.isSet(help))
-        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart}));
+        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart, paste, capture}));
     if (parser.isSet(version))
         return printAndEnd(CommandLine::Action::Version, Program + QLatin1Char(' ') +
                                                              QString::fromLatin1(version::Text) +
                                                              QLatin1Char('\n'));
     if (parser.isSet(autostart))
         return autostartCommand(parser.value(autostart), parser.positionalArguments());
+    if (parser.isSet(paste) || parser.isSet(capture))
+        return pasteOrCapture(parser.isSet(paste), parser.isSet(capture), parser.positionalArguments());
     return openPictures(parser.positionalArguments(), currentFolder);
 }
 

@@ -22,6 +22,11 @@ struct CommandLine {
     QStringList pictures;
     // For Autostart: on (true) or off.
     bool autostart = false;
+    // For Run, with no pictures: once the posters are there (in the running
+    // program, when one runs), paste the clipboard's picture, or let the
+    // user capture a region of the screens.
+    enum class Then { Nothing, Paste, Capture };
+    Then then = Then::Nothing;
     QString text;  // for Help and Version, ending with a newline
     QString error; // for Wrong, ending with a newline
 };

@@ -120,8 +120,12 @@ Reader::State Reader::feed(const QByteArray &bytes)
 bool Reader::takeLine(const QByteArray &line)
 {
     if (m_expected < 0) {
-        if (line + '\n' == RaiseRequest) {
-            m_state = State::Raise;
+        // The requests of one word.
+        const QByteArray word = line + '\n';
+        if (word == RaiseRequest || word == PasteRequest || word == CaptureRequest) {
+            m_state = word == RaiseRequest   ? State::Raise
+                      : word == PasteRequest ? State::Paste
+                                             : State::Capture;
             return true;
         }
         if (!line.startsWith(OpenWord)) {

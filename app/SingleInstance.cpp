@@ -76,7 +76,7 @@ SingleInstance::Outcome SingleInstance::start(int timeoutMs)
     return start(QStringList(), timeoutMs);
 }
 
-SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int timeoutMs, int endWaitMs)
+std::optional<SingleInstance::Outcome> SingleInstance::takeLock()
 {
     m_error.clear();
     m_leftOut.clear();
@@ -92,6 +92,13 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
                       .arg(m_lock.fileName());
         return Outcome::NoLock;
     }
+    return std::nullopt;
+}
+
+SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int timeoutMs, int endWaitMs)
+{
+    if (const std::optional<Outcome> locked = takeLock())
+        return *locked;
     QByteArray request = hand::RaiseRequest;
     if (!pictures.isEmpty()) {
         QList<QByteArray> paths;
@@ -110,6 +117,19 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &pictures, int t
         }
         request = hand::openRequest(paths);
     }
+    return handOver(request, timeoutMs, endWaitMs);
+}
+
+SingleInstance::Outcome SingleInstance::start(Request request, int timeoutMs, int endWaitMs)
+{
+    if (const std::optional<Outcome> locked = takeLock())
+        return *locked;
+    return handOver(request == Request::Paste ? hand::PasteRequest : hand::CaptureRequest, timeoutMs,
+                    endWaitMs);
+}
+
+SingleInstance::Outcome SingleInstance::handOver(const QByteArray &request, int timeoutMs, int endWaitMs)
+{
     switch (askRunning(request, timeoutMs)) {
     case Answer::First:
         return becomeFirst();
@@ -307,6 +327,10 @@ void SingleInstance::serve(LocalConnection *client)
                 "once this one has ended"));
         } else if (state == hand::Reader::State::Raise) {
             Q_EMIT raiseRequested();
+        } else if (state == hand::Reader::State::Paste) {
+            Q_EMIT pasteRequested();
+        } else if (state == hand::Reader::State::Capture) {
+            Q_EMIT captureRequested();
         } else {
             QStringList pictures;
             for (const QByteArray &path : reader->paths())

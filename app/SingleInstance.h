@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace qv
 {
@@ -52,6 +53,11 @@ public:
     // answers that it is ending is waited for, at most endWaitMs; once it has
     // ended this one is First, and opens the pictures itself.
     Outcome start(const QStringList &pictures, int timeoutMs = AnswerTimeoutMs, int endWaitMs = EndWaitMs);
+    // What a start may ask of a running program beside pictures.
+    enum class Request { Paste, Capture };
+    // The same, but a running program is asked to paste the clipboard's
+    // picture, or to let the user capture a region of the screens.
+    Outcome start(Request request, int timeoutMs = AnswerTimeoutMs, int endWaitMs = EndWaitMs);
     // Removes the run lock and lets it go, for a program that ends without
     // running destructors: once the store is written, a second instance may
     // run it.
@@ -86,9 +92,17 @@ Q_SIGNALS:
     void raiseRequested();
     // A second instance handed these pictures over (absolute paths).
     void openRequested(const QStringList &pictures);
+    // A second instance asked for a paste, or for a capture.
+    void pasteRequested();
+    void captureRequested();
 
 private:
     enum class Answer { First, HandedOver, Unreachable, Ending };
+    // First or NoLock when this start decides; nothing when another
+    // program holds the lock.
+    std::optional<Outcome> takeLock();
+    // Sends request to the program that holds the lock.
+    Outcome handOver(const QByteArray &request, int timeoutMs, int endWaitMs);
     Answer askRunning(const QByteArray &request, int timeoutMs);
     Outcome waitForTheEnd(int endWaitMs);
     Outcome becomeFirst();

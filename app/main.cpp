@@ -160,10 +160,16 @@ void nameApplication()
 // program, or without pictures brings its posters to the front, and ends,
 // leaving the store to that program. The status to end with, or nothing when
 // this program runs the store.
-std::optional<int> startOrHandOver(qv::SingleInstance &instance, const QStringList &pictures,
+std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::CommandLine &commandLine,
                                    const qv::QuitSignals &quitSignals)
 {
-    const qv::SingleInstance::Outcome outcome = instance.start(pictures);
+    using Then = qv::CommandLine::Then;
+    using Request = qv::SingleInstance::Request;
+    const QStringList &pictures = commandLine.pictures;
+    const qv::SingleInstance::Outcome outcome =
+        commandLine.then == Then::Nothing
+            ? instance.start(pictures)
+            : instance.start(commandLine.then == Then::Paste ? Request::Paste : Request::Capture);
     for (const QString &picture : instance.leftOut())
         qCWarning(qv::lcProgram,
                   "%s was not handed to the running program: too many pictures, or too long a path",
@@ -206,6 +212,8 @@ void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::
     QObject::connect(&instance, &qv::SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
     QObject::connect(&instance, &qv::SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
+    QObject::connect(&instance, &qv::SingleInstance::pasteRequested, [&posters] { posters.paste(); });
+    QObject::connect(&instance, &qv::SingleInstance::captureRequested, [&posters] { posters.capture(); });
     // Once the quit has begun, a second instance is notified that the program
     // is ending, and runs in its place once it has ended.
     instance.setEnding([&posters] { return posters.isEnding(); });
@@ -222,7 +230,7 @@ void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::
 }
 
 // The run of the posters over the store, until the quit.
-int runPosters(const QString &storePath, const QStringList &pictures, qv::SingleInstance &instance,
+int runPosters(const QString &storePath, const qv::CommandLine &commandLine, qv::SingleInstance &instance,
                qv::QuitSignals &quitSignals)
 {
     auto windowSystem = qv::createWindowSystem();
@@ -232,11 +240,16 @@ int runPosters(const QString &storePath, const QStringList &pictures, qv::Single
         qCWarning(qv::lcProgram, "the posters could not be read: %s", qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
     qv::PosterTable posters(*windowSystem, store, prompts);
+    posters.setPictureFolder(qv::PictureFolder::defaultPath(), storePath);
     connectPosters(posters, instance, quitSignals);
     // The pictures named on the command line come after the stored posters.
-    posters.restoreAll(pictures);
+    posters.restoreAll(commandLine.pictures);
     if (posters.openPosterCount() == 0)
         return 0;
+    if (commandLine.then == qv::CommandLine::Then::Paste)
+        posters.paste();
+    else if (commandLine.then == qv::CommandLine::Then::Capture)
+        posters.capture();
     // The tray icon waits until the first poster is on the screen.
     std::unique_ptr<qv::TrayIcon> tray;
     qv::afterFirstFrame(
@@ -288,7 +301,7 @@ int main(int argc, char *argv[])
     const QString storePath = qv::IniSettingsStore::defaultPath(qv::store::application());
     qv::SingleInstance instance(storePath);
     instance.setInterrupted([&quitSignals] { return quitSignals.arrived(); });
-    if (const std::optional<int> status = startOrHandOver(instance, commandLine.pictures, quitSignals))
+    if (const std::optional<int> status = startOrHandOver(instance, commandLine, quitSignals))
         return *status;
-    return runPosters(storePath, commandLine.pictures, instance, quitSignals);
+    return runPosters(storePath, commandLine, instance, quitSignals);
 }

@@ -102,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (bytes != hand::RaiseRequest)
             fuzz::broken("something other than the raise request raises");
         break;
+    case State::Paste:
+        if (bytes != hand::PasteRequest)
+            fuzz::broken("something other than the paste request pastes");
+        break;
+    case State::Capture:
+        if (bytes != hand::CaptureRequest)
+            fuzz::broken("something other than the capture request captures");
+        break;
     case State::Open: {
         if (whole.paths.isEmpty() || whole.paths.size() > hand::MaxPaths)
             fuzz::broken("an open request with a count out of range");
@@ -124,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Anything after a whole message refuses it, and nothing is kept.
-    if (whole.state == State::Raise || whole.state == State::Open) {
+    if (whole.state != State::Incomplete && whole.state != State::Refused) {
         const Reading more = read(bytes + (bytes.size() % 2 ? "\n" : "x"));
         if (more.state != State::Refused || !more.paths.isEmpty())
             fuzz::broken("bytes after a whole message are taken with it", describe(more));

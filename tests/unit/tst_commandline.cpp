@@ -217,6 +217,14 @@ void CommandLineTest::parse_data()
     QTest::newRow("--autostart with pictures")
         << QStringList{"--autostart", "on", "a.jpg"} << Folder << Action::Wrong << none << false
         << QStringLiteral("--autostart takes no pictures");
+    QTest::newRow("--paste") << QStringList{"--paste"} << Folder << Action::Run << none << false << QString();
+    QTest::newRow("--capture") << QStringList{"--capture"} << Folder << Action::Run << none << false
+                               << QString();
+    QTest::newRow("--paste with pictures") << QStringList{"--paste", "a.jpg"} << Folder << Action::Wrong
+                                           << none << false << QStringLiteral("--paste takes no pictures");
+    QTest::newRow("--paste and --capture")
+        << QStringList{"--capture", "--paste"} << Folder << Action::Wrong << none << false
+        << QStringLiteral("--paste and --capture cannot be given together");
     QTest::newRow("pictures, relative and absolute")
         << QStringList{"a.jpg", "sub/b c.png", "/elsewhere/d.gif", "../e.bmp", "./f.jpg"} << Folder
         << Action::Run
@@ -258,6 +266,11 @@ void CommandLineTest::parse()
     QCOMPARE(line.action, action);
     QCOMPARE(line.pictures, pictures);
     QCOMPARE(line.autostart, autostart);
+    const CommandLine::Then then =
+        arguments == QStringList{QStringLiteral("--paste")}     ? CommandLine::Then::Paste
+        : arguments == QStringList{QStringLiteral("--capture")} ? CommandLine::Then::Capture
+                                                                : CommandLine::Then::Nothing;
+    QCOMPARE(line.then, then);
     if (action == Action::Wrong) {
         QVERIFY2(line.error.startsWith(QStringLiteral("quillmere-veilpane: ") + error),
                  qPrintable(line.error));
@@ -277,8 +290,8 @@ void CommandLineTest::helpListsTheOptions()
              qPrintable(help));
     QVERIFY(help.endsWith(QLatin1Char('\n')));
     const QStringList rows = help.split(QLatin1Char('\n'));
-    for (const char *option :
-         {"  -h, --help, -? ", "  -v, --version ", "  --autostart <on|off> ", "  picture "})
+    for (const char *option : {"  -h, --help, -? ", "  -v, --version ", "  --autostart <on|off> ",
+                               "  --paste ", "  --capture ", "  picture "})
         QVERIFY2(std::any_of(rows.begin(), rows.end(),
                              [&](const QString &row) { return row.startsWith(QLatin1String(option)); }),
                  option);

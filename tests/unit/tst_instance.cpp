@@ -44,6 +44,7 @@ class InstanceTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void secondStartHandsOver();
+    void secondStartAsksForPasteOrCapture();
     void otherStoresRunApart();
     void missingFolderIsMade();
     void killedProgramsLockIsTakenOver_data();
@@ -233,6 +234,35 @@ void InstanceTest::secondStartHandsOver()
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
     QVERIFY(!QFile::exists(store)); // the second start touched no store
+}
+
+// --paste and --capture are handed over as requests of their own; the old
+// requests stay as they were.
+void InstanceTest::secondStartAsksForPasteOrCapture()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("s.ini"));
+    SingleInstance first(store);
+    QCOMPARE(first.start(), SingleInstance::Outcome::First);
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QSignalSpy pasted(&first, &SingleInstance::pasteRequested);
+    QSignalSpy captured(&first, &SingleInstance::captureRequested);
+    const auto ask = [&store](SingleInstance::Request request) {
+        return elsewhere([store, request] { return SingleInstance(store).start(request, 2000); });
+    };
+    QCOMPARE(ask(SingleInstance::Request::Paste), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(pasted.count(), 1);
+    QCOMPARE(ask(SingleInstance::Request::Capture), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(captured.count(), 1);
+    QCOMPARE(raised.count(), 0);
+    QCOMPARE(sendElsewhere(store, qv::handover::PasteRequest), qv::handover::Done);
+    QTRY_COMPARE(pasted.count(), 2);
+    QCOMPARE(sendElsewhere(store, QByteArrayLiteral("paste now\n")), qv::handover::Refused);
+    QCOMPARE(sendElsewhere(store, QByteArrayLiteral("capture\ncapture\n")), qv::handover::Refused);
+    QCOMPARE(captured.count(), 1);
+    // With no program running, this one runs the store.
+    SingleInstance alone(dir.filePath(QStringLiteral("t.ini")));
+    QCOMPARE(alone.start(SingleInstance::Request::Capture), SingleInstance::Outcome::First);
 }
 
 void InstanceTest::otherStoresRunApart()
