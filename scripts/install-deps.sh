@@ -36,6 +36,8 @@ testing=(
   libxcb-shape0-dev xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
   hsetroot util-linux mount libglib2.0-bin
   kwin-x11 dbus-daemon
+  # the clipboard filled and read for the paste and copy tests
+  xclip
   # the pixmaps the server holds for the program (the server-shown pictures)
   xrestop
   # a panel with a tray for the tray icon, and a launcher that reads autostart entries
@@ -51,7 +53,7 @@ case "${1:-}" in
   --run | --missing) packages=("${build_and_run[@]}") ;;
   --bench)
     packages=("${build_and_run[@]}" "${testing[@]}" libturbojpeg0-dev libxcb-damage0-dev libxcb-shm0-dev
-      libxcb-xtest0-dev libxcb-xfixes0-dev feh nsxiv xrestop strace python3 python3-matplotlib)
+      libxcb-xtest0-dev libxcb-xfixes0-dev feh nsxiv xrestop strace python3 python3-matplotlib flameshot)
     ;;
   "" | --fuzz) packages=("${build_and_run[@]}" "${testing[@]}") ;;
   *)
