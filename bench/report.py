@@ -722,6 +722,52 @@ if ph:
         w(f"{len(bad)} run(s) did not complete and are left out.")
     w("")
 
+# --- 9: pictures in: the region capture and the paste -----------------------------------------------------------
+cap = select(suite="capture")
+pas = select(suite="paste")
+if cap or pas:
+    w("## 9. Pictures in: a region capture and a paste")
+    w("")
+    w("Under openbox on a 1920 × 1080 Xvfb, each run on a fresh X server. The capture: from the fork of "
+      "`quillmere-veilpane --capture`, handed to the program already running, until the capture's window over the "
+      "screen is viewable and painted; against `ref_capture`, a bare Qt program that grabs the root window and shows "
+      "it full screen, and Debian's Flameshot (`flameshot gui`, its daemon running on a session bus of its own). "
+      "Goal: ≤ 1.2 × the reference, and faster than Flameshot. The paste: from the fork of `xdotool key ctrl+v` "
+      "on the focused poster, with `xclip` offering a 3840 × 2160 PNG "
+      f"({num(meta('paste_png').get('bytes', 0)) / 1e6:.1f} MB), until the new poster is viewable and painted; "
+      "against `ref_paste`, a running Qt program that on Ctrl+V reads the clipboard's PNG, decodes it and maps a "
+      "window showing it. Goal: ≤ 1.2 × the reference. The program writes the PNG file on a thread of its own "
+      "meanwhile.")
+    w("")
+    w("| figure | program painted, ms | reference painted, ms | ratio | goal | Flameshot painted, ms | × Flameshot | goal < 1 |")
+    w("|---|---|---|---:|---|---|---:|---|")
+    cfg = "wm"
+    pv = values(select(suite="capture", config=cfg, prog="program"), "painted_ms")
+    rv = values(select(suite="capture", config=cfg, prog="ref"), "painted_ms")
+    fv = values(select(suite="capture", config=cfg, prog="flameshot"), "painted_ms")
+    r1, r2 = ratio(med(pv), med(rv)), ratio(med(pv), med(fv))
+    ok1 = None if r1 is None else r1 <= 1.2
+    ok2 = None if r2 is None else r2 < 1
+    w(f"| --capture to the overlay | {spread(pv)} | {spread(rv)} | {fmt(r1, 2)} | {verdict(ok1)} | {spread(fv)} | "
+      f"{fmt(r2, 2)} | {verdict(ok2)} |")
+    summary.append(("--capture to the overlay painted, 1920 × 1080", f"{fmt(r1, 2)} × reference", "≤ 1.2 ×",
+                    verdict(ok1)))
+    summary.append(("--capture to the overlay painted, vs Flameshot", f"{fmt(r2, 2)} × flameshot gui", "< 1 ×",
+                    verdict(ok2)))
+    pv = values(select(suite="paste", config=cfg, prog="program"), "painted_ms")
+    rv = values(select(suite="paste", config=cfg, prog="ref"), "painted_ms")
+    r3 = ratio(med(pv), med(rv))
+    ok3 = None if r3 is None else r3 <= 1.2
+    w(f"| Ctrl+V with a 3840 × 2160 PNG to the poster | {spread(pv)} | {spread(rv)} | {fmt(r3, 2)} | {verdict(ok3)} "
+      "| | | |")
+    summary.append(("Ctrl+V with a 3840 × 2160 PNG to the poster painted", f"{fmt(r3, 2)} × reference", "≤ 1.2 ×",
+                    verdict(ok3)))
+    bad = [r for r in cap + pas if "error" in r or "status" in r]
+    if bad:
+        w("")
+        w(f"{len(bad)} run(s) did not complete and are left out.")
+    w("")
+
 # --- summary first --------------------------------------------------------------------------------------------------
 head = ["## Summary", "", "| figure | result | goal | |", "|---|---|---|---|"]
 for what, fig, goal, ok in summary:

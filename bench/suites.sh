@@ -434,3 +434,95 @@ suite_pointer() {
     done
   done
 }
+
+# --- 8: pictures in: the region capture and the paste ------------------------------------------------------------
+
+# wait_for CMD...: polls CMD for at most 20 s.
+wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The program running with one opaque poster, its window focused.
+start_running_program() {
+  seed_posters 1 "" 10 10
+  xs_spawn "$PROGRAM"
+  wait_for xs_windows_of_pid "$XS_LAST_PID" || return 1
+  RUNNING_WINDOW=$(xs_windows_of_pid "$XS_LAST_PID" | head -n 1)
+}
+
+m_capture() {  # PROG REP
+  local prog=$1 prefix="suite=capture config=$CONFIG prog=$1 rep=$2" size=1920x1080
+  case $prog in
+    program)
+      start_running_program || return 1
+      record "$prefix" "$BIN/xwatch" --any-pid --count 1 --size "$size" --timeout 30 --settle 300 \
+        -- "$PROGRAM" --capture
+      ;;
+    ref)
+      record "$prefix" "$BIN/xwatch" --count 1 --size "$size" --timeout 30 --settle 300 -- "$BIN/ref_capture"
+      ;;
+    flameshot)
+      # Its daemon runs (as from the session's start) on a session bus of its own, quietly.
+      mkdir -p "$XDG_CONFIG_HOME/flameshot"
+      printf '[General]\nshowHelp=false\nshowStartupLaunchMessage=false\nshowDesktopNotification=false\n' \
+        >"$XDG_CONFIG_HOME/flameshot/flameshot.ini"
+      local bus=$XS_DIR/flameshot-bus
+      dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" </dev/null >>"$LOGS/stderr.log" 2>&1 &
+      xs_track "$!" dbus-daemon
+      wait_for test -S "$bus" || return 1
+      export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
+      xs_spawn flameshot
+      wait_for dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.flameshot.Flameshot
+      record "$prefix" "$BIN/xwatch" --any-pid --count 1 --size "$size" --timeout 30 --settle 300 -- flameshot gui
+      ;;
+  esac
+}
+
+m_paste() {  # PROG REP
+  local prog=$1 prefix="suite=paste config=$CONFIG prog=$1 rep=$2"
+  xs_spawn xclip -quiet -selection clipboard -t image/png -i "$PASTE_PNG"
+  wait_for bash -c 'xclip -selection clipboard -o -t TARGETS | grep -qx image/png' || return 1
+  local size window
+  case $prog in
+    program)
+      start_running_program || return 1
+      window=$RUNNING_WINDOW
+      size=3841x2161
+      ;;
+    ref)
+      xs_spawn "$BIN/ref_paste"
+      wait_for xs_windows_of_pid "$XS_LAST_PID" || return 1
+      window=$(xs_windows_of_pid "$XS_LAST_PID" | head -n 1)
+      size=3840x2160
+      ;;
+  esac
+  xdotool mousemove 0 0 windowactivate --sync "$window" >/dev/null 2>&1
+  record "$prefix" "$BIN/xwatch" --any-pid --count 1 --size "$size" --timeout 30 --settle 300 \
+    -- xdotool key ctrl+v
+}
+
+suite_pictures() {
+  PASTE_PNG=$WORK/paste-3840x2160.png
+  if [[ ! -s $PASTE_PNG ]]; then
+    say "making the 3840 x 2160 PNG to paste (gradient and noise)"
+    /usr/bin/convert -size 3840x2160 gradient:'#204080-#e0c040' -attenuate 0.3 +noise Gaussian \
+      "$PASTE_PNG.tmp.png" && mv -- "$PASTE_PNG.tmp.png" "$PASTE_PNG"
+  fi
+  printf 'meta key=paste_png bytes=%s\n' "$(stat -c %s "$PASTE_PNG")" >>"$RAW"
+  local r prog
+  say "pictures: --capture to the overlay painted on 1920 x 1080, and Ctrl+V with a 3840 x 2160 PNG, openbox"
+  for ((r = 1; r <= $(reps 7 2); r++)); do
+    for prog in program ref flameshot; do
+      XS_SCREEN=1920x1080 session wm m_capture "$prog" "$r"
+    done
+    for prog in program ref; do
+      XS_SCREEN=1920x1080 session wm m_paste "$prog" "$r"
+    done
+  done
+}

@@ -11,7 +11,9 @@
  *                      window; overlapped windows never get that far without
  *                      a compositor); without it, at its first damage
  *     --any-pid        accept windows of any process (CMD runs another one,
- *                      e.g. strace); the owner is taken from _NET_WM_PID
+ *                      e.g. strace, or hands its work to a running program
+ *                      and ends with status 0); the owner is taken from
+ *                      _NET_WM_PID
  *     --shown          also wait until the screen shows the windows, for a
  *                      compositor that shows a window a while after it is
  *                      painted (KWin, which waits for the window's answer
@@ -97,7 +99,7 @@ static uint8_t damage_event;
 static xcb_atom_t atom_pid, atom_class;
 static double t0;
 static pid_t child;
-static int want = 1, want_w = -1, want_h = -1, any_pid, full_paint, wait_shown;
+static int want = 1, want_w = -1, want_h = -1, any_pid, full_paint, wait_shown, child_ended;
 
 static double now_ms(void)
 {
@@ -595,10 +597,17 @@ int main(int argc, char **argv)
             break;
         }
         int status;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            fprintf(stderr, "xwatch: %s ended (status %d) before its windows were shown\n", argv[i], status);
-            printf("error=ended\n");
-            return 1;
+        if (!child_ended && waitpid(child, &status, WNOHANG) == child) {
+            /* With --any-pid the windows may be another process's: one that
+             * CMD handed its work to (a running program) and ended. */
+            if (any_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                child_ended = 1;
+            } else {
+                fprintf(stderr, "xwatch: %s ended (status %d) before its windows were shown\n", argv[i],
+                        status);
+                printf("error=ended\n");
+                return 1;
+            }
         }
         struct pollfd p = {fd, POLLIN, 0};
         /* While the screen is awaited, it is looked at every millisecond. */

@@ -88,6 +88,7 @@ _XS_FAILSHOTS=0
 
 XS_START_TIMEOUT=${XS_START_TIMEOUT:-20}   # seconds for each part of the session to become ready
 XS_STOP_TIMEOUT=${XS_STOP_TIMEOUT:-5}      # seconds a process gets to end after TERM before KILL
+XS_SCREEN=${XS_SCREEN:-1280x800}             # the screen's size, WxH (the tests read pixels at 1280 x 800)
 
 # --- messages ---------------------------------------------------------------------------------------------------
 
@@ -528,7 +529,7 @@ xs_start() {
     _xs_find_xprobe
 
     local log=$XS_DIR/logs/Xvfb.log pid
-    "${_xs_launcher[@]}" Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset -displayfd 3 \
+    "${_xs_launcher[@]}" Xvfb -screen 0 "${XS_SCREEN}x24" -nolisten tcp -noreset -displayfd 3 \
         3>"$XS_DIR/display" </dev/null >"$log" 2>&1 &
     pid=$!
     _xs_record "$pid" Xvfb
