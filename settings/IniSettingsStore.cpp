@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -355,14 +356,16 @@ bool fallsIn(const QString &section, const QString &key, const QString &prefix)
 class ExpectedTexts
 {
 public:
-    // The keys of the section with this prefix are left out: a section
-    // replaced whole is checked line by line. Empty: none is left out.
-    explicit ExpectedTexts(QString replacedPrefix) : m_replacedPrefix(std::move(replacedPrefix)) {}
+    // The keys of the sections with these prefixes are left out: a section
+    // replaced whole is checked line by line.
+    explicit ExpectedTexts(QStringList replacedPrefixes) : m_replacedPrefixes(std::move(replacedPrefixes)) {}
 
     void expect(const QString &section, const QString &key, std::optional<QString> text)
     {
-        if (!m_replacedPrefix.isEmpty() && fallsIn(section, key, m_replacedPrefix))
-            return;
+        for (const QString &prefix : std::as_const(m_replacedPrefixes)) {
+            if (fallsIn(section, key, prefix))
+                return;
+        }
         qsizetype &slot = m_slotOf[{section, key}];
         if (slot == 0) {
             m_keys.append({section, key});
@@ -397,7 +400,7 @@ public:
     }
 
 private:
-    QString m_replacedPrefix;
+    QStringList m_replacedPrefixes;
     QList<std::pair<QString, QString>> m_keys;
     QList<std::optional<QString>> m_texts;
     QHash<std::pair<QString, QString>, qsizetype> m_slotOf; // one past the key's place, 0 for none yet
@@ -405,42 +408,60 @@ private:
 
 } // namespace
 
-void IniSettingsStore::prepareReplacement(const QString &section,
-                                          const QList<std::pair<QString, QString>> &entries)
+void IniSettingsStore::prepareReplacement(const QList<SectionReplacement> &sections)
 {
     m_ready.reset();
-    if (!m_pending.isEmpty() || section.isEmpty())
+    if (!m_pending.isEmpty() || sections.isEmpty())
         return;
+    for (const SectionReplacement &replacement : sections) {
+        if (replacement.section.isEmpty())
+            return;
+    }
     catchUp();
     // The copy shares every line with the document this store shows.
     IniDocument replaced = m_doc;
-    replaced.replaceSection(section, entries);
+    for (const SectionReplacement &replacement : sections)
+        replaced.replaceSection(replacement.section, replacement.entries);
     QByteArray bytes = replaced.toBytes();
-    if (IniDocument::sectionReadsAs(bytes, section, entries))
-        m_ready = Replacement{m_base, section, entries, std::move(bytes)};
+    for (const SectionReplacement &replacement : sections) {
+        if (!IniDocument::sectionReadsAs(bytes, replacement.section, replacement.entries))
+            return;
+    }
+    m_ready = Replacement{m_base, sections, std::move(bytes)};
 }
 
 std::optional<QByteArray> IniSettingsStore::readyBytes() const
 {
     // The same entries are most often the same list, compared at once.
-    if (!m_ready || m_pending.size() != 1 || m_ready->base != m_base)
+    if (!m_ready || m_pending.size() != m_ready->sections.size() || m_ready->base != m_base)
         return std::nullopt;
-    const Change &change = m_pending.front();
-    if (change.kind != Change::ReplaceSection || change.section != m_ready->section ||
-        change.entries != m_ready->entries)
-        return std::nullopt;
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        const Change &change = m_pending[i];
+        const SectionReplacement &made = m_ready->sections[i];
+        if (change.kind != Change::ReplaceSection || change.section != made.section ||
+            change.entries != made.entries)
+            return std::nullopt;
+    }
     return m_ready->bytes;
 }
 
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
-    // A section replaced whole by the last change (the quit's posters) is
-    // checked line by line against its entries; every other change key by
-    // key, but for keys of that section, which it replaces.
-    const Change &last = m_pending.back();
-    const bool whole = last.kind == Change::ReplaceSection && !last.section.isEmpty();
-    ExpectedTexts expected(whole ? last.section + u'/' : QString());
-    const qsizetype byKey = whole ? m_pending.size() - 1 : m_pending.size();
+    // The sections replaced whole by the last changes (the quit's posters)
+    // are checked line by line against their entries; every other change
+    // key by key, but for keys of those sections, which they replace.
+    qsizetype byKey = m_pending.size();
+    QStringList replacedPrefixes;
+    while (byKey > 0) {
+        const Change &change = m_pending[byKey - 1];
+        const QString prefix = change.section + u'/';
+        if (change.kind != Change::ReplaceSection || change.section.isEmpty() ||
+            replacedPrefixes.contains(prefix))
+            break;
+        replacedPrefixes.append(prefix);
+        --byKey;
+    }
+    ExpectedTexts expected(replacedPrefixes);
     for (qsizetype i = 0; i < byKey; ++i) {
         const Change &change = m_pending[i];
         switch (change.kind) {
@@ -460,8 +481,10 @@ bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
             break;
         }
     }
-    if (whole && !IniDocument::sectionReadsAs(bytes, last.section, last.entries))
-        return false;
+    for (qsizetype i = byKey; i < m_pending.size(); ++i) {
+        if (!IniDocument::sectionReadsAs(bytes, m_pending[i].section, m_pending[i].entries))
+            return false;
+    }
     return expected.readIn(bytes);
 }
 

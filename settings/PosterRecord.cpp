@@ -1,7 +1,5 @@
 #include "settings/PosterRecord.h"
 
-#include "settings/SettingsStore.h"
-
 #include <iterator>
 
 namespace qv
@@ -52,6 +50,39 @@ void readStoredText(PosterRecord &record, const SettingKey &key, const QString &
     }
 }
 
+using store::ViewField;
+using ViewKey = store::PosterKey<ViewField>;
+
+QString storedText(const PosterView &view, const ViewKey &key)
+{
+    switch (key.field) {
+    case ViewField::Zoom:
+        return store::numberText(float(view.zoom), key.value);
+    case ViewField::Turn:
+        return store::numberText(float(view.turn.tag()), key.value);
+    case ViewField::ClickThrough:
+        return store::numberText(view.clickThrough ? 1.0f : 0.0f, key.value);
+    }
+    Q_UNREACHABLE();
+    return QString();
+}
+
+void readStoredText(PosterView &view, const ViewKey &key, const QString &text)
+{
+    const int number = int(store::readNumber(text, key.value));
+    switch (key.field) {
+    case ViewField::Zoom:
+        view.zoom = number;
+        break;
+    case ViewField::Turn:
+        view.turn = Orientation::fromTag(number);
+        break;
+    case ViewField::ClickThrough:
+        view.clickThrough = number != 0;
+        break;
+    }
+}
+
 // Each poster's entries follow one another, one per row of the table.
 constexpr qsizetype EntriesPerPoster = qsizetype(std::size(store::SettingKeys));
 
@@ -69,13 +100,19 @@ PosterRecord PosterRecord::read(const SettingsStore &settings, int number)
     PosterRecord record;
     for (const SettingKey &key : store::SettingKeys)
         readStoredText(record, key, settings.read(section, store::posterKey(key.name, number)));
+    const QString viewSection = store::viewSection();
+    for (const ViewKey &key : store::ViewKeys)
+        readStoredText(record.view, key, settings.read(viewSection, store::posterKey(key.name, number)));
     return record;
 }
 
-void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &entries, int number) const
+void PosterRecord::appendEntries(QList<std::pair<QString, QString>> &setting,
+                                 QList<std::pair<QString, QString>> &view, int number) const
 {
     for (const SettingKey &key : store::SettingKeys)
-        entries.append({store::posterKey(key.name, number), storedText(*this, key)});
+        setting.append({store::posterKey(key.name, number), storedText(*this, key)});
+    for (const ViewKey &key : store::ViewKeys)
+        view.append({store::posterKey(key.name, number), storedText(this->view, key)});
 }
 
 int storedPosterCount(const SettingsStore &settings)
@@ -87,8 +124,9 @@ int storedPosterCount(const SettingsStore &settings)
 StoredPosters::StoredPosters(const QList<std::pair<int, PosterRecord>> &posters)
 {
     m_entries.reserve(posters.size() * EntriesPerPoster + 1);
+    m_viewEntries.reserve(posters.size() * qsizetype(std::size(store::ViewKeys)));
     for (const auto &[number, record] : posters)
-        record.appendEntries(m_entries, number);
+        record.appendEntries(m_entries, m_viewEntries, number);
     m_entries.append({QLatin1String(store::PosterCount.name), QString::number(posters.size())});
 }
 
@@ -100,14 +138,20 @@ void StoredPosters::setPosition(qsizetype index, float top, float left)
         store::numberText(left, store::settingKey(SettingField::Left).value);
 }
 
+QList<SectionReplacement> StoredPosters::sections() const
+{
+    return {{store::settingSection(), m_entries}, {store::viewSection(), m_viewEntries}};
+}
+
 void StoredPosters::save(SettingsStore &settings) const
 {
-    settings.replaceSection(store::settingSection(), m_entries);
+    for (const SectionReplacement &section : sections())
+        settings.replaceSection(section.section, section.entries);
 }
 
 void StoredPosters::prepare(SettingsStore &settings) const
 {
-    settings.prepareReplacement(store::settingSection(), m_entries);
+    settings.prepareReplacement(sections());
 }
 
 } // namespace qv

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/Orientation.h"
 #include "core/Placement.h"
 #include "settings/StoreLayout.h"
+
+#include "settings/SettingsStore.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +14,15 @@
 namespace qv
 {
 
-class SettingsStore;
+// How a poster shows its picture, as the View section keeps it.
+struct PosterView {
+    int zoom = int(store::viewDefault(store::ViewField::Zoom)); // percent
+    // The user's turns and flips, on top of the photo's own orientation.
+    Orientation turn = Orientation::fromTag(int(store::viewDefault(store::ViewField::Turn)));
+    bool clickThrough = store::viewDefault(store::ViewField::ClickThrough) != 0;
+
+    friend bool operator==(const PosterView &, const PosterView &) = default;
+};
 
 // What the store keeps of one poster, with the defaults of a poster the
 // store knows nothing of.
@@ -21,13 +32,15 @@ struct PosterRecord {
     float top = store::settingDefault(store::SettingField::Top); // twips
     float left = store::settingDefault(store::SettingField::Left);
     Placement placement = placementFromCode(quint8(store::settingDefault(store::SettingField::Placement)));
+    PosterView view;
 
     // The poster stored under number; a value absent or unreadable is its
     // key's default.
     static PosterRecord read(const SettingsStore &store, int number);
     // Appends the keys and texts that store the poster under number, in the
-    // order of store::SettingKeys.
-    void appendEntries(QList<std::pair<QString, QString>> &entries, int number) const;
+    // order of store::SettingKeys and of store::ViewKeys.
+    void appendEntries(QList<std::pair<QString, QString>> &setting, QList<std::pair<QString, QString>> &view,
+                       int number) const;
 
     friend bool operator==(const PosterRecord &, const PosterRecord &) = default;
 };
@@ -43,13 +56,16 @@ public:
     explicit StoredPosters(const QList<std::pair<int, PosterRecord>> &posters);
     // The position of the poster at index in the list given.
     void setPosition(qsizetype index, float top, float left);
-    // Replaces every saved poster with these.
+    // Replaces every saved poster with these, in both sections.
     void save(SettingsStore &store) const;
     // Gets the store ready for a save of these (SettingsStore::prepareReplacement).
     void prepare(SettingsStore &store) const;
 
 private:
+    QList<SectionReplacement> sections() const;
+
     QList<std::pair<QString, QString>> m_entries;
+    QList<std::pair<QString, QString>> m_viewEntries;
 };
 
 } // namespace qv

@@ -8,6 +8,14 @@
 namespace qv
 {
 
+// One section's keys and their texts, in their order, that replace all it holds.
+struct SectionReplacement {
+    QString section;
+    QList<std::pair<QString, QString>> entries;
+
+    friend bool operator==(const SectionReplacement &, const SectionReplacement &) = default;
+};
+
 // The per-user settings store of one application: text values addressed by
 // section and key. Nothing reaches the disk before flush().
 class SettingsStore
@@ -33,11 +41,13 @@ public:
         for (const auto &[key, text] : entries)
             save(section, key, text);
     }
-    // Gets ready, while nothing waits, for a flush whose only change will be
-    // this replacement: such a flush then has its bytes made already.
-    virtual void prepareReplacement(const QString & /*section*/,
-                                    const QList<std::pair<QString, QString>> & /*entries*/)
+    // Gets ready, while nothing waits, for a flush whose only changes will be
+    // these replacements, in this order: such a flush then has its bytes made
+    // already.
+    virtual void prepareReplacement(const QList<SectionReplacement> & /*sections*/) {}
+    void prepareReplacement(const QString &section, const QList<std::pair<QString, QString>> &entries)
     {
+        prepareReplacement(QList<SectionReplacement>{{section, entries}});
     }
     // Gets ready for a flush that comes soon, while the caller waits on
     // something else: a store may take its lock and read its file now.

@@ -16,15 +16,20 @@ namespace qv::store
 namespace
 {
 
-quint8 readByte(const QString &text, const ValueType &type)
+qint32 readWhole(const QString &text, const ValueType &type)
 {
     const auto number = toDouble(text);
     if (!number)
-        return quint8(type.defaultValue);
+        return qint32(type.defaultValue);
     const auto whole = toInteger<qint32>(*number);
     if (!whole || *whole < qint32(type.lowest) || *whole > qint32(type.highest))
-        return quint8(type.defaultValue);
-    return static_cast<quint8>(*whole);
+        return qint32(type.defaultValue);
+    return *whole;
+}
+
+quint8 readByte(const QString &text, const ValueType &type)
+{
+    return static_cast<quint8>(readWhole(text, type));
 }
 
 float readSingle(const QString &text, const ValueType &type)
@@ -78,6 +83,8 @@ float readNumber(const QString &text, const ValueType &type)
     switch (type.kind) {
     case ValueType::Byte:
         return readByte(text, type);
+    case ValueType::Whole:
+        return float(readWhole(text, type));
     case ValueType::Single:
         return readSingle(text, type);
     case ValueType::Text:
@@ -90,6 +97,7 @@ QString numberText(float value, const ValueType &type)
 {
     switch (type.kind) {
     case ValueType::Byte:
+    case ValueType::Whole:
         return integerText(static_cast<qint32>(value));
     case ValueType::Single:
         return singleText(value);

@@ -27,6 +27,10 @@ inline QString recentSection()
 {
     return QStringLiteral("Recent");
 }
+inline QString viewSection()
+{
+    return QStringLiteral("View");
+}
 
 // The most posters one run keeps: the size of the poster table.
 inline constexpr int MaxPosters = 256;
@@ -38,6 +42,7 @@ struct ValueType {
     enum Kind {
         Text,
         Byte,   // a whole number: rounded to the nearest, ties to even
+        Whole,  // the same, of any size the range holds
         Single, // a 32-bit float
     } kind;
     float defaultValue = 0;
@@ -69,7 +74,8 @@ inline constexpr float HighestSingle = std::numeric_limits<float>::max();
 
 // The Setting section keeps each poster's keys, then the number of posters.
 // A poster's keys are in the order the quit writes them. (Another section
-// of per-poster keys gets a field enum and a table of its own like these.)
+// of per-poster keys gets a field enum and a table of its own like these,
+// as the View section below has.)
 enum class SettingField { Picture, Opacity, Top, Left, Placement };
 inline constexpr PosterKey<SettingField> SettingKeys[] = {
     // The picture file: its full path; empty for the built-in picture.
@@ -91,6 +97,30 @@ constexpr const PosterKey<SettingField> &settingKey(SettingField field)
 constexpr float settingDefault(SettingField field)
 {
     return settingKey(field).value.defaultValue;
+}
+
+// The View section keeps how each poster shows its picture, under the same
+// numbers as the Setting section; a poster it does not name shows its
+// picture at 100 %, as it is, taking every click.
+enum class ViewField { Zoom, Turn, ClickThrough };
+inline constexpr PosterKey<ViewField> ViewKeys[] = {
+    // The zoom in percent.
+    {ViewField::Zoom, "Zoom", {ValueType::Whole, 100, 5, 800}},
+    // The user's turns and flips, on top of the photo's own orientation,
+    // numbered as photo orientation tags number them: 1 as shown.
+    {ViewField::Turn, "Turn", {ValueType::Whole, 1, 1, 8}},
+    // Whether clicks pass through the poster while Ctrl is not held.
+    {ViewField::ClickThrough, "ClickThrough", {ValueType::Whole, 0, 0, 1}},
+};
+static_assert(inFieldOrder(ViewKeys));
+
+constexpr const PosterKey<ViewField> &viewKey(ViewField field)
+{
+    return ViewKeys[std::size_t(field)];
+}
+constexpr float viewDefault(ViewField field)
+{
+    return viewKey(field).value.defaultValue;
 }
 
 // The number of posters the last quit saved. A larger count brings back as

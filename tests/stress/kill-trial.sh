@@ -25,8 +25,8 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 store="$XDG_CONFIG_HOME/Quillmere Veilpane.ini"
 
-# The previous quit's state: 255 posters plus a key set of a poster that
-# the new quit no longer has, so that old and new differ.
+# The previous quit's state: 255 posters with their views, plus the keys
+# of a poster that the new quit no longer has, so that old and new differ.
 {
   echo "[Recent]"
   echo "1=/tmp/one.jpg"
@@ -39,6 +39,12 @@ store="$XDG_CONFIG_HOME/Quillmere Veilpane.ini"
     echo "Top$i=$((i * 30))"
     echo "ZPosition$i=$((i % 3))"
   done
+  echo "[View]"
+  for ((i = 0; i <= posters; i++)); do
+    echo "Zoom$i=$((i % 2 ? 50 : 100))"
+    echo "Turn$i=$((i % 8 + 1))"
+    echo "ClickThrough$i=$((i % 2))"
+  done
 } >"$work/old.ini"
 
 # One line per key, "section/key=value", sorted: the state a file holds.
@@ -47,7 +53,7 @@ normalize() {
        /=/ { print section "/" $0 }' "$1" | LC_ALL=C sort
 }
 normalize "$work/old.ini" >"$work/old.state"
-grep -v -E "^Setting/[A-Za-z]+$posters=" "$work/old.state" >"$work/new.state"
+grep -v -E "^(Setting|View)/[A-Za-z]+$posters=" "$work/old.state" >"$work/new.state"
 
 # How long a whole quit takes here, to spread the kills over it.
 cp "$work/old.ini" "$store"

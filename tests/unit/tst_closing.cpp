@@ -41,13 +41,15 @@ class ReadyStore : public IniSettingsStore
 {
 public:
     using IniSettingsStore::IniSettingsStore;
-    void prepareReplacement(const QString &section,
-                            const QList<std::pair<QString, QString>> &entries) override
+    using IniSettingsStore::prepareReplacement;
+    void prepareReplacement(const QList<SectionReplacement> &sections) override
     {
         ready.clear();
-        for (const auto &[key, text] : entries)
-            ready.insert(section + u'/' + key, text);
-        IniSettingsStore::prepareReplacement(section, entries);
+        for (const SectionReplacement &section : sections) {
+            for (const auto &[key, text] : section.entries)
+                ready.insert(section.section + u'/' + key, text);
+        }
+        IniSettingsStore::prepareReplacement(sections);
     }
     QHash<QString, QString> ready;
 };

@@ -97,11 +97,14 @@ void SettingsTest::valuesReadBackExactly()
 void SettingsTest::keyNames()
 {
     QList<std::pair<QString, QString>> entries;
-    PosterRecord().appendEntries(entries, 254);
+    QList<std::pair<QString, QString>> viewEntries;
+    PosterRecord().appendEntries(entries, viewEntries, 254);
     QStringList keys;
     for (const auto &entry : std::as_const(entries))
         keys << entry.first;
     QCOMPARE(keys, (QStringList{"LastPicture254", "BlendFunction254", "Top254", "Left254", "ZPosition254"}));
+    QCOMPARE(viewEntries, (QList<std::pair<QString, QString>>{
+                              {"Zoom254", "100"}, {"Turn254", "1"}, {"ClickThrough254", "0"}}));
     QCOMPARE(store::posterKey(store::settingKey(store::SettingField::Top).name, 12), QStringLiteral("Top12"));
 }
 
@@ -191,14 +194,28 @@ void SettingsTest::recordRoundTrip_data()
     QTest::addColumn<PosterRecord>("record");
     QTest::addColumn<int>("number");
     QTest::newRow("the defaults") << PosterRecord{} << 0;
-    QTest::newRow("a picture on top")
-        << PosterRecord{QStringLiteral("/home/u/写真/a,b \"c\".jpg"), 128, 1500.5f, -300.0f, Placement::OnTop}
-        << 3;
+    QTest::newRow("a picture on top") << PosterRecord{QStringLiteral("/home/u/写真/a,b \"c\".jpg"),
+                                                      128,
+                                                      1500.5f,
+                                                      -300.0f,
+                                                      Placement::OnTop,
+                                                      {}}
+                                      << 3;
     QTest::newRow("opaque on the desktop")
-        << PosterRecord{QStringLiteral("C:\\pics\\x.bmp"), 255, 0.0f, 1234567.0f, Placement::OnDesktop}
+        << PosterRecord{QStringLiteral("C:\\pics\\x.bmp"),   255, 0.0f, 1234567.0f, Placement::OnDesktop,
+                        {800, Orientation::fromTag(8), true}}
         << 254;
-    QTest::newRow("transparent, free")
-        << PosterRecord{QStringLiteral("@x"), 0, 10.25f, 7.0f, Placement::Free} << 10;
+    QTest::newRow("transparent, free, zoomed out and mirrored")
+        << PosterRecord{QStringLiteral("@x"),
+                        0,
+                        10.25f,
+                        7.0f,
+                        Placement::Free,
+                        {5, Orientation::fromTag(2), false}}
+        << 10;
+    QTest::newRow("a zoom off the steps, turned")
+        << PosterRecord{QString(), 235, 10.0f, 10.0f, Placement::Free, {27, Orientation::fromTag(6), true}}
+        << 0;
 }
 
 // What a quit writes, the next start reads, through the file.
@@ -222,32 +239,57 @@ void SettingsTest::recordRoundTrip()
 void SettingsTest::recordFromRawFile_data()
 {
     QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("viewLines");
     QTest::addColumn<PosterRecord>("record");
+    const PosterView shown;
     QTest::newRow("as written")
         << QByteArray("LastPicture0=/pics/a.jpg\nBlendFunction0=99\nTop0=750\nLeft0=1500\nZPosition0=1\n")
-        << PosterRecord{QStringLiteral("/pics/a.jpg"), 99, 750.0f, 1500.0f, Placement::OnDesktop};
+        << QByteArray("Zoom0=50\nTurn0=6\nClickThrough0=1\n")
+        << PosterRecord{QStringLiteral("/pics/a.jpg"),
+                        99,
+                        750.0f,
+                        1500.0f,
+                        Placement::OnDesktop,
+                        PosterView{50, Orientation::fromTag(6), true}};
     // Written by hand or by another program: a path with a comma and no
     // quotes reads as Qt's settings class reads it, a list, kept as its text.
     QTest::newRow("a comma without quotes")
-        << QByteArray("LastPicture0=/pics/a,b.jpg\n")
-        << PosterRecord{QStringLiteral("/pics/a,b.jpg"), 235, 10.0f, 10.0f, Placement::Free};
+        << QByteArray("LastPicture0=/pics/a,b.jpg\n") << QByteArray()
+        << PosterRecord{QStringLiteral("/pics/a,b.jpg"), 235, 10.0f, 10.0f, Placement::Free, shown};
     QTest::newRow("a comma in quotes")
-        << QByteArray("LastPicture0=\"/pics/a,b.jpg\"\n") << PosterRecord{QStringLiteral("/pics/a,b.jpg")};
+        << QByteArray("LastPicture0=\"/pics/a,b.jpg\"\n") << QByteArray()
+        << PosterRecord{QStringLiteral("/pics/a,b.jpg"), 235, 10.0f, 10.0f, Placement::Free, shown};
     QTest::newRow("a placement that names none is free")
-        << QByteArray("ZPosition0=3\nBlendFunction0=x\nTop0=1e39\n") << PosterRecord{};
+        << QByteArray("ZPosition0=3\nBlendFunction0=x\nTop0=1e39\n") << QByteArray() << PosterRecord{};
     QTest::newRow("blanks around numbers")
-        << QByteArray("BlendFunction0= 40 \nTop0=\" 15\"\n") << PosterRecord{QString(), 40, 15.0f};
+        << QByteArray("BlendFunction0= 40 \nTop0=\" 15\"\n") << QByteArray("Zoom0= 75 \n")
+        << PosterRecord{QString(), 40, 15.0f, 10.0f, Placement::Free, PosterView{75, Orientation(), false}};
+    // Out of range or no number: 100 %, as shown, clicks taken.
+    QTest::newRow("view values out of range")
+        << QByteArray() << QByteArray("Zoom0=801\nTurn0=9\nClickThrough0=2\n") << PosterRecord{};
+    QTest::newRow("view values below range")
+        << QByteArray() << QByteArray("Zoom0=4\nTurn0=0\nClickThrough0=-1\n") << PosterRecord{};
+    QTest::newRow("view values that are no numbers")
+        << QByteArray() << QByteArray("Zoom0=big\nTurn0=\nClickThrough0=yes\n") << PosterRecord{};
+    QTest::newRow("a zoom rounded to the nearest percent")
+        << QByteArray() << QByteArray("Zoom0=33.5\nTurn0=7.4\n")
+        << PosterRecord{
+               QString(), 235, 10.0f, 10.0f, Placement::Free, PosterView{34, Orientation::fromTag(7), false}};
+    // Only the View section counts: the same keys elsewhere are not the view.
+    QTest::newRow("view keys in the Setting section")
+        << QByteArray("Zoom0=50\nTurn0=6\n") << QByteArray() << PosterRecord{};
 }
 
 void SettingsTest::recordFromRawFile()
 {
     QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, viewLines);
     QFETCH(PosterRecord, record);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("store.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Setting]\n" + lines);
+    file.write("[Setting]\n" + lines + "[View]\n" + viewLines);
     file.close();
     QCOMPARE(PosterRecord::read(IniSettingsStore(path), 0), record);
 }

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void aReplacedSectionIsReadBackLineByLine();
     void aReadyReplacementIsWrittenOnlyAsMade_data();
     void aReadyReplacementIsWrittenOnlyAsMade();
+    void readyReplacementsOfTwoSections_data();
+    void readyReplacementsOfTwoSections();
     void serialisedValuesAreNotUnpacked();
     void editsTouchOnlyTheirLines_data();
     void editsTouchOnlyTheirLines();
@@ -334,6 +336,34 @@ void StoreTest::aReadyReplacementIsWrittenOnlyAsMade()
             store.replaceSection(section, made);
         }
     }
+    QVERIFY(store.flush());
+    QCOMPARE(readAll(path), written);
+}
+
+void StoreTest::readyReplacementsOfTwoSections_data()
+{
+    // The quit replaces the posters' two sections, Setting and View.
+    QTest::addColumn<QString>("second"); // B's text when T is replaced; empty: T is not replaced
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("both as made") << "1" << QByteArray("[S]\nA=1\n[T]\nB=1\n");
+    QTest::newRow("the second otherwise") << "2" << QByteArray("[S]\nA=1\n[T]\nB=2\n");
+    QTest::newRow("only the first") << "" << QByteArray("[S]\nA=1\n[T]\nB=0\n");
+}
+
+void StoreTest::readyReplacementsOfTwoSections()
+{
+    QFETCH(QString, second);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(path, "[S]\nA=0\n[T]\nB=0\n");
+    IniSettingsStore store(path);
+    const QList<std::pair<QString, QString>> first{{QStringLiteral("A"), QStringLiteral("1")}};
+    store.prepareReplacement(
+        {{QStringLiteral("S"), first}, {QStringLiteral("T"), {{QStringLiteral("B"), QStringLiteral("1")}}}});
+    store.replaceSection(QStringLiteral("S"), first);
+    if (!second.isEmpty())
+        store.replaceSection(QStringLiteral("T"), {{QStringLiteral("B"), second}});
     QVERIFY(store.flush());
     QCOMPARE(readAll(path), written);
 }
