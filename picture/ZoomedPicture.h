@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Orientation.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+
+namespace qv
+{
+
+// A picture as a poster shows it at a zoom, turned and flipped, made a part
+// at a time: only what a window shows is ever scaled. A smaller picture is
+// averaged over the area each of its pixels covers, from the smallest of a
+// chain of halved copies (each pixel the average of four) at least as large
+// as it, so that no part costs more than four pixels of the picture a pixel
+// shown; up to twice the size it is interpolated, and larger each pixel of
+// the picture becomes a square.
+class ZoomedPicture
+{
+public:
+    ZoomedPicture() = default;
+    // picture: RGB32 or premultiplied ARGB32, as pictures are loaded.
+    explicit ZoomedPicture(QImage picture);
+
+    const QImage &picture() const { return m_picture; }
+    void setView(int percent, Orientation turn);
+    int percent() const { return m_percent; }
+    Orientation turn() const { return m_turn; }
+    // Whether the picture shows as it is: 100 %, not turned.
+    bool isAsStored() const;
+
+    // The size shown.
+    QSize size() const;
+    // The pixels of rect, a part of size(), in the picture's format.
+    QImage part(const QRect &rect) const;
+
+    // The bytes of the halved copies made so far; they stay until the
+    // picture changes.
+    qint64 reducedBytes() const;
+
+private:
+    // The copy that a picture of the scaled size is averaged from.
+    const QImage &reducedFor(QSize scaled) const;
+
+    QImage m_picture;
+    int m_percent = 100;
+    Orientation m_turn;
+    // Halved copies, the first half the picture's size; shared by copies
+    // of this object, made as they are first needed.
+    std::shared_ptr<QList<QImage>> m_reduced = std::make_shared<QList<QImage>>();
+};
+
+// The copy of picture halved in each direction, each pixel the average of
+// the four it covers (of two, or one, at an odd edge).
+QImage halved(const QImage &picture);
+
+} // namespace qv
