@@ -62,6 +62,18 @@ public:
     {
         return m_platform->holdsPicture(window, picture, background, windowSize);
     }
+    bool showParts(QWidget *window, QSize deviceSize, WindowParts parts) override
+    {
+        return m_platform->showParts(window, deviceSize, std::move(parts));
+    }
+    void setClickThrough(QWidget *window, bool through) override
+    {
+        m_platform->setClickThrough(window, through);
+    }
+    QList<QWidget *> inStackingOrder(const QList<QWidget *> &windows) const override
+    {
+        return m_platform->inStackingOrder(windows);
+    }
     void setBorder(QWidget *window, qv::BorderStyle style) override { m_platform->setBorder(window, style); }
     QPointF windowPosition(const QWidget *window) const override
     {

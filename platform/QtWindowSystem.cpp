@@ -66,6 +66,16 @@ void WindowSystem::grabScreens(std::function<void(const ScreenPictures &)> done)
     done(grabbed);
 }
 
+bool WindowSystem::showParts(QWidget *, QSize, WindowParts)
+{
+    return false;
+}
+
+QList<QWidget *> WindowSystem::inStackingOrder(const QList<QWidget *> &windows) const
+{
+    return windows;
+}
+
 void QtWindowSystem::prepareWindow(QWidget *)
 {
 }
@@ -77,6 +87,12 @@ void QtWindowSystem::setOpacity(QWidget *window, quint8 alpha)
 
 void QtWindowSystem::setStacking(QWidget *, Stacking)
 {
+}
+
+void QtWindowSystem::setClickThrough(QWidget *window, bool through)
+{
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, through);
 }
 
 void QtWindowSystem::setShape(QWidget *window, const QRegion &shape)

@@ -26,6 +26,9 @@ public:
     void startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
+    // Qt's input transparency: while through, the window takes no input,
+    // Ctrl or not; no key is watched.
+    void setClickThrough(QWidget *window, bool through) override;
     void openUrl(const QUrl &url) override;
     // True: Qt cannot tell, and where the program has no native layer (a
     // Wayland session, the other systems Qt runs on) a compositor always

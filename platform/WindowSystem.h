@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QtGlobal>
@@ -89,6 +90,18 @@ public:
     // held, for this window or another. Asked without a round trip.
     virtual bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
                               QSize windowSize) const;
+    // Shows in the window what the program makes of it a part at a time:
+    // parts gives the pixels of a rectangle of the window (device pixels from
+    // its top left corner, at most deviceSize), RGB32, of the rectangle's size.
+    // The window system asks for what the window shows as it is exposed, the
+    // parts on the screen first, and holds no copy of the window of its own
+    // beyond what a compositor keeps. Call it again whenever what the window
+    // shows changes: everything is asked for again. True: the window system
+    // shows it, and the program must not paint the window. False (a window not
+    // made yet, at a screen scale, a window system that cannot): the program
+    // paints the window as before.
+    using WindowParts = std::function<QImage(const QRect &part)>;
+    virtual bool showParts(QWidget *window, QSize deviceSize, WindowParts parts);
     // Changes the frame of a shown window.
     virtual void setBorder(QWidget *window, BorderStyle style) = 0;
     // Where the window's own area stands on the screen, as the window system
@@ -118,6 +131,12 @@ public:
     // Brings the window to the front of its stacking layer, restoring it
     // first if it was minimised.
     virtual void bringToFront(QWidget *window) = 0;
+    // While through, the window takes no pointer input at all unless Ctrl
+    // alone is held (anywhere, whatever window has the focus): clicks and the
+    // wheel reach what lies beneath it. Its shape stays as it is.
+    virtual void setClickThrough(QWidget *window, bool through) = 0;
+    // The windows in their stacking order, the lowest first.
+    virtual QList<QWidget *> inStackingOrder(const QList<QWidget *> &windows) const;
     // Opens an address with the desktop's opener (never through a shell).
     virtual void openUrl(const QUrl &url) = 0;
     // Whether a compositor draws the windows now, without which no opacity

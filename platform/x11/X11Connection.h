@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRegion>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -78,6 +80,49 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     };
     QHash<const QWidget *, SentAhead> sentAhead;
 
+    // Windows the program paints a part at a time (showParts()), with what
+    // is still to be painted of each.
+    struct Painted {
+        xcb_window_t id = 0;
+        int depth = 0;
+        WindowSystem::WindowParts parts;
+        QSize size; // device pixels
+        QRegion dirty;
+        xcb_gcontext_t gc = 0;
+        bool restQueued = false;
+    };
+    QHash<const QWidget *, Painted> painted;
+    // Called for each exposed rectangle of a painted window; last: the
+    // last of the exposure's rectangles.
+    std::function<void(const QWidget *, const QRect &, bool last)> exposed;
+
+    void forgetPainted(const QWidget *window)
+    {
+        const Painted gone = painted.take(window);
+        if (gone.gc != 0 && conn)
+            xcb_free_gc(conn, gone.gc);
+    }
+    const QWidget *paintedWindow(xcb_window_t id) const
+    {
+        for (auto it = painted.constBegin(); it != painted.constEnd(); ++it) {
+            if (it->id == id)
+                return it.key();
+        }
+        return nullptr;
+    }
+
+    // Windows whose clicks pass through while Ctrl alone is not held, and
+    // the keys held down anywhere, as XInput 2's raw events on the root
+    // say (no grab).
+    QSet<xcb_window_t> clickThrough;
+    uint8_t inputOpcode = 0; // XInput's major opcode once its raw key events are selected
+    QSet<xcb_keycode_t> controlKeys;
+    QSet<xcb_keycode_t> heldKeys;
+    bool controlAlone = false;
+    std::function<void()> controlChanged;
+
+    void rawKey(xcb_keycode_t key, bool pressed);
+
     void freeSentAhead(const QWidget *window)
     {
         const SentAhead sent = sentAhead.take(window);
@@ -118,6 +163,7 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     // called off when the button comes up in one of our windows: the window
     // manager missed it then, and would go on moving.
     xcb_atom_t moveResize = 0;
+    mutable xcb_atom_t clientListStacking = 0;
     xcb_window_t moving = 0;
 
     // Which of our windows has the keyboard focus as the server last said,
@@ -275,6 +321,9 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         (*follower)(deviceToLogical(QPointF(event->x, event->y), currentScreens()));
     }
 
+    // XInput's raw key events (X11Input.cpp).
+    void genericEvent(const xcb_generic_event_t *event);
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
         if (type != "xcb_generic_event_t")
@@ -305,8 +354,21 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
                 parents.insert(notify->window, notify->parent);
             break;
         }
+        case XCB_EXPOSE: {
+            const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
+            if (exposed) {
+                if (const QWidget *window = paintedWindow(expose->window))
+                    exposed(window, QRect(expose->x, expose->y, expose->width, expose->height),
+                            expose->count == 0);
+            }
+            break;
+        }
+        case XCB_GE_GENERIC:
+            genericEvent(event);
+            break;
         case XCB_DESTROY_NOTIFY: {
             const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+            clickThrough.remove(gone);
             knownStates.remove(gone);
             wanted.remove(gone);
             focusWaiters.remove(gone);

@@ -256,9 +256,10 @@ bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format)
 
 void X11WindowSystem::forgetWhenDestroyed(QWidget *window)
 {
-    if (m_x->shown.contains(window) || m_x->sentAhead.contains(window))
+    if (m_x->shown.contains(window) || m_x->sentAhead.contains(window) || m_x->painted.contains(window))
         return;
     connect(window, &QObject::destroyed, this, [this, window] {
+        m_x->forgetPainted(window);
         m_x->shown.remove(window);
         m_x->pixmaps.release(window);
         m_x->freeSentAhead(window);
@@ -329,6 +330,15 @@ std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *wind
     };
     return std::make_unique<UploadAhead>(m_x->conn, m_x->root, window->devicePixelRatio(), background,
                                          std::move(windowSizeFor), std::move(format), std::move(keep));
+}
+
+int X11WindowSystem::rgb32Depth(QWidget *window)
+{
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    Connection::Shown &shown = m_x->shown[window];
+    if (shown.id != id)
+        shown = {id, windowFormat(m_x->conn, id), 0, {}};
+    return takesRgb32(m_x->conn, shown.format) ? shown.format.depth : 0;
 }
 
 std::optional<WindowFormat> X11WindowSystem::knownFormat(const QWidget *window) const

@@ -40,6 +40,9 @@ public:
     qint64 shownPictureBytes() const override;
     bool holdsPicture(const QWidget *window, const QImage &picture, const QColor &background,
                       QSize windowSize) const override;
+    // Parts are put into the window as it is exposed, those on the screen
+    // first; with a compositor the rest follow a part at a time.
+    bool showParts(QWidget *window, QSize deviceSize, WindowParts parts) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
     PositionAnswers askPositions(const QList<const QWidget *> &windows) const override;
@@ -47,6 +50,11 @@ public:
     void startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
+    // An empty input shape while Ctrl alone is not held, watched through
+    // XInput 2's raw key events on the root (no grab).
+    void setClickThrough(QWidget *window, bool through) override;
+    // As the window manager lists them (_NET_CLIENT_LIST_STACKING).
+    QList<QWidget *> inStackingOrder(const QList<QWidget *> &windows) const override;
     // Whether the compositing manager's selection of the program's screen
     // (_NET_WM_CM_S<n>) has an owner.
     bool hasCompositor() const override;
@@ -70,6 +78,16 @@ private:
     std::optional<WindowFormat> knownFormat(const QWidget *window) const;
     // The window's background pixmap; 0: none (the window's own painting).
     void setBackgroundPixmap(quint32 window, quint32 pixmap);
+    // The depth of the window when the server takes its pixels as Qt's RGB32
+    // holds them; 0 when it does not.
+    int rgb32Depth(QWidget *window);
+    // Puts the dirty parts on the screen into the window, or (rest) a part
+    // of those off the screen.
+    void paintParts(const QWidget *window, bool rest);
+    // Gives each click-through window the input shape Ctrl asks for.
+    void applyClickThrough(quint32 window);
+    // Starts watching the keys held down; false when the server cannot say.
+    bool watchKeys();
     // A pixmap of the window's depth holding what the window shows at
     // deviceSize, sent in bands; 0 when the server refused it.
     quint32 uploadPicture(quint32 window, int depth, QSize deviceSize, const QImage &picture,

@@ -21,6 +21,7 @@ public:
         QRegion shape; // empty until one is set: the whole window
         int shapeChanges = 0;
         bool prepared = false;
+        bool clickThrough = false;
     };
 
     Window state(const QWidget *window) const { return m_windows.value(window); }
@@ -65,6 +66,7 @@ public:
             window->showNormal();
         window->raise();
     }
+    void setClickThrough(QWidget *window, bool through) override { track(window).clickThrough = through; }
     void openUrl(const QUrl &url) override { lastOpenedUrl = url; }
     bool hasCompositor() const override { return compositor; }
 

@@ -1,0 +1,140 @@
+// Windows the program paints a part at a time: each part the server shows
+// is asked of the program as it is exposed, what is on the screen first,
+// and put into the window; the server holds no copy of the window but what
+// a compositor keeps.
+#include "platform/PictureBands.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace qv
+{
+
+namespace
+{
+// What the rest of a window, off the screen, is painted in at a time, so
+// that input is handled between the parts.
+constexpr qint64 RestPixelsAtATime = 1024 * 1024;
+constexpr qsizetype PutImageHeaderBytes = 24;
+constexpr qsizetype BandBytes = 4 * 1024 * 1024;
+
+// The part of the window at topLeft (device pixels) that lies on a screen,
+// in the window's coordinates.
+QRegion onScreens(QPoint topLeft, QSize size)
+{
+    QRegion shown;
+    for (const QScreen *screen : QGuiApplication::screens())
+        shown += screen->geometry();
+    return shown.translated(-topLeft) & QRect(QPoint(0, 0), size);
+}
+
+// The first rectangles of region, up to about pixels of them.
+QRegion firstOf(const QRegion &region, qint64 pixels)
+{
+    QRegion taken;
+    for (const QRect &rect : region) {
+        if (pixels <= 0)
+            break;
+        const int rows = int(std::clamp<qint64>(pixels / std::max(1, rect.width()), 1, rect.height()));
+        taken += QRect(rect.topLeft(), QSize(rect.width(), rows));
+        pixels -= qint64(rows) * rect.width();
+    }
+    return taken;
+}
+} // namespace
+
+bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts parts)
+{
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (!m_x->conn || id == 0)
+        return false;
+    forgetWhenDestroyed(window);
+    const int depth = rgb32Depth(window);
+    if (depth == 0 || window->devicePixelRatio() != 1 || deviceSize.isEmpty()) {
+        m_x->forgetPainted(window);
+        return false;
+    }
+    // The server's own copy of the picture, if it showed one, goes.
+    showPicture(window, QImage(), QColor());
+    if (!m_x->exposed) {
+        m_x->exposed = [this](const QWidget *exposed, const QRect &rect, bool last) {
+            auto it = m_x->painted.find(exposed);
+            if (it == m_x->painted.end())
+                return;
+            it->dirty += rect;
+            if (last)
+                paintParts(exposed, false);
+        };
+    }
+    Connection::Painted &painted = m_x->painted[window];
+    if (painted.id != id) {
+        m_x->forgetPainted(window);
+        Connection::Painted fresh;
+        fresh.id = id;
+        fresh.depth = depth;
+        fresh.gc = xcb_generate_id(m_x->conn);
+        xcb_create_gc(m_x->conn, fresh.gc, id, 0, nullptr);
+        m_x->painted.insert(window, fresh);
+    }
+    Connection::Painted &now = m_x->painted[window];
+    now.parts = std::move(parts);
+    now.size = deviceSize;
+    now.dirty = QRect(QPoint(0, 0), deviceSize);
+    paintParts(window, false);
+    return true;
+}
+
+void X11WindowSystem::paintParts(const QWidget *window, bool rest)
+{
+    auto it = m_x->painted.find(window);
+    if (it == m_x->painted.end() || xcb_connection_has_error(m_x->conn))
+        return;
+    Connection::Painted &painted = *it;
+    const QRegion shown = onScreens(window->geometry().topLeft(), painted.size);
+    QRegion now = painted.dirty & shown;
+    if (rest)
+        now = firstOf(painted.dirty - shown, RestPixelsAtATime);
+    painted.dirty -= now;
+    const qsizetype requestBytes =
+        qsizetype(xcb_get_maximum_request_length(m_x->conn)) * 4 - PutImageHeaderBytes;
+    const qsizetype bandBytes = std::min(requestBytes, BandBytes);
+    // The window may go while its parts are made: what is needed is copied.
+    const xcb_window_t id = painted.id;
+    const xcb_gcontext_t gc = painted.gc;
+    const auto depth = static_cast<uint8_t>(painted.depth);
+    const WindowParts parts = painted.parts;
+    for (const QRect &rect : now) {
+        for (const QRect &band : pictureBands(rect.size(), 4, bandBytes)) {
+            const QRect part = band.translated(rect.topLeft());
+            const QImage pixels = parts(part);
+            if (pixels.size() != part.size() || pixels.depth() != 32)
+                continue;
+            xcb_put_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<uint16_t>(part.width()),
+                          static_cast<uint16_t>(part.height()), static_cast<int16_t>(part.x()),
+                          static_cast<int16_t>(part.y()), 0, depth,
+                          static_cast<uint32_t>(pixels.sizeInBytes()), pixels.constBits());
+        }
+    }
+    m_x->flush();
+    it = m_x->painted.find(window);
+    if (it == m_x->painted.end() || it->dirty.isEmpty() || it->restQueued)
+        return;
+    // Without a compositor what is off the screen holds nothing and is
+    // exposed when it comes onto one; with one, the window keeps all of it.
+    if ((it->dirty - shown).isEmpty() || !hasCompositor())
+        return;
+    it->restQueued = true;
+    QTimer::singleShot(0, const_cast<QWidget *>(window), [this, window] {
+        auto queued = m_x->painted.find(window);
+        if (queued == m_x->painted.end())
+            return;
+        queued->restQueued = false;
+        paintParts(window, true);
+    });
+}
+
+} // namespace qv
