@@ -132,6 +132,119 @@ inline QString trayExit()
 {
     return QCoreApplication::translate("UiText", "Quillmere Veilpane の終了(&X)");
 }
+// The tray menu's items that hide every poster or show them again, and the
+// one that lists the keys.
+inline QString trayHideAll()
+{
+    return QCoreApplication::translate("UiText", "すべて隠す");
+}
+inline QString trayShowAll()
+{
+    return QCoreApplication::translate("UiText", "すべて表示");
+}
+inline QString trayKeyList()
+{
+    return QCoreApplication::translate("UiText", "キー操作");
+}
+
+// The window that lists the keys and gestures: its title, the headings of
+// its two columns, and a row for each gesture and key.
+inline QString keyListTitle()
+{
+    return QCoreApplication::translate("UiText", "キー操作 - Quillmere Veilpane");
+}
+inline QString keyListKeyHeading()
+{
+    return QCoreApplication::translate("UiText", "キー");
+}
+inline QString keyListActionHeading()
+{
+    return QCoreApplication::translate("UiText", "操作");
+}
+inline QString keyListNote()
+{
+    return QCoreApplication::translate(
+        "UiText", "キーは選択しているポスターに、マウスの操作はポインターの下のポスターに働きます。"
+                  "半透明化を使用しているポスターでは、ボタンは Ctrl を押しているときだけ働きます。");
+}
+inline QString gestureDrag()
+{
+    return QCoreApplication::translate("UiText", "Ctrl + 左ボタンでドラッグ");
+}
+inline QString gestureDragAction()
+{
+    return QCoreApplication::translate("UiText", "ポスターを動かす");
+}
+inline QString gestureMenu()
+{
+    return QCoreApplication::translate("UiText", "Ctrl + 右クリック、メニューキー、Shift + F10");
+}
+inline QString gestureMenuAction()
+{
+    return QCoreApplication::translate("UiText", "メニューを開く");
+}
+inline QString gestureOpacity()
+{
+    return QCoreApplication::translate("UiText", "Ctrl + ホイール");
+}
+inline QString gestureOpacityAction()
+{
+    return QCoreApplication::translate("UiText", "透明度を 5% ずつ変える");
+}
+inline QString gestureZoom()
+{
+    return QCoreApplication::translate("UiText", "Ctrl + Shift + ホイール");
+}
+inline QString gestureZoomAction()
+{
+    return QCoreApplication::translate("UiText", "拡大・縮小 (ポインターの下の点はそのまま)");
+}
+inline QString zoomInAction()
+{
+    return QCoreApplication::translate("UiText", "拡大 (5% から 800% まで)");
+}
+inline QString zoomOutAction()
+{
+    return QCoreApplication::translate("UiText", "縮小");
+}
+inline QString actualSizeAction()
+{
+    return QCoreApplication::translate("UiText", "100% で表示");
+}
+inline QString fitAction()
+{
+    return QCoreApplication::translate("UiText", "画面に収まる大きさにする (100% まで)");
+}
+inline QString turnAnticlockwiseAction()
+{
+    return QCoreApplication::translate("UiText", "左に 90° 回転");
+}
+inline QString turnClockwiseAction()
+{
+    return QCoreApplication::translate("UiText", "右に 90° 回転");
+}
+inline QString flipLeftToRightAction()
+{
+    return QCoreApplication::translate("UiText", "左右反転");
+}
+inline QString flipTopToBottomAction()
+{
+    return QCoreApplication::translate("UiText", "上下反転");
+}
+inline QString clickThroughAction()
+{
+    return QCoreApplication::translate(
+        "UiText", "クリックを下のウィンドウに通す / 通さない (Ctrl を押している間はポスターを操作できる)");
+}
+inline QString hideAllAction()
+{
+    return QCoreApplication::translate("UiText", "すべてのポスターを隠す / 表示する");
+}
+inline QString keyListAction()
+{
+    return QCoreApplication::translate("UiText", "この一覧を表示");
+}
+
 // The tray menu's switch for the autostart entry, and what a failure says
 // (the reason in the program's own words after it).
 inline QString trayAutostart()

@@ -290,5 +290,109 @@ Do you want to replace it?</translation>
 <byte value="xd"/>
 </translation>
     </message>
+    <message>
+        <source>すべて隠す</source>
+        <translation>Hide All</translation>
+    </message>
+    <message>
+        <source>すべて表示</source>
+        <translation>Show All</translation>
+    </message>
+    <message>
+        <source>キー操作</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>キー操作 - Quillmere Veilpane</source>
+        <translation>Keys - Quillmere Veilpane</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>キーは選択しているポスターに、マウスの操作はポインターの下のポスターに働きます。半透明化を使用しているポスターでは、ボタンは Ctrl を押しているときだけ働きます。</source>
+        <translation>Keys act on the focused poster, the mouse on the poster under the pointer. On a translucent poster the buttons work only while Ctrl is held.</translation>
+    </message>
+    <message>
+        <source>Ctrl + 左ボタンでドラッグ</source>
+        <translation>Ctrl + drag with the left button</translation>
+    </message>
+    <message>
+        <source>ポスターを動かす</source>
+        <translation>Move the poster</translation>
+    </message>
+    <message>
+        <source>Ctrl + 右クリック、メニューキー、Shift + F10</source>
+        <translation>Ctrl + right click, the Menu key, Shift + F10</translation>
+    </message>
+    <message>
+        <source>メニューを開く</source>
+        <translation>Open the menu</translation>
+    </message>
+    <message>
+        <source>Ctrl + ホイール</source>
+        <translation>Ctrl + wheel</translation>
+    </message>
+    <message>
+        <source>透明度を 5% ずつ変える</source>
+        <translation>Change the opacity in steps of 5 %</translation>
+    </message>
+    <message>
+        <source>Ctrl + Shift + ホイール</source>
+        <translation>Ctrl + Shift + wheel</translation>
+    </message>
+    <message>
+        <source>拡大・縮小 (ポインターの下の点はそのまま)</source>
+        <translation>Zoom in or out, keeping the point under the pointer</translation>
+    </message>
+    <message>
+        <source>拡大 (5% から 800% まで)</source>
+        <translation>Zoom in (5 % to 800 %)</translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>100% で表示</source>
+        <translation>Show at 100 %</translation>
+    </message>
+    <message>
+        <source>左に 90° 回転</source>
+        <translation>Turn a quarter anticlockwise</translation>
+    </message>
+    <message>
+        <source>右に 90° 回転</source>
+        <translation>Turn a quarter clockwise</translation>
+    </message>
+    <message>
+        <source>左右反転</source>
+        <translation>Flip left to right</translation>
+    </message>
+    <message>
+        <source>上下反転</source>
+        <translation>Flip top to bottom</translation>
+    </message>
+    <message>
+        <source>クリックを下のウィンドウに通す / 通さない (Ctrl を押している間はポスターを操作できる)</source>
+        <translation>Let clicks through to the windows beneath, or not (while Ctrl is held the poster takes them)</translation>
+    </message>
+    <message>
+        <source>すべてのポスターを隠す / 表示する</source>
+        <translation>Hide every poster, or show them again</translation>
+    </message>
+    <message>
+        <source>この一覧を表示</source>
+        <translation>Show this list</translation>
+    </message>
+    <message>
+        <source>画面に収まる大きさにする (100% まで)</source>
+        <translation>Fit to the screen (at most 100 %)</translation>
+    </message>
 </context>
 </TS>
