@@ -97,6 +97,19 @@ CommandLine autostartCommand(const QString &value, const QStringList &pictures)
     return line;
 }
 
+// A run that hides or shows the running program's posters; one that
+// starts the program shows them as usual.
+CommandLine toggleCommand(bool pasteOrCapture, const QStringList &pictures)
+{
+    if (pasteOrCapture)
+        return wrong(QStringLiteral("--toggle cannot be given with --paste or --capture."));
+    if (!pictures.isEmpty())
+        return wrong(QStringLiteral("--toggle takes no pictures."));
+    CommandLine line;
+    line.then = CommandLine::Then::Toggle;
+    return line;
+}
+
 // A run that opens the pictures named, each made absolute against
 // currentFolder.
 CommandLine openPictures(const QStringList &names, const QString &currentFolder)
@@ -148,19 +161,23 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
                                    QStringLiteral("Open the clipboard's picture in a new poster."));
     const QCommandLineOption capture(QStringLiteral("capture"),
                                      QStringLiteral("Capture a region of the screen in a new poster."));
-    parser.addOptions({help, version, autostart, paste, capture});
+    const QCommandLineOption toggle(QStringLiteral("toggle"),
+                                    QStringLiteral("Hide the running posters, or show them again."));
+    parser.addOptions({help, version, autostart, paste, capture, toggle});
     addQtOptions(parser);
 
     if (!parser.parse(arguments))
         return wrong(parser.errorText());
     if (parser.isSet(help))
-        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart, paste, capture}));
+        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart, paste, capture, toggle}));
     if (parser.isSet(version))
         return printAndEnd(CommandLine::Action::Version, Program + QLatin1Char(' ') +
                                                              QString::fromLatin1(version::Text) +
                                                              QLatin1Char('\n'));
     if (parser.isSet(autostart))
         return autostartCommand(parser.value(autostart), parser.positionalArguments());
+    if (parser.isSet(toggle))
+        return toggleCommand(parser.isSet(paste) || parser.isSet(capture), parser.positionalArguments());
     if (parser.isSet(paste) || parser.isSet(capture))
         return pasteOrCapture(parser.isSet(paste), parser.isSet(capture), parser.positionalArguments());
     return openPictures(parser.positionalArguments(), currentFolder);

@@ -24,8 +24,9 @@ struct CommandLine {
     bool autostart = false;
     // For Run, with no pictures: once the posters are there (in the running
     // program, when one runs), paste the clipboard's picture, or let the
-    // user capture a region of the screens.
-    enum class Then { Nothing, Paste, Capture };
+    // user capture a region of the screens; or hide or show the running
+    // program's posters (with none running, the program starts as usual).
+    enum class Then { Nothing, Paste, Capture, Toggle };
     Then then = Then::Nothing;
     QString text;  // for Help and Version, ending with a newline
     QString error; // for Wrong, ending with a newline

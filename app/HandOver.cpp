@@ -128,6 +128,10 @@ bool Reader::takeLine(const QByteArray &line)
                                              : State::Capture;
             return true;
         }
+        if (line + '\n' == ToggleRequest) {
+            m_state = State::Toggle;
+            return true;
+        }
         if (!line.startsWith(OpenWord)) {
             refuse(QStringLiteral("an unknown request"));
             return false;

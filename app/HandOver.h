@@ -16,6 +16,7 @@
 //   raise\n                    bring the posters to the front
 //   paste\n                    open the clipboard's picture in a new poster
 //   capture\n                  let the user capture a region of the screens
+//   toggle\n                   hide every poster, or show them all again
 //   open <n>\n                 open n pictures as new posters, n from 1 to
 //   <path>\n   (n times)       MaxPaths; each path absolute, as the bytes of
 //                              its file name, percent-encoded (every byte but
@@ -37,6 +38,7 @@ inline constexpr int MaxPathBytes = 4096;
 inline const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 inline const QByteArray PasteRequest = QByteArrayLiteral("paste\n");
 inline const QByteArray CaptureRequest = QByteArrayLiteral("capture\n");
+inline const QByteArray ToggleRequest = QByteArrayLiteral("toggle\n");
 inline const QByteArray Done = QByteArrayLiteral("ok\n");
 inline const QByteArray Refused = QByteArrayLiteral("refused\n");
 inline const QByteArray Ending = QByteArrayLiteral("ending\n");
@@ -60,6 +62,7 @@ public:
         Raise,      // a complete raise request
         Paste,      // a complete paste request
         Capture,    // a complete capture request
+        Toggle,     // a complete toggle request
         Open,       // a complete open request: paths()
         Refused,    // not a valid message: refusal() says why
     };

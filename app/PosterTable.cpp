@@ -14,6 +14,7 @@
 #include "settings/PosterRecord.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsStore.h"
+#include "ui/KeyList.h"
 #include "ui/Prompts.h"
 #include "ui/TransparencyDialog.h"
 
@@ -53,6 +54,7 @@ PosterTable::PosterTable(WindowSystem &windowSystem, SettingsStore &store, Promp
 PosterTable::~PosterTable()
 {
     m_dialog.reset();
+    m_keyList.reset();
     for (PosterWindow *poster : m_posters)
         delete poster;
 }
@@ -125,6 +127,8 @@ PosterWindow *PosterTable::createPoster(const PosterState *state, const QImage &
 {
     if (m_createdCount >= TableSize)
         return nullptr;
+    // A poster is never added out of sight of the others.
+    setHidden(false);
     ++m_creating;
     const int windowNumber = m_createdCount;
     const PosterServices services{m_windowSystem, m_store, m_prompts, m_compositorNotice, m_pictures};
@@ -270,8 +274,48 @@ void PosterTable::openWaitingPictures()
     m_openingPictures = false;
 }
 
+void PosterTable::toggleHidden()
+{
+    setHidden(!m_hidden);
+}
+
+void PosterTable::setHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    if (hidden) {
+        QList<QWidget *> open;
+        for (PosterWindow *poster : m_posters) {
+            if (poster)
+                open.append(poster);
+        }
+        m_hiddenOrder.clear();
+        for (QWidget *window : m_windowSystem.inStackingOrder(open)) {
+            auto *poster = static_cast<PosterWindow *>(window);
+            m_hiddenOrder.append(poster->windowNumber());
+            poster->hide();
+        }
+        return;
+    }
+    // Each window shown goes on top of its layer: the lowest first.
+    for (const int windowNumber : std::as_const(m_hiddenOrder)) {
+        if (PosterWindow *poster = openPoster(windowNumber))
+            poster->showAgain();
+    }
+    m_hiddenOrder.clear();
+}
+
+void PosterTable::showKeyList()
+{
+    if (!m_keyList)
+        m_keyList = std::make_unique<KeyListWindow>();
+    m_keyList->showAndRaise();
+}
+
 void PosterTable::raiseAll()
 {
+    setHidden(false);
     for (PosterWindow *poster : m_posters) {
         if (poster)
             m_windowSystem.bringToFront(poster);

@@ -26,6 +26,7 @@ class PosterWindow;
 class Prompts;
 class RegionCapture;
 class SettingsStore;
+class KeyListWindow;
 class TransparencyDialog;
 class WindowSystem;
 
@@ -85,6 +86,15 @@ public:
     void quit() override { saveAndQuit(QuitBy::User); }
     void editOpacity(PosterWindow &poster) override;
     int openPosterCount() const override { return m_openCount; }
+    // Hides every open poster (unmapped, not closed), or shows them all
+    // again where they were, in their stacking order. The store does not
+    // change; a new poster, or the posters raised, shows them all first.
+    void toggleHidden() override;
+    void setHidden(bool hidden);
+    bool isHidden() const { return m_hidden; }
+    // The window that lists the keys and gestures, made when first shown.
+    void showKeyList() override;
+    KeyListWindow *keyList() const { return m_keyList.get(); }
     void posterChanged() override;
     // The picture may take what is left of the budget across all posters
     // (MemoryBudget) beside what every poster holds now.
@@ -189,6 +199,9 @@ private:
     ClosedPosters m_closed;
     std::unique_ptr<PictureFolder> m_pictureFolder;
     std::unique_ptr<RegionCapture> m_capture;
+    std::unique_ptr<KeyListWindow> m_keyList;
+    bool m_hidden = false;
+    QList<int> m_hiddenOrder; // the hidden posters' window numbers, the lowest in the stacking first
     std::function<void(int)> m_endProgram;
     std::function<bool()> m_quitRequested;
     int m_creating = 0;

@@ -124,8 +124,10 @@ SingleInstance::Outcome SingleInstance::start(Request request, int timeoutMs, in
 {
     if (const std::optional<Outcome> locked = takeLock())
         return *locked;
-    return handOver(request == Request::Paste ? hand::PasteRequest : hand::CaptureRequest, timeoutMs,
-                    endWaitMs);
+    const QByteArray &message = request == Request::Paste     ? hand::PasteRequest
+                                : request == Request::Capture ? hand::CaptureRequest
+                                                              : hand::ToggleRequest;
+    return handOver(message, timeoutMs, endWaitMs);
 }
 
 SingleInstance::Outcome SingleInstance::handOver(const QByteArray &request, int timeoutMs, int endWaitMs)
@@ -331,6 +333,8 @@ void SingleInstance::serve(LocalConnection *client)
             Q_EMIT pasteRequested();
         } else if (state == hand::Reader::State::Capture) {
             Q_EMIT captureRequested();
+        } else if (state == hand::Reader::State::Toggle) {
+            Q_EMIT toggleRequested();
         } else {
             QStringList pictures;
             for (const QByteArray &path : reader->paths())

@@ -54,9 +54,10 @@ public:
     // ended this one is First, and opens the pictures itself.
     Outcome start(const QStringList &pictures, int timeoutMs = AnswerTimeoutMs, int endWaitMs = EndWaitMs);
     // What a start may ask of a running program beside pictures.
-    enum class Request { Paste, Capture };
+    enum class Request { Paste, Capture, Toggle };
     // The same, but a running program is asked to paste the clipboard's
-    // picture, or to let the user capture a region of the screens.
+    // picture, to let the user capture a region of the screens, or to hide
+    // every poster or show them all again.
     Outcome start(Request request, int timeoutMs = AnswerTimeoutMs, int endWaitMs = EndWaitMs);
     // Removes the run lock and lets it go, for a program that ends without
     // running destructors: once the store is written, a second instance may
@@ -90,6 +91,8 @@ public:
 Q_SIGNALS:
     // A second instance asked for the posters to come to the front.
     void raiseRequested();
+    // A second instance asked for every poster to be hidden, or shown again.
+    void toggleRequested();
     // A second instance handed these pictures over (absolute paths).
     void openRequested(const QStringList &pictures);
     // A second instance asked for a paste, or for a capture.

@@ -39,6 +39,10 @@ TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, const QString &autost
             [this] { m_posters.capture(); });
     m_reopenItem = addItem("trayReopenClosed", text::trayReopenClosed());
     connect(m_reopenItem, &QAction::triggered, this, [this] { m_posters.reopenClosed(); });
+    m_hideItem = addItem("trayHideAll", text::trayHideAll());
+    connect(m_hideItem, &QAction::triggered, this, [this] { m_posters.toggleHidden(); });
+    connect(addItem("trayKeyList", text::trayKeyList()), &QAction::triggered, this,
+            [this] { m_posters.showKeyList(); });
     m_menu->addSeparator();
     m_autostartItem = addItem("trayAutostart", text::trayAutostart());
     m_autostartItem->setCheckable(true);
@@ -92,6 +96,7 @@ void TrayIcon::readAutostart()
 {
     m_autostartItem->setChecked(autostart::exists(m_autostartEntry));
     m_reopenItem->setEnabled(m_posters.hasClosedPosters());
+    m_hideItem->setText(m_posters.isHidden() ? text::trayShowAll() : text::trayHideAll());
 }
 
 void TrayIcon::setAutostart(bool on)

@@ -18,9 +18,9 @@ class Prompts;
 // The program's icon in the desktop's system tray, with a menu for what
 // concerns every poster: a new poster, every poster to the front, a picture
 // opened as a new poster, the clipboard's picture or a region of the screen
-// pasted as a new poster, the poster closed last brought back, the autostart
-// entry, and the quit. Made by main
-// beside the table.
+// pasted as a new poster, the poster closed last brought back, every poster
+// hidden or shown again, the list of keys, the autostart entry, and the quit.
+// Made by main beside the table.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -49,8 +49,9 @@ public:
 
 private:
     QAction *addItem(const char *name, const QString &caption);
-    // Checks the autostart item when an entry is there, and offers to bring
-    // back a closed poster when there is one.
+    // Checks the autostart item when an entry is there, offers to bring back
+    // a closed poster when there is one, and names the hide item for what it
+    // does now.
     void readAutostart();
 
     PosterTable &m_posters;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QAction *m_autostartItem = nullptr;
     QAction *m_reopenItem = nullptr;
+    QAction *m_hideItem = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
 };
 

@@ -157,7 +157,8 @@ void nameApplication()
 }
 
 // A second start over the same store hands its pictures to the running
-// program, or without pictures brings its posters to the front, and ends,
+// program, or without pictures brings its posters to the front (or does what
+// --paste, --capture or --toggle asks), and ends,
 // leaving the store to that program. The status to end with, or nothing when
 // this program runs the store.
 std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::CommandLine &commandLine,
@@ -169,7 +170,9 @@ std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::Comma
     const qv::SingleInstance::Outcome outcome =
         commandLine.then == Then::Nothing
             ? instance.start(pictures)
-            : instance.start(commandLine.then == Then::Paste ? Request::Paste : Request::Capture);
+            : instance.start(commandLine.then == Then::Paste     ? Request::Paste
+                             : commandLine.then == Then::Capture ? Request::Capture
+                                                                 : Request::Toggle);
     for (const QString &picture : instance.leftOut())
         qCWarning(qv::lcProgram,
                   "%s was not handed to the running program: too many pictures, or too long a path",
@@ -210,6 +213,7 @@ void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::
         std::_Exit(status);
     });
     QObject::connect(&instance, &qv::SingleInstance::raiseRequested, [&posters] { posters.raiseAll(); });
+    QObject::connect(&instance, &qv::SingleInstance::toggleRequested, [&posters] { posters.toggleHidden(); });
     QObject::connect(&instance, &qv::SingleInstance::openRequested,
                      [&posters](const QStringList &pictures) { posters.openAsNewPosters(pictures); });
     QObject::connect(&instance, &qv::SingleInstance::pasteRequested, [&posters] { posters.paste(); });

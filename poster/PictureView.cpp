@@ -30,10 +30,18 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
 
 void PictureView::setPicture(const QImage &picture)
 {
-    m_picture = picture;
-    // A captured picture holds a scaled screen's device pixels: it shows at
-    // its logical size.
-    resize(picture.deviceIndependentSize().toSize());
+    ZoomedPicture zoomed(picture);
+    zoomed.setView(m_zoomed.percent(), m_zoomed.turn());
+    m_zoomed = std::move(zoomed);
+    resize(m_zoomed.size());
+    if (m_painted)
+        update();
+}
+
+void PictureView::setView(int percent, Orientation turn)
+{
+    m_zoomed.setView(percent, turn);
+    resize(m_zoomed.size());
     if (m_painted)
         update();
 }
@@ -43,10 +51,17 @@ void PictureView::paintEvent(QPaintEvent *event)
     if (!m_painted)
         return;
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    const QRect part = event->rect();
-    const qreal ratio = m_picture.devicePixelRatio();
-    painter.drawImage(part, m_picture, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    const QRect rect = event->rect();
+    painter.fillRect(rect, palette().color(QPalette::Base));
+    const QImage &picture = m_zoomed.picture();
+    if (m_zoomed.isAsStored()) {
+        // A captured picture holds a scaled screen's device pixels: it shows
+        // at its logical size.
+        const qreal ratio = picture.devicePixelRatio();
+        painter.drawImage(rect, picture, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+    } else {
+        painter.drawImage(rect.topLeft(), m_zoomed.part(rect));
+    }
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
@@ -73,7 +88,10 @@ void PictureView::keyPressEvent(QKeyEvent *event)
 
 void PictureView::wheelEvent(QWheelEvent *event)
 {
-    Q_EMIT wheelTurned(event->angleDelta().y(), event->inverted(), event->modifiers());
+    // A wheel some systems turn sideways while a modifier is held counts the same.
+    const QPoint delta = event->angleDelta();
+    Q_EMIT wheelTurned(delta.y() != 0 ? delta.y() : delta.x(), event->inverted(), event->modifiers(),
+                       event->globalPosition());
 }
 
 // The view follows every drag that passes over it (the poster cuts its hole

@@ -1,22 +1,28 @@
 #pragma once
 
+#include "picture/ZoomedPicture.h"
+
 #include <QImage>
 #include <QWidget>
 
 namespace qv
 {
 
-// A poster's picture: shown at its own size (the view takes the picture's
-// size) over the window background colour. It reports the pointer, key and
-// drag events it gets; positions are whole pixels from its top left corner.
+// A poster's picture: shown at its zoom, turned and flipped (the view takes
+// the size shown) over the window background colour. It reports the pointer,
+// key and drag events it gets; positions are whole pixels from its top left
+// corner.
 class PictureView : public QWidget
 {
     Q_OBJECT
 public:
     explicit PictureView(QWidget *parent);
 
+    // A new picture, shown at the view's zoom and turn.
     void setPicture(const QImage &picture);
-    const QImage &picture() const { return m_picture; }
+    const QImage &picture() const { return m_zoomed.picture(); }
+    void setView(int percent, Orientation turn);
+    const ZoomedPicture &zoomed() const { return m_zoomed; }
     // Whether the view paints its picture: not while the window system
     // shows it in the window itself.
     void setPainted(bool painted) { m_painted = painted; }
@@ -27,9 +33,9 @@ Q_SIGNALS:
     void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPos);
     void moved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
-    // The vertical wheel turned by eighths of a degree, positive away from
-    // the user unless the system inverts the direction.
-    void wheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers);
+    // The wheel turned by eighths of a degree, positive away from the user
+    // unless the system inverts the direction, with the pointer at globalPos.
+    void wheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers, QPointF globalPos);
     // A drag entered, moved over or left the view (at its last place). The
     // view refuses every drop.
     void dragOver(QPointF pos);
@@ -47,7 +53,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QImage m_picture;
+    ZoomedPicture m_zoomed;
     QPointF m_lastDragPos;
     bool m_painted = true;
 };

@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "core/Log.h"
 #include "core/Twips.h"
+#include "core/Zoom.h"
 #include "picture/PictureCache.h"
 #include "picture/PictureExport.h"
 #include "picture/PictureLoader.h"
@@ -115,14 +116,13 @@ bool PosterWindow::openPicture(const QString &path)
     return showPictureFile();
 }
 
-namespace
-{
-// The window is 10 twips wider and taller than its picture.
-float frameTwips(int picturePixels, double twipsPerPixel)
+float PosterWindow::frameTwips(int picturePixels, double twipsPerPixel)
 {
     return static_cast<float>(picturePixels * twipsPerPixel) + 10.0f;
 }
 
+namespace
+{
 // The decoding told to the upload, if there is one.
 DecodeProgress progressTo(PictureUpload *upload)
 {
@@ -134,16 +134,27 @@ DecodeProgress progressTo(PictureUpload *upload)
 }
 } // namespace
 
+QSize PosterWindow::windowSizeFor(QSize shown) const
+{
+    if (!m_showsFile)
+        return shown;
+    return {twipsToPixels(frameTwips(shown.width(), m_tpp.x), m_tpp.x),
+            twipsToPixels(frameTwips(shown.height(), m_tpp.y), m_tpp.y)};
+}
+
 bool PosterWindow::showPictureFile()
 {
-    const auto windowSizeFor = [tpp = m_tpp](QSize picture) {
-        return QSize(twipsToPixels(frameTwips(picture.width(), tpp.x), tpp.x),
-                     twipsToPixels(frameTwips(picture.height(), tpp.y), tpp.y));
+    const auto windowSizeFor = [tpp = m_tpp, view = m_view](QSize picture) {
+        const QSize shown = view.turn.orientedSize(zoomedSize(picture, view.zoom));
+        return QSize(twipsToPixels(frameTwips(shown.width(), tpp.x), tpp.x),
+                     twipsToPixels(frameTwips(shown.height(), tpp.y), tpp.y));
     };
     // The window system may take in the picture while it is decoded, for
-    // the window at the size the picture gives it.
+    // the window at the size the picture gives it, when it shows it as it is.
     std::unique_ptr<PictureUpload> upload =
-        m_services.windowSystem.startPictureUpload(this, palette().color(QPalette::Base), windowSizeFor);
+        m_view.isAsStored()
+            ? m_services.windowSystem.startPictureUpload(this, palette().color(QPalette::Base), windowSizeFor)
+            : nullptr;
     // A refused picture leaves the picture, the size and the place the
     // window had.
     const LoadedPicture loaded = m_services.pictures.load(
@@ -164,6 +175,7 @@ bool PosterWindow::showPictureFile()
 void PosterWindow::showLoadedPicture(const QImage &picture)
 {
     m_pictureView->setPicture(picture);
+    m_showsFile = true;
     setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
     setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();

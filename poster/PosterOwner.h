@@ -40,10 +40,14 @@ public:
     virtual void quit() = 0;
     // Opens the transparency dialog for this poster.
     virtual void editOpacity(PosterWindow &poster) = 0;
+    // Hides every poster, or shows them all again where they were.
+    virtual void toggleHidden() = 0;
+    // Shows the window that lists the keys and gestures.
+    virtual void showKeyList() = 0;
     // How many posters are open, for the poster's menu.
     virtual int openPosterCount() const = 0;
     // Something the store keeps of this poster changed: its picture, place,
-    // opacity or placement.
+    // opacity, placement or view.
     virtual void posterChanged() = 0;
     // How large a picture this poster may open now, with what the posters
     // already hold. windowSizeFor gives its window's size (logical pixels)

@@ -5,6 +5,7 @@
 #include "Version.h"
 #include "core/Opacity.h"
 #include "core/WindowShape.h"
+#include "core/Zoom.h"
 #include "picture/PictureLoader.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
@@ -138,6 +139,11 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     hide();
     m_layered = true;
     setOpacity(record.opacity);
+    // The picture is shown at its view from the start.
+    m_view = record.view;
+    m_pictureView->setView(m_view.zoom, m_view.turn);
+    if (!m_view.isAsStored())
+        showView(std::nullopt);
     if (opacity() <= LowestRestoredOpacity) {
         m_services.prompts.critical(this, text::lowAlpha(), text::appTitle());
         setOpacity(RaisedLowOpacity);
@@ -159,6 +165,8 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     // The native window is made here, where it already has its place and
     // size: moving it later would cost a round trip to the window manager.
     m_services.windowSystem.prepareWindow(this);
+    if (m_view.clickThrough)
+        m_services.windowSystem.setClickThrough(this, true);
     showPictureInWindow();
     setPlacement(record.placement);
     show();
@@ -178,6 +186,7 @@ PosterRecord PosterWindow::record(QPointF at) const
     record.top = topTwipsAt(at);
     record.left = leftTwipsAt(at);
     record.placement = m_placement;
+    record.view = m_view;
     return record;
 }
 
@@ -344,9 +353,20 @@ void PosterWindow::toggleTranslucency()
 }
 
 // Ctrl and the wheel over a translucent poster step its opacity; the wheel
-// alone does nothing, and an opaque poster keeps the opacity it comes back with.
-void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers)
+// alone does nothing, and an opaque poster keeps the opacity it comes back
+// with. Ctrl, Shift and the wheel zoom, keeping the point under the pointer.
+void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers,
+                                      QPointF globalPos)
 {
+    if (heldModifiers(modifiers) == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        int percent = m_view.zoom;
+        for (qint32 notches = m_zoomNotches.add(eighths, inverted); notches != 0;
+             notches += notches > 0 ? -1 : 1)
+            percent = notches > 0 ? zoomedIn(percent) : zoomedOut(percent);
+        if (percent != m_view.zoom)
+            zoomTo(percent, globalPos);
+        return;
+    }
     if (heldModifiers(modifiers) != Qt::ControlModifier || !m_translucent)
         return;
     const qint32 notches = m_wheelNotches.add(eighths, inverted);
@@ -364,6 +384,15 @@ void PosterWindow::setPlacement(Placement placement)
     m_services.windowSystem.setStacking(this, stackingFor(placement));
 }
 
+void PosterWindow::showAgain()
+{
+    // The window manager forgets a hidden window's states: they are the
+    // window's again before it is mapped.
+    m_services.windowSystem.setStacking(this, stackingFor(m_placement));
+    show();
+    reapplyPlacement();
+}
+
 void PosterWindow::reapplyPlacement()
 {
     setPlacement(m_placement);
@@ -377,8 +406,16 @@ void PosterWindow::reapplyPlacement()
 
 void PosterWindow::showPictureInWindow()
 {
-    const bool bySystem =
-        m_services.windowSystem.showPicture(this, m_pictureView->picture(), palette().color(QPalette::Base));
+    // A picture shown as it is stored goes to the window system whole; a
+    // zoomed or turned one a part at a time, as the window shows it.
+    const qreal ratio = devicePixelRatio();
+    m_shownInParts = !m_pictureView->zoomed().isAsStored();
+    const bool bySystem = m_shownInParts
+                              ? m_services.windowSystem.showParts(
+                                    this, QSize(qRound(width() * ratio), qRound(height() * ratio)),
+                                    [this](const QRect &rect) { return windowPart(rect); })
+                              : m_services.windowSystem.showPicture(this, m_pictureView->picture(),
+                                                                    palette().color(QPalette::Base));
     if (bySystem == m_paintedBySystem)
         return;
     m_paintedBySystem = bySystem;
@@ -409,6 +446,10 @@ void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
     }
     if (heldModifiersWithKey(key, modifiers) == Qt::ControlModifier)
         setFullWindowShape();
+    if (const auto command = viewCommandForKey(key, modifiers)) {
+        runViewCommand(*command);
+        return;
+    }
     // A key has no place on the screen: the menu opens inside the poster.
     if (opensMenuFromKeyboard(key, modifiers))
         showContextMenu(keyboardMenuPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), currentScreens()));
@@ -516,8 +557,9 @@ void PosterWindow::resizeEvent(QResizeEvent *event)
         reapplyPlacement();
     // A size given by someone else gets the window system's picture made
     // again; a size the program gives itself comes with its picture, which
-    // this then finds already made.
-    if (m_paintedBySystem && !m_reshowQueued) {
+    // this then finds already made. A window painted in parts has its new
+    // parts exposed.
+    if (m_paintedBySystem && !m_shownInParts && !m_reshowQueued) {
         m_reshowQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_reshowQueued = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/PictureKeys.h"
+#include "core/Orientation.h"
 #include "core/Placement.h"
 #include "core/ScreenPlace.h"
 #include "core/Twips.h"
+#include "core/ViewKeys.h"
 #include "core/Wheel.h"
 #include "poster/PosterMenu.h"
 #include "poster/PosterOwner.h"
@@ -13,6 +15,8 @@
 
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace qv
 {
@@ -94,12 +98,31 @@ public:
 
     Placement placement() const { return m_placement; }
     void setPlacement(Placement placement);
+    // Shows a poster hidden with the others again, in its placement.
+    void showAgain();
     // Applies the placement again (the window manager may have changed it)
     // and repaints.
     void reapplyPlacement();
 
     // Runs the command of a menu item; place is a recent file's.
     void runCommand(MenuItem item, int place = 0);
+
+    // How the poster shows its picture: zoom, turn and click-through.
+    const PosterView &view() const { return m_view; }
+    // Runs what a view key does.
+    void runViewCommand(ViewCommand command);
+    // Zooms to percent (5 to 800; not beyond a window's largest size),
+    // keeping the top left corner where it is, or the picture's point under
+    // keptUnder (screen pixels) where it is.
+    void zoomTo(int percent, std::optional<QPointF> keptUnder = std::nullopt);
+    // The largest zoom of at most 100 % at which the whole window fits the
+    // available area of the screen it stands on, moved into that area.
+    void fitToScreen();
+    // The user's turns and flips on top of the photo's own orientation.
+    void setTurn(Orientation turn);
+    // While on, clicks and the wheel pass through the poster unless Ctrl
+    // alone is held.
+    void setClickThrough(bool on);
 
     // Position and size in twips. A window that was not moved reports the
     // twips it was given; one that was, the twips of where it stands.
@@ -147,7 +170,7 @@ private:
     void pictureMousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPos);
     void pictureMouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF pos);
     void pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers);
-    void pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers);
+    void pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers, QPointF globalPos);
     void pictureDragOver(QPointF pos);
     void activated();
     // The menu at a global position.
@@ -169,6 +192,18 @@ private:
     void showPictureInWindow();
     void setFullWindowShape();
     void placeWindow();
+    // A picture file's window is 10 twips wider and taller than its picture.
+    static float frameTwips(int picturePixels, double twipsPerPixel);
+    // The picture's size shown at a zoom and turn.
+    QSize shownSize(int percent, Orientation turn) const;
+    // The window's size (logical pixels) for a picture shown at shown: a
+    // picture file's gets a strip of 10 twips, the built-in one none.
+    QSize windowSizeFor(QSize shown) const;
+    // Sizes the window to the view, its top left corner at topLeft (logical
+    // pixels) when given, and shows it.
+    void showView(std::optional<QPoint> topLeft);
+    // The window's pixels in rect (device pixels) as the view shows them.
+    QImage windowPart(const QRect &rect) const;
     // The window system says the window now stands at pixel (logical).
     void followMove(QPointF pixel);
     // Gives the window its normal state back if the window manager
@@ -189,6 +224,10 @@ private:
     bool m_layered = false;           // the opacity shows
     bool m_translucent = true;        // the menu's mark
     WheelNotches m_wheelNotches;      // Ctrl and the wheel, towards the next step
+    WheelNotches m_zoomNotches;       // Ctrl, Shift and the wheel
+    PosterView m_view;
+    bool m_showsFile = false;    // a picture file, not the built-in picture
+    bool m_shownInParts = false; // the window system paints the view a part at a time
     Placement m_placement = Placement::Free;
     bool m_restored = false;
     bool m_paintedBySystem = false;

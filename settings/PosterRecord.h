@@ -21,6 +21,9 @@ struct PosterView {
     Orientation turn = Orientation::fromTag(int(store::viewDefault(store::ViewField::Turn)));
     bool clickThrough = store::viewDefault(store::ViewField::ClickThrough) != 0;
 
+    // At 100 % and not turned: the picture as it is stored.
+    bool isAsStored() const { return zoom == 100 && turn.isIdentity(); }
+
     friend bool operator==(const PosterView &, const PosterView &) = default;
 };
 

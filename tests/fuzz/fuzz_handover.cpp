@@ -110,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (bytes != hand::CaptureRequest)
             fuzz::broken("something other than the capture request captures");
         break;
+    case State::Toggle:
+        if (bytes != hand::ToggleRequest)
+            fuzz::broken("something other than the toggle request hides or shows the posters");
+        break;
     case State::Open: {
         if (whole.paths.isEmpty() || whole.paths.size() > hand::MaxPaths)
             fuzz::broken("an open request with a count out of range");

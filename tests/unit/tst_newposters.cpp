@@ -327,13 +327,15 @@ void NewPostersTest::trayMenuCaptions()
         }
     }
     QCOMPARE(names, (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayPaste",
-                                 "trayCapture", "trayReopenClosed", "trayAutostart", "trayExit"}));
+                                 "trayCapture", "trayReopenClosed", "trayHideAll", "trayKeyList", "trayAutostart",
+                                 "trayExit"}));
     QCOMPARE(captions, (QStringList{text::trayNewPoster(), text::trayRaiseAll(), text::trayOpenPicture(),
                                     text::trayPaste(), text::trayCapture(), text::trayReopenClosed(),
-                                    text::trayAutostart(), text::trayExit()}));
+                                    text::trayHideAll(), text::trayKeyList(), text::trayAutostart(),
+                                    text::trayExit()}));
     // The poster menu's own captions for the same commands.
     QCOMPARE(captions[0], menuItem(table.openPoster(0), "mnuNewPoster")->text());
-    QCOMPARE(captions[7], menuItem(table.openPoster(0), "mnuExit")->text());
+    QCOMPARE(captions[9], menuItem(table.openPoster(0), "mnuExit")->text());
 }
 
 void NewPostersTest::trayCommands()
