@@ -266,12 +266,19 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         if (window == windows.constEnd() || !*window)
             return;
         // Painted by Qt, the window is answered by Qt, unless the server
-        // paints it before Qt has painted it again.
-        const auto painted = shown.constFind(window->data());
-        if (painted == shown.constEnd() || painted->id != id || painted->background == 0)
-            return;
-        if (painted->deviceSize != wait->size)
-            return; // the picture of the new size is on its way
+        // paints it before Qt has painted it again. Painted a part at a
+        // time, it is answered once the parts are of the new size.
+        const auto parts = painted.constFind(window->data());
+        if (parts != painted.constEnd() && parts->id == id) {
+            if (parts->size != wait->size)
+                return;
+        } else {
+            const auto background = shown.constFind(window->data());
+            if (background == shown.constEnd() || background->id != id || background->background == 0)
+                return;
+            if (background->deviceSize != wait->size)
+                return; // the picture of the new size is on its way
+        }
         const xcb_sync_counter_t counter = syncCounter(id);
         if (counter != 0) {
             xcb_sync_set_counter(conn, counter, wait->value);

@@ -120,6 +120,7 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
         }
     }
     m_x->flush();
+    m_x->answerSync(id);
     it = m_x->painted.find(window);
     if (it == m_x->painted.end() || it->dirty.isEmpty() || it->restQueued)
         return;
