@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "app/PosterTable.h"
+#include "core/Zoom.h"
 #include "platform/QtWindowSystem.h"
 #include "poster/PosterWindow.h"
 #include "settings/IniSettingsStore.h"
@@ -46,6 +47,8 @@ QStringList keysRead()
     for (int n = 0; n < store::MaxPosters; ++n) {
         for (const auto &key : store::SettingKeys)
             keys << store::settingSection() + u'/' + store::posterKey(key.name, n);
+        for (const auto &key : store::ViewKeys)
+            keys << store::viewSection() + u'/' + store::posterKey(key.name, n);
     }
     for (int i = 1; i <= store::RecentPlaces + 1; ++i)
         keys << store::recentSection() + u'/' + store::recentKey(i);
@@ -57,8 +60,11 @@ bool writtenByTheQuit(const QString &key)
     // Qt's class addresses a key without empty parts ("/Setting//Top0" is
     // "Setting/Top0"), so such a key reads what the quit writes.
     const QString normal = key.split(u'/', Qt::SkipEmptyParts).join(u'/');
-    const QString section = qv::store::settingSection();
-    return normal == section || normal.startsWith(section + u'/');
+    for (const QString &section : {qv::store::settingSection(), qv::store::viewSection()}) {
+        if (normal == section || normal.startsWith(section + u'/'))
+            return true;
+    }
+    return false;
 }
 
 QMap<QString, QString> untouchedValues(const QString &path)
@@ -115,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SilentPrompts prompts;
     int endStatus = -1;
     QList<QString> pictures;
+    QList<qv::PosterView> views;
     qint16 shown = 0;
     {
         qv::PosterTable base(windowSystem, store, prompts);
@@ -124,8 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (shown < 0 || shown > qv::PosterTable::TableSize)
             fuzz::broken("shown count out of range");
         for (qint16 w = 0; w < base.createdCount(); ++w) {
-            if (qv::PosterWindow *poster = base.openPoster(w))
+            if (qv::PosterWindow *poster = base.openPoster(w)) {
                 pictures.append(poster->pictureFile());
+                views.append(poster->view());
+                // Within the View section's ranges, whatever the bytes held.
+                const qv::PosterView &view = views.constLast();
+                if (view.zoom < qv::SmallestZoom || view.zoom > qv::LargestZoom)
+                    fuzz::broken("a zoom out of range", QString::number(view.zoom));
+            }
         }
         if (pictures.size() != shown)
             fuzz::broken("the shown count is not the open posters");
@@ -148,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qint16 n = 0; n < shown; ++n) {
         if (qv::PosterRecord::read(next, n).picture != pictures[n])
             fuzz::broken("a picture path did not come back", pictures[n]);
+        if (qv::PosterRecord::read(next, n).view != views[n])
+            fuzz::broken("a poster's view did not come back", QString::number(n));
     }
     if (untouchedValues(path) != untouched)
         fuzz::broken("the quit changed a key it does not write");

@@ -248,6 +248,11 @@ void CommandLineTest::parse_data()
     QTest::newRow("no current folder, an absolute picture")
         << QStringList{"/p/a.jpg"} << QString() << Action::Run << QStringList{"/p/a.jpg"} << false
         << QString();
+    QTest::newRow("--toggle") << QStringList{"--toggle"} << Folder << Action::Run << none << false
+                              << QString();
+    QTest::newRow("--toggle with a picture")
+        << QStringList{"--toggle", "a.jpg"} << Folder << Action::Wrong << none << false
+        << QStringLiteral("--toggle takes no pictures.");
     QTest::newRow("no current folder, a relative picture")
         << QStringList{"a.jpg"} << QString() << Action::Wrong << none << false
         << QStringLiteral("the current folder is not known, so 'a.jpg' cannot be found");
@@ -269,6 +274,7 @@ void CommandLineTest::parse()
     const CommandLine::Then then =
         arguments == QStringList{QStringLiteral("--paste")}     ? CommandLine::Then::Paste
         : arguments == QStringList{QStringLiteral("--capture")} ? CommandLine::Then::Capture
+        : arguments == QStringList{QStringLiteral("--toggle")}  ? CommandLine::Then::Toggle
                                                                 : CommandLine::Then::Nothing;
     QCOMPARE(line.then, then);
     if (action == Action::Wrong) {
@@ -291,7 +297,7 @@ void CommandLineTest::helpListsTheOptions()
     QVERIFY(help.endsWith(QLatin1Char('\n')));
     const QStringList rows = help.split(QLatin1Char('\n'));
     for (const char *option : {"  -h, --help, -? ", "  -v, --version ", "  --autostart <on|off> ",
-                               "  --paste ", "  --capture ", "  picture "})
+                               "  --paste ", "  --capture ", "  --toggle ", "  picture "})
         QVERIFY2(std::any_of(rows.begin(), rows.end(),
                              [&](const QString &row) { return row.startsWith(QLatin1String(option)); }),
                  option);

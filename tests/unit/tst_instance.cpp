@@ -236,8 +236,8 @@ void InstanceTest::secondStartHandsOver()
     QVERIFY(!QFile::exists(store)); // the second start touched no store
 }
 
-// --paste and --capture are handed over as requests of their own; the old
-// requests stay as they were.
+// --paste, --capture and --toggle are handed over as requests of their own;
+// the old requests stay as they were.
 void InstanceTest::secondStartAsksForPasteOrCapture()
 {
     QTemporaryDir dir;
@@ -247,6 +247,7 @@ void InstanceTest::secondStartAsksForPasteOrCapture()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     QSignalSpy pasted(&first, &SingleInstance::pasteRequested);
     QSignalSpy captured(&first, &SingleInstance::captureRequested);
+    QSignalSpy toggled(&first, &SingleInstance::toggleRequested);
     const auto ask = [&store](SingleInstance::Request request) {
         return elsewhere([store, request] { return SingleInstance(store).start(request, 2000); });
     };
@@ -254,7 +255,11 @@ void InstanceTest::secondStartAsksForPasteOrCapture()
     QTRY_COMPARE(pasted.count(), 1);
     QCOMPARE(ask(SingleInstance::Request::Capture), SingleInstance::Outcome::HandedOver);
     QTRY_COMPARE(captured.count(), 1);
+    QCOMPARE(ask(SingleInstance::Request::Toggle), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(toggled.count(), 1);
     QCOMPARE(raised.count(), 0);
+    QCOMPARE(sendElsewhere(store, QByteArrayLiteral("toggle\ntoggle\n")), qv::handover::Refused);
+    QCOMPARE(toggled.count(), 1);
     QCOMPARE(sendElsewhere(store, qv::handover::PasteRequest), qv::handover::Done);
     QTRY_COMPARE(pasted.count(), 2);
     QCOMPARE(sendElsewhere(store, QByteArrayLiteral("paste now\n")), qv::handover::Refused);
