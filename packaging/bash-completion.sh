@@ -22,13 +22,13 @@ _quillmere_veilpane() {
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
       # They end the program, or take no pictures.
-      -h | --help | '-?' | -v | --version | --autostart | --autostart=* | --paste | --capture) return ;;
+      -h | --help | '-?' | -v | --version | --autostart | --autostart=* | --paste | --capture | --toggle) return ;;
       # Every word after -- is a picture.
       --) options=0 ;;
     esac
   done
   if ((options)) && [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--help --version --autostart --paste --capture' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--help --version --autostart --paste --capture --toggle' -- "$cur")
     return
   fi
   _filedir '@(jpg|jpeg|png|gif|bmp|tif|tiff|webp|ico|cur|icns|pbm|pgm|ppm|pnm|wbmp|xpm)'

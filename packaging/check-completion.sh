@@ -5,7 +5,7 @@
 #   - on and off after --autostart, also written --autostart=;
 #   - for the pictures, picture files in either case and folders, no other
 #     files; after --, also names that start with a dash;
-#   - nothing after --help, --version or --autostart on.
+#   - nothing after --help, --version, --toggle or --autostart on.
 # Needs bash-completion.
 set -euo pipefail
 if [[ $# -ne 2 || ! -f $1 || ! -x $2 ]]; then
@@ -82,6 +82,7 @@ expect "quillmere-veilpane --autostart=" on off
 expect "quillmere-veilpane --autostart=of" off
 expect "quillmere-veilpane --autostart on "
 expect "quillmere-veilpane --autostart=on "
+expect "quillmere-veilpane --toggle "
 expect "quillmere-veilpane --help "
 expect "quillmere-veilpane -v "
 expect "quillmere-veilpane " a.jpg B.PNG c.webp -dash.gif "sub dir"

@@ -10,7 +10,9 @@
 #include "ui/KeyList.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QWheelEvent>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void viewComesBackNextRun();
     void hideAllAndShowAgain();
     void keyListHasEveryCommand();
+    void readmeAndManualListEveryKey();
 };
 
 namespace
@@ -272,6 +275,39 @@ void ViewTest::keyListHasEveryCommand()
     pressKey(&poster->pictureView(), Qt::Key_F1, Qt::NoModifier);
     QVERIFY(env.table->keyList() && env.table->keyList()->isVisible());
     QCOMPARE(env.table->keyList()->findChildren<QLabel *>(QStringLiteral("keys0")).size(), 1);
+}
+
+namespace
+{
+QString sourceText(const char *path)
+{
+    QFile file(QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+QString between(const QString &text, const QString &from, const QString &to)
+{
+    const qsizetype begin = text.indexOf(from);
+    return begin < 0 ? QString() : text.mid(begin, text.indexOf(to, begin + from.size()) - begin);
+}
+} // namespace
+
+// The users' page and the manual page list the keys the table has.
+void ViewTest::readmeAndManualListEveryKey()
+{
+    const QString readme =
+        between(sourceText("README.md"), QStringLiteral("### Keys and gestures"), QStringLiteral("\n## "));
+    QString manual = between(sourceText("packaging/quillmere-veilpane.1"), QStringLiteral(".SH USAGE"),
+                             QStringLiteral(".SH OPTIONS"));
+    QVERIFY(!readme.isEmpty() && !manual.isEmpty());
+    const QStringList readmeWords = readme.split(QRegularExpression(QStringLiteral("[|,\\s]+")));
+    const QStringList manualWords = manual.replace(QLatin1String("\\-"), QLatin1String("-"))
+                                        .split(QRegularExpression(QStringLiteral("[\"\\s]+")));
+    for (const ViewKey &key : ViewKeys) {
+        const QString name = QKeySequence(key.key).toString(QKeySequence::PortableText);
+        QVERIFY2(readmeWords.contains(name), qPrintable(QStringLiteral("README.md lacks the key ") + name));
+        QVERIFY2(manualWords.contains(name),
+                 qPrintable(QStringLiteral("the manual page lacks the key ") + name));
+    }
 }
 
 QTEST_MAIN(ViewTest)
