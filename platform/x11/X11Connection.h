@@ -90,11 +90,16 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         QRegion dirty;
         xcb_gcontext_t gc = 0;
         bool restQueued = false;
+        // Asked for another size, which the window manager has not given
+        // yet: parts of the new size would be cut to the old one.
+        bool awaitingConfigure = false;
     };
     QHash<const QWidget *, Painted> painted;
     // Called for each exposed rectangle of a painted window; last: the
-    // last of the exposure's rectangles.
+    // last of the exposure's rectangles. resized: a painted window that
+    // waited for its new size has been configured.
     std::function<void(const QWidget *, const QRect &, bool last)> exposed;
+    std::function<void(const QWidget *)> resized;
 
     void forgetPainted(const QWidget *window)
     {
@@ -351,10 +356,17 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
             focusChanged(reinterpret_cast<const xcb_focus_in_event_t *>(event),
                          (event->response_type & 0x7f) == XCB_FOCUS_IN);
             break;
-        case XCB_CONFIGURE_NOTIFY:
-            configured(reinterpret_cast<const xcb_configure_notify_event_t *>(event),
-                       (event->response_type & 0x80) != 0);
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            configured(notify, (event->response_type & 0x80) != 0);
+            if (notify->event == notify->window && resized) {
+                if (const QWidget *window = paintedWindow(notify->window)) {
+                    if (painted.value(window).awaitingConfigure)
+                        resized(window);
+                }
+            }
             break;
+        }
         case XCB_REPARENT_NOTIFY: {
             const auto *notify = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
             if (notify->event == notify->window && windows.contains(notify->window))

@@ -21,6 +21,8 @@ namespace
 constexpr qint64 RestPixelsAtATime = 1024 * 1024;
 constexpr qsizetype PutImageHeaderBytes = 24;
 constexpr qsizetype BandBytes = 4 * 1024 * 1024;
+// How long parts wait for a window manager to give the window its new size.
+constexpr int ConfigureWaitMs = 250;
 
 // The part of the window at topLeft (device pixels) that lies on a screen,
 // in the window's coordinates.
@@ -46,6 +48,16 @@ QRegion firstOf(const QRegion &region, qint64 pixels)
     return taken;
 }
 } // namespace
+
+QSize X11WindowSystem::serverSize(quint32 window) const
+{
+    QSize size;
+    if (auto *geometry = xcb_get_geometry_reply(m_x->conn, xcb_get_geometry(m_x->conn, window), nullptr)) {
+        size = QSize(geometry->width, geometry->height);
+        std::free(geometry);
+    }
+    return size;
+}
 
 bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts parts)
 {
@@ -80,10 +92,34 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
         xcb_create_gc(m_x->conn, fresh.gc, id, 0, nullptr);
         m_x->painted.insert(window, fresh);
     }
+    if (!m_x->resized) {
+        m_x->resized = [this](const QWidget *configured) {
+            auto it = m_x->painted.find(configured);
+            if (it == m_x->painted.end())
+                return;
+            it->awaitingConfigure = false;
+            paintParts(configured, false);
+        };
+    }
     Connection::Painted &now = m_x->painted[window];
+    const bool newSize = now.size != deviceSize;
     now.parts = std::move(parts);
     now.size = deviceSize;
     now.dirty = QRect(QPoint(0, 0), deviceSize);
+    // A window manager gives a window its new size a while after it is
+    // asked: the parts wait for it (or for a window manager that keeps
+    // another size, a short while).
+    now.awaitingConfigure = newSize && serverSize(id) != deviceSize;
+    if (now.awaitingConfigure) {
+        QTimer::singleShot(ConfigureWaitMs, window, [this, window] {
+            auto it = m_x->painted.find(window);
+            if (it != m_x->painted.end() && it->awaitingConfigure) {
+                it->awaitingConfigure = false;
+                paintParts(window, false);
+            }
+        });
+        return true;
+    }
     paintParts(window, false);
     return true;
 }
@@ -94,6 +130,8 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
     if (it == m_x->painted.end() || xcb_connection_has_error(m_x->conn))
         return;
     Connection::Painted &painted = *it;
+    if (painted.awaitingConfigure)
+        return;
     const QRegion shown = onScreens(window->geometry().topLeft(), painted.size);
     QRegion now = painted.dirty & shown;
     if (rest)

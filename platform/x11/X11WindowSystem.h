@@ -84,6 +84,8 @@ private:
     // Puts the dirty parts on the screen into the window, or (rest) a part
     // of those off the screen.
     void paintParts(const QWidget *window, bool rest);
+    // The window's size as the server has it now (a round trip).
+    QSize serverSize(quint32 window) const;
     // Gives each click-through window the input shape Ctrl asks for.
     void applyClickThrough(quint32 window);
     // Starts watching the keys held down; false when the server cannot say.
