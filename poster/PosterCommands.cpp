@@ -176,6 +176,7 @@ void PosterWindow::showLoadedPicture(const QImage &picture)
 {
     m_pictureView->setPicture(picture);
     m_showsFile = true;
+    m_viewChanged = false;
     setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
     setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();

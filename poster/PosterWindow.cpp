@@ -407,9 +407,11 @@ void PosterWindow::reapplyPlacement()
 void PosterWindow::showPictureInWindow()
 {
     // A picture shown as it is stored goes to the window system whole; a
-    // zoomed or turned one a part at a time, as the window shows it.
+    // zoomed or turned one a part at a time, as the window shows it, and so
+    // does one the user zoomed back to 100 %: the next step is as quick as
+    // the last, with nothing sent whole again.
     const qreal ratio = devicePixelRatio();
-    m_shownInParts = !m_pictureView->zoomed().isAsStored();
+    m_shownInParts = m_viewChanged || !m_pictureView->zoomed().isAsStored();
     const bool bySystem = m_shownInParts
                               ? m_services.windowSystem.showParts(
                                     this, QSize(qRound(width() * ratio), qRound(height() * ratio)),

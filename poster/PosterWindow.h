@@ -228,6 +228,7 @@ private:
     PosterView m_view;
     bool m_showsFile = false;    // a picture file, not the built-in picture
     bool m_shownInParts = false; // the window system paints the view a part at a time
+    bool m_viewChanged = false;  // the user changed the view since the picture opened
     Placement m_placement = Placement::Free;
     bool m_restored = false;
     bool m_paintedBySystem = false;

@@ -110,6 +110,7 @@ void PosterWindow::setClickThrough(bool on)
 
 void PosterWindow::showView(std::optional<QPoint> topLeft)
 {
+    m_viewChanged = true;
     m_pictureView->setView(m_view.zoom, m_view.turn);
     const QSize window = windowSizeFor(m_pictureView->size());
     if (topLeft) {
