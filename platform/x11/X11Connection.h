@@ -93,6 +93,8 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         // Asked for another size, which the window manager has not given
         // yet: parts of the new size would be cut to the old one.
         bool awaitingConfigure = false;
+        // The parts on the screen, made while the configure is awaited.
+        QList<std::pair<QRect, QImage>> prepared;
     };
     QHash<const QWidget *, Painted> painted;
     // Called for each exposed rectangle of a painted window; last: the

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv
 {
@@ -32,6 +33,23 @@ QRegion onScreens(QPoint topLeft, QSize size)
     for (const QScreen *screen : QGuiApplication::screens())
         shown += screen->geometry();
     return shown.translated(-topLeft) & QRect(QPoint(0, 0), size);
+}
+
+// The parts region is put in: bands of at most bandBytes of pixels.
+QList<QRect> partsOf(const QRegion &region, qsizetype bandBytes)
+{
+    QList<QRect> parts;
+    for (const QRect &rect : region) {
+        for (const QRect &band : pictureBands(rect.size(), 4, bandBytes))
+            parts.append(band.translated(rect.topLeft()));
+    }
+    return parts;
+}
+
+qsizetype bandBytesOf(xcb_connection_t *conn)
+{
+    const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
+    return std::min(requestBytes, BandBytes);
 }
 
 // The first rectangles of region, up to about pixels of them.
@@ -106,11 +124,16 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
     now.parts = std::move(parts);
     now.size = deviceSize;
     now.dirty = QRect(QPoint(0, 0), deviceSize);
+    now.prepared.clear();
     // A window manager gives a window its new size a while after it is
     // asked: the parts wait for it (or for a window manager that keeps
     // another size, a short while).
     now.awaitingConfigure = newSize && serverSize(id) != deviceSize;
     if (now.awaitingConfigure) {
+        // Made meanwhile, the parts on the screen go as soon as it comes.
+        const QRegion shown = onScreens(window->geometry().topLeft(), deviceSize);
+        for (const QRect &part : partsOf(now.dirty & shown, bandBytesOf(m_x->conn)))
+            now.prepared.append({part, now.parts(part)});
         QTimer::singleShot(ConfigureWaitMs, window, [this, window] {
             auto it = m_x->painted.find(window);
             if (it != m_x->painted.end() && it->awaitingConfigure) {
@@ -137,25 +160,23 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
     if (rest)
         now = firstOf(painted.dirty - shown, RestPixelsAtATime);
     painted.dirty -= now;
-    const qsizetype requestBytes =
-        qsizetype(xcb_get_maximum_request_length(m_x->conn)) * 4 - PutImageHeaderBytes;
-    const qsizetype bandBytes = std::min(requestBytes, BandBytes);
     // The window may go while its parts are made: what is needed is copied.
     const xcb_window_t id = painted.id;
     const xcb_gcontext_t gc = painted.gc;
     const auto depth = static_cast<uint8_t>(painted.depth);
     const WindowParts parts = painted.parts;
-    for (const QRect &rect : now) {
-        for (const QRect &band : pictureBands(rect.size(), 4, bandBytes)) {
-            const QRect part = band.translated(rect.topLeft());
-            const QImage pixels = parts(part);
-            if (pixels.size() != part.size() || pixels.depth() != 32)
-                continue;
-            xcb_put_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<uint16_t>(part.width()),
-                          static_cast<uint16_t>(part.height()), static_cast<int16_t>(part.x()),
-                          static_cast<int16_t>(part.y()), 0, depth,
-                          static_cast<uint32_t>(pixels.sizeInBytes()), pixels.constBits());
-        }
+    const QList<std::pair<QRect, QImage>> prepared = std::exchange(painted.prepared, {});
+    for (const QRect &part : partsOf(now, bandBytesOf(m_x->conn))) {
+        const auto made =
+            std::find_if(prepared.begin(), prepared.end(),
+                         [&part](const std::pair<QRect, QImage> &p) { return p.first == part; });
+        const QImage pixels = made != prepared.end() ? made->second : parts(part);
+        if (pixels.size() != part.size() || pixels.depth() != 32)
+            continue;
+        xcb_put_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<uint16_t>(part.width()),
+                      static_cast<uint16_t>(part.height()), static_cast<int16_t>(part.x()),
+                      static_cast<int16_t>(part.y()), 0, depth, static_cast<uint32_t>(pixels.sizeInBytes()),
+                      pixels.constBits());
     }
     m_x->flush();
     m_x->answerSync(id);
