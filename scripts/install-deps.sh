@@ -11,6 +11,8 @@ set -euo pipefail
 build_and_run=(
   # build
   cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev libxcb-sync-dev
+  # build: input shapes for click-through, and XInput 2's raw key events for Ctrl
+  libxcb-shape0-dev libxcb-xinput-dev
   # build: JPEG pictures decoded by libjpeg-turbo
   libjpeg62-turbo-dev
   # build: the icons rendered from their SVG
@@ -33,7 +35,7 @@ testing=(
   # the Debian package's checks
   desktop-file-utils appstream lintian
   # end-to-end tests on a private X server, under openbox and picom and under KDE Plasma's KWin
-  libxcb-shape0-dev xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
+  xvfb openbox picom xcompmgr xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick
   hsetroot util-linux mount libglib2.0-bin
   kwin-x11 dbus-daemon
   # the clipboard filled and read for the paste and copy tests

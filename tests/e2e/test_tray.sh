@@ -2,7 +2,8 @@
 # The tray icon on a real X server with trayer as the panel: a tray that
 # starts after the program (as it often does at login) gets the icon, and so
 # does each tray that starts after the last one ended, or was killed, and a
-# tray that was there first. From the icon's menu, "ログイン時に起動" writes
+# tray that was there first. From the icon's menu, "すべて隠す" hides the
+# posters and shows them again, "キー操作" lists the keys, and "ログイン時に起動" writes
 # and removes the autostart entry, going by the entry as it is when the menu
 # opens.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
@@ -87,19 +88,24 @@ looked_for_tray() { xlsatoms -name _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; }
 tray_popups() { qv_popups | grep -vx "$ICON"; }
 tray_popup_count_is() { local n; n=$(tray_popups | wc -l); [[ $n -eq $1 ]]; }
 
-# choose_autostart: opens the icon's menu with the right button and chooses
-# "ログイン時に起動", the second item from the bottom, with the keyboard. Each
-# click lands on the other half of the icon: Qt takes a second press near the
-# last one within the double-click time for a double click, which opens no menu.
+# choose_item N: opens the icon's menu with the right button and chooses the
+# Nth item from the bottom with the keyboard. Each click lands on the other
+# half of the icon: Qt takes a second press near the last one within the
+# double-click time for a double click, which opens no menu.
 CLICKS=0
-choose_autostart() {
-  local x y w h
+choose_item() {
+  local x y w h i
   read -r x y w h <<<"$(xs_geometry "$ICON")"
   CLICKS=$((CLICKS + 1))
   xdotool mousemove $((x + w * (CLICKS % 2 == 0 ? 3 : 1) / 4)) $((y + h / 2)) click 3
   xs_wait 10 tray_popup_count_is 1 || xs_fail "a right click on the tray icon opened no menu"
-  xdotool key Up Up Return
+  for ((i = 0; i < $1; i++)); do xdotool key Up; done
+  xdotool key Return
   xs_wait 10 tray_popup_count_is 0 || xs_fail "the tray menu stayed open after Return"
+}
+# choose_autostart: "ログイン時に起動", the second item from the bottom.
+choose_autostart() {
+  choose_item 2
   qv_has_handled "${QV_WINDOWS[0]}"
 }
 
@@ -134,6 +140,17 @@ choose_autostart
 xs_wait 10 test -f "$entry" || xs_fail "after --autostart off, choosing ログイン時に起動 did not write the entry again"
 choose_autostart
 xs_wait 10 test ! -e "$entry" || xs_fail "choosing ログイン時に起動 again did not remove $entry"
+
+# --- "すべて隠す" / "すべて表示" and "キー操作" from the icon's menu ------------------
+viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsViewable"* ]]; }
+unmapped() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsUnMapped"* ]]; }
+poster=${QV_WINDOWS[0]}
+choose_item 4
+xs_wait 10 unmapped "$poster" || xs_fail "すべて隠す left the poster mapped"
+choose_item 4
+xs_wait 10 viewable "$poster" || xs_fail "すべて表示 did not show the poster again"
+choose_item 3
+xs_wait 10 qv_client_named "キー操作 - Quillmere Veilpane" "$QV_PID" || xs_fail "キー操作 showed no key list"
 
 xs_check '[[ ! -s $program_log ]]' "the program wrote nothing on stderr or stdout: $(cat "$program_log")"
 

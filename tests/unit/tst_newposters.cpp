@@ -7,6 +7,7 @@
 #include "poster/PosterWindow.h"
 #include "resources/UiText.h"
 #include "settings/RecentFiles.h"
+#include "ui/KeyList.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -387,6 +388,18 @@ void NewPostersTest::trayCommands()
     trayItem(tray, "trayPaste")->trigger();
     QCOMPARE(table.createdCount(), 6);
     QCOMPARE(table.openPoster(5)->pictureFile(), a);
+    // Every poster hidden and shown again; the item says which it does next.
+    trayItem(tray, "trayHideAll")->trigger();
+    QVERIFY(table.isHidden());
+    QVERIFY(!table.openPoster(0)->isVisible());
+    Q_EMIT tray.menu().aboutToShow();
+    QCOMPARE(trayItem(tray, "trayHideAll")->text(), text::trayShowAll());
+    trayItem(tray, "trayHideAll")->trigger();
+    QVERIFY(table.openPoster(0)->isVisible());
+    Q_EMIT tray.menu().aboutToShow();
+    QCOMPARE(trayItem(tray, "trayHideAll")->text(), text::trayHideAll());
+    trayItem(tray, "trayKeyList")->trigger();
+    QVERIFY(table.keyList() && table.keyList()->isVisible());
 }
 
 void NewPostersTest::trayOpenCancelled()
