@@ -203,9 +203,19 @@ xdotool mousemove 1200 790
 qv_start 1
 win=${QV_WINDOWS[0]}
 focus "$win"
+# The hole beside the pointer works on the zoomed window: at 90 % the
+# built-in picture's window is 288 x 216, and the pointer at its 100,100
+# takes out the pixel at 101,101.
+press minus
+expect_size "288 216" "- zooms the built-in picture to 90 %"
+xdotool mousemove 200 200
+hole=$'0 0 288 101\n0 101 101 1\n102 101 186 1\n0 102 288 114'
+xs_wait 10 qv_shape_is "$win" "$hole" || xs_fail "no hole at 201,201 in the zoomed poster: $(xs_shape "$win" | tr '\n' ' ')"
+press 0
+xdotool mousemove 1200 790
 input_all() { [[ $(xs_shape_input "$win") == "0 0 320 240" ]]; }
 input_none() { [[ -z $(xs_shape_input "$win") ]]; }
-xs_check 'input_all' "before T the poster takes input ($(xs_shape_input "$win" | tr '\n' ' '))"
+xs_wait 10 input_all || xs_fail "before T the poster takes input ($(xs_shape_input "$win" | tr '\n' ' '))"
 press t
 xs_wait 10 input_none || xs_fail "T: the input shape is not empty: $(xs_shape_input "$win" | tr '\n' ' ')"
 xs_check_eq "$(xs_shape "$win")" "0 0 320 240" "T leaves the bounding shape whole"
