@@ -275,6 +275,9 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
         return false;
     }
     forgetWhenDestroyed(window);
+    // A picture shown whole is no longer painted in parts.
+    if (!picture.isNull())
+        m_x->forgetPainted(window);
     Connection::Shown &shown = m_x->shown[window];
     // A window made again by Qt is a new X window: asked again, and given
     // its background again.
