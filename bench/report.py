@@ -768,6 +768,60 @@ if cap or pas:
         w(f"{len(bad)} run(s) did not complete and are left out.")
     w("")
 
+# --- 10. a zoom step, and posters fitted to the screen -------------------------------------------------------------
+zm = select(suite="zoom")
+if zm:
+    w("## 10. A zoom step on the 6000 × 4000 photo")
+    w("")
+    w("From just before the key (sent through XTEST) until the server has the window at its new size and painted all "
+      "over its part on the 1920 × 1080 screen (damage since the key), `bench/xzoom`, the median of each run's "
+      "steps. The poster steps 100 % ↔ 90 % (a 6001 × 4001 window; `-` and `=`) and, fitted to the screen, 26 % → "
+      "33 % ↔ 25 % (`=` and `-`); nsxiv steps its own zoom with `+` and `-` in its window of the screen's size, timed "
+      "the same way. `ref_resize`: a bare window of the poster's sizes resized the same way and its screen's part "
+      "filled with one PutImage of prepared pixels: what the server, the window manager and the compositor cost by "
+      "themselves.")
+    w("")
+    w("| X session | poster 100 ↔ 90 %, ms | poster fitted, ms | nsxiv, ms | ref. window 6001 × 4001, ms | "
+      "ref. window fitted, ms |")
+    w("|---|---|---|---|---|---|")
+    for cfg in ("bare", "wmc"):
+        def vals(prog, key):
+            return values([r for r in select(suite="zoom", config=cfg, prog=prog) if key in r], key)
+        p100, pfit, ns = vals("program100", "step_ms"), vals("programfit", "step_ms"), vals("nsxiv", "step_ms")
+        r100, rfit = vals("ref100", "resize_ms"), vals("reffit", "resize_ms")
+        if not (p100 or pfit or ns):
+            continue
+        w(f"| {CONFIG_NAMES[cfg]} | {spread(p100)} | {spread(pfit)} | {spread(ns)} | {spread(r100)} | {spread(rfit)} |")
+        for label, vs in (("100 ↔ 90 %", p100), ("fitted", pfit)):
+            if vs:
+                ok = med(vs) <= FRAME_MS and (not ns or med(vs) <= med(ns))
+                summary.append((f"zoom step, poster {label}, {CONFIG_NAMES[cfg]}",
+                                f"{fmt(med(vs))} ms; nsxiv {fmt(med(ns))} ms", "≤ 16.7 ms and ≤ nsxiv", verdict(ok)))
+    w("")
+vm = [r for r in select(suite="view_memory") if "hwm_kb" in r]
+if vm:
+    w("## 11. Forty 24 MP photos fitted to the screen")
+    w("")
+    w("40 posters, each of its own 6000 × 4000 file (hard links of one photo), stored at 26 %: 1561 × 1041 windows on "
+      "the 1920 × 1080 screen, 9 pixels apart. Once all 40 are painted and 1 s has passed: the growth of the X "
+      "server's resident memory against the windows' own pixels, 40 × 1561 × 1041 × 4 bytes.")
+    w("")
+    w("| X session | X server growth (VmRSS), MB | windows' pixels, MB | × windows' pixels | program peak, MB |")
+    w("|---|---|---|---:|---|")
+    for cfg in ("bare", "wmc"):
+        rows = [r for r in vm if r.get("config") == cfg]
+        if not rows:
+            continue
+        growth = [(num(r.get("xserver_rss_kb")) - num(r.get("before_rss_kb"))) * 1024 / 1e6 for r in rows
+                  if num(r.get("xserver_rss_kb")) is not None and num(r.get("before_rss_kb")) is not None]
+        pixels = num(rows[0].get("windows_bytes")) / 1e6
+        rt = ratio(med(growth), pixels)
+        w(f"| {CONFIG_NAMES[cfg]} | {spread(growth, 0)} | {fmt(pixels, 0)} | {fmt(rt, 2)} | "
+          f"{spread([num(r.get('hwm_kb')) / 1024 for r in rows], 0)} |")
+        summary.append((f"40 fitted 24 MP posters, X server growth, {CONFIG_NAMES[cfg]}",
+                        f"{fmt(rt, 2)} × the windows' pixels", "≤ 1.2 ×", verdict(rt is not None and rt <= 1.2)))
+    w("")
+
 # --- summary first --------------------------------------------------------------------------------------------------
 head = ["## Summary", "", "| figure | result | goal | |", "|---|---|---|---|"]
 for what, fig, goal, ok in summary:

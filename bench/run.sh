@@ -7,7 +7,7 @@
 #
 #   bench/run.sh                    the whole suite (about 8 minutes on 15 cores, build included)
 #   BENCH_QUICK=1 bench/run.sh      fewer repetitions, to try the suite itself
-#   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer memory photos pictures
+#   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer memory photos pictures zoom
 #   BENCH_BUILD_DIR=DIR             build folder (default: build/bench)
 #   BENCH_JOBS=N                    parallel build jobs (default: 4; the machine may be shared)
 #   BENCH_SOURCE_COMMIT=ID          the commit to name in the report when the tree is no git checkout
@@ -26,7 +26,7 @@ TOP=$(dirname -- "$BENCH_DIR")
 BUILD=${BENCH_BUILD_DIR:-$TOP/build/bench}
 REPORT=$BENCH_DIR/report
 QUICK=${BENCH_QUICK:-0}
-ONLY=${BENCH_ONLY:-startup open save idle pointer memory photos pictures}
+ONLY=${BENCH_ONLY:-startup open save idle pointer memory photos pictures zoom}
 
 say() { printf 'bench: %s\n' "$*" >&2; }
 
@@ -35,7 +35,7 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 # command-or-pkg-config-module:Debian package
 NEEDS=(
   cmake:cmake g++:g++ pkg-config:pkg-config
-  Xvfb:xvfb openbox:openbox picom:picom hsetroot:hsetroot xprop:x11-utils xwininfo:x11-utils xmessage:x11-utils
+  Xvfb:xvfb openbox:openbox picom:picom hsetroot:hsetroot xprop:x11-utils xwininfo:x11-utils xdotool:xdotool xmessage:x11-utils
   kwin_x11:kwin-x11 dbus-daemon:dbus-daemon xclip:xclip flameshot:flameshot
   import:imagemagick /usr/bin/convert:imagemagick feh:feh nsxiv:nsxiv xrestop:xrestop strace:strace python3:python3
   pc/xcb-damage:libxcb-damage0-dev pc/xcb-shm:libxcb-shm0-dev pc/xcb-xtest:libxcb-xtest0-dev
@@ -148,7 +148,8 @@ for part in $ONLY; do
     memory) suite_memory ;;
     photos) suite_photos ;;
     pictures) suite_pictures ;;
-    *) say "unknown part '$part' (startup open save idle pointer memory photos)"; exit 1 ;;
+    zoom) suite_zoom ;;
+    *) say "unknown part '$part' (startup open save idle pointer memory photos pictures zoom)"; exit 1 ;;
   esac
 done
 printf 'meta key=load_end load=%s\n' "$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' ,)" >>"$RAW"

@@ -526,3 +526,110 @@ suite_pictures() {
     done
   done
 }
+
+# --- 10: a zoom step, and posters fitted to the screen ---------------------------------------------------------------
+
+ZOOM_SCREEN=1920x1080
+
+# The first visible window of a process, once it has one.
+window_of() {
+  local pid=$1 w
+  for ((i = 0; i < 600; i++)); do
+    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+    if [[ -n $w ]]; then
+      echo "$w"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+m_zoom() {  # PROG REP
+  local prog=$1 prefix="suite=zoom config=$CONFIG prog=$1 rep=$2" steps pid win
+  steps=$(reps 21 7)
+  case $prog in
+    program100 | programfit)
+      # At 100 % the window is the photo's size, 6001 x 4001; fitted to the 1920 x 1080 screen 26 %.
+      seed_posters 1 "$BIG" 0 0
+      printf '[View]\nZoom0=%s\n' "$([[ $prog == program100 ]] && echo 100 || echo 26)" >>"$(store_path)"
+      xs_spawn "$PROGRAM"
+      pid=$XS_LAST_PID
+      win=$(window_of "$pid") || { echo "$prefix error=no_window" >>"$RAW"; return; }
+      if [[ $prog == program100 ]]; then
+        record "$prefix from=100" "$BIN/xzoom" --resizes "$win" "$steps" minus equal
+      else
+        record "$prefix from=26" "$BIN/xzoom" --resizes "$win" "$steps" equal minus
+      fi
+      ;;
+    nsxiv)
+      # nsxiv's own window, the screen's size, with the photo fitted; + and - step its zoom.
+      xs_spawn nsxiv -g 1920x1080+0+0 "$BIG"
+      pid=$XS_LAST_PID
+      win=$(window_of "$pid") || { echo "$prefix error=no_window" >>"$RAW"; return; }
+      record "$prefix" "$BIN/xzoom" "$win" "$steps" plus minus
+      ;;
+    ref100)
+      record "$prefix" "$BIN/ref_resize" 6001 4001 5401 3601 "$steps"
+      ;;
+    reffit)
+      record "$prefix" "$BIN/ref_resize" 1561 1041 1981 1321 "$steps"
+      ;;
+  esac
+}
+
+# 40 hard links of the big photo: different files, each decoded for its own poster.
+view_photos() {
+  local i
+  mkdir -p -- "$WORK/view-photos"
+  VIEW_PHOTOS=()
+  for ((i = 0; i < 40; i++)); do
+    [[ -e $WORK/view-photos/photo-$i.jpg ]] || ln -- "$BIG" "$WORK/view-photos/photo-$i.jpg"
+    VIEW_PHOTOS+=("$WORK/view-photos/photo-$i.jpg")
+  done
+}
+
+m_view_memory() {  # REP
+  local server i
+  server=$(xserver_pid)
+  # Fitted to the 1920 x 1080 screen: 26 %, 1561 x 1041 windows, each 9 pixels right of the one before, so that
+  # each shows a part of its own.
+  {
+    echo "[Setting]"
+    echo "PosterCount=40"
+    for ((i = 0; i < 40; i++)); do
+      echo "LastPicture$i=${VIEW_PHOTOS[i]}"
+      echo "BlendFunction$i=255"
+      echo "Top$i=$((i * 15))"
+      echo "Left$i=$((i * 9 * 15))"
+      echo "ZPosition$i=2"
+    done
+    echo "[View]"
+    for ((i = 0; i < 40; i++)); do echo "Zoom$i=26"; done
+  } >"$(store_path)"
+  record "suite=view_memory config=$CONFIG rep=$1 windows_bytes=$((40 * 1561 * 1041 * 4)) $("$TOP/bench/xmem.sh" "$server" | sed 's/xserver_/before_/g')" \
+    "$BIN/xwatch" --count 40 --timeout 240 --settle 1000 --then "run:\"$TOP/bench/xmem.sh\" $server \$XW_PID" \
+    -- "$PROGRAM"
+}
+
+suite_zoom() {
+  big_picture
+  local config r prog
+  export XS_SCREEN=$ZOOM_SCREEN
+  for config in bare wmc; do
+    say "zoom: a zoom step on the 6000 x 4000 photo against nsxiv's, $config, $(reps 3 1) runs of each"
+    for ((r = 1; r <= $(reps 3 1); r++)); do
+      for prog in program100 programfit nsxiv ref100 reffit; do
+        session "$config" m_zoom "$prog" "$r"
+      done
+    done
+  done
+  view_photos
+  for config in bare wmc; do
+    say "zoom: 40 posters of different 24 MP photos fitted to the screen, $config"
+    for ((r = 1; r <= $(reps 2 1); r++)); do
+      session "$config" m_view_memory "$r"
+    done
+  done
+  unset XS_SCREEN
+}
