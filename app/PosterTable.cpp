@@ -298,7 +298,7 @@ void PosterTable::setHidden(bool hidden)
         }
         return;
     }
-    // Each window shown goes on top of its layer: the lowest first.
+    // Each window shown is placed on top of its layer: the lowest first.
     for (const int windowNumber : std::as_const(m_hiddenOrder)) {
         if (PosterWindow *poster = openPoster(windowNumber))
             poster->showAgain();

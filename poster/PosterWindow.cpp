@@ -406,7 +406,7 @@ void PosterWindow::reapplyPlacement()
 
 void PosterWindow::showPictureInWindow()
 {
-    // A picture shown as it is stored goes to the window system whole; a
+    // A picture shown as it is stored is sent to the window system whole; a
     // zoomed or turned one a part at a time, as the window shows it, and so
     // does one the user zoomed back to 100 %: the next step is as quick as
     // the last, with nothing sent whole again.

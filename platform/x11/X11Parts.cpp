@@ -88,7 +88,7 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
         m_x->forgetPainted(window);
         return false;
     }
-    // The server's own copy of the picture, if it showed one, goes.
+    // The server's own copy of the picture, if it showed one, is released.
     showPicture(window, QImage(), QColor());
     if (!m_x->exposed) {
         m_x->exposed = [this](const QWidget *exposed, const QRect &rect, bool last) {
@@ -130,7 +130,8 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
     // another size, a short while).
     now.awaitingConfigure = newSize && serverSize(id) != deviceSize;
     if (now.awaitingConfigure) {
-        // Made meanwhile, the parts on the screen go as soon as it comes.
+        // Made meanwhile, the parts on the screen are put into the window as
+        // soon as it arrives.
         const QRegion shown = onScreens(window->geometry().topLeft(), deviceSize);
         for (const QRect &part : partsOf(now.dirty & shown, bandBytesOf(m_x->conn)))
             now.prepared.append({part, now.parts(part)});
@@ -160,7 +161,8 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
     if (rest)
         now = firstOf(painted.dirty - shown, RestPixelsAtATime);
     painted.dirty -= now;
-    // The window may go while its parts are made: what is needed is copied.
+    // The window may be destroyed while its parts are made: what is needed
+    // is copied.
     const xcb_window_t id = painted.id;
     const xcb_gcontext_t gc = painted.gc;
     const auto depth = static_cast<uint8_t>(painted.depth);
