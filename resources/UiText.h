@@ -244,6 +244,10 @@ inline QString keyListAction()
 {
     return QCoreApplication::translate("UiText", "この一覧を表示");
 }
+inline QString copyAction()
+{
+    return QCoreApplication::translate("UiText", "画像をクリップボードにコピー");
+}
 
 // The tray menu's switch for the autostart entry, and what a failure says
 // (the reason in the program's own words after it).

@@ -394,5 +394,9 @@ Do you want to replace it?</translation>
         <source>画面に収まる大きさにする (100% まで)</source>
         <translation>Fit to the screen (at most 100 %)</translation>
     </message>
+    <message>
+        <source>画像をクリップボードにコピー</source>
+        <translation>Copy the picture to the clipboard</translation>
+    </message>
 </context>
 </TS>

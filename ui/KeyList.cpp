@@ -1,5 +1,6 @@
 #include "ui/KeyList.h"
 
+#include "core/PictureKeys.h"
 #include "core/ViewKeys.h"
 #include "resources/UiText.h"
 
@@ -40,6 +41,20 @@ QString actionOf(ViewCommand command)
     }
     return QString();
 }
+QString actionOf(PictureCommand command)
+{
+    switch (command) {
+    case PictureCommand::Paste:
+        return text::trayPaste();
+    case PictureCommand::Copy:
+        return text::copyAction();
+    case PictureCommand::SaveAs:
+        return text::saveDialogTitle();
+    case PictureCommand::ReopenClosed:
+        return text::trayReopenClosed();
+    }
+    return QString();
+}
 } // namespace
 
 QList<KeyListRow> keyListRows()
@@ -64,6 +79,10 @@ QList<KeyListRow> keyListRows()
     }
     for (qsizetype i = 0; i < commands.size(); ++i)
         rows.append({keys[i].join(QStringLiteral(" / ")), actionOf(commands[i])});
+    for (const PictureKey &row : PictureKeys)
+        rows.append({QKeySequence(QKeyCombination(row.modifiers, Qt::Key(row.key)))
+                         .toString(QKeySequence::NativeText),
+                     actionOf(row.command)});
     return rows;
 }
 

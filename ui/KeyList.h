@@ -16,8 +16,8 @@ struct KeyListRow {
 };
 
 // Every gesture and key a poster answers, in the user's language: the
-// gestures, then a row for each view command with the keys of the view's
-// key table.
+// gestures, a row for each view command with the keys of the view's key
+// table, then the picture keys.
 QList<KeyListRow> keyListRows();
 
 // A small window listing the keys and gestures. One for the whole program,

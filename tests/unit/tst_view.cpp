@@ -3,6 +3,7 @@
 // list, and the View section from one run to the next.
 #include "TestEnv.h"
 
+#include "core/PictureKeys.h"
 #include "core/ViewKeys.h"
 #include "core/Zoom.h"
 #include "platform/Screens.h"
@@ -262,8 +263,11 @@ void ViewTest::keyListHasEveryCommand()
     QSet<int> commands;
     for (const ViewKey &key : ViewKeys)
         commands.insert(int(key.command));
-    // Four gestures, then a row for each command, each with its keys and action.
-    QCOMPARE(rows.size(), 4 + commands.size());
+    // Four gestures, a row for each view command, then one for each picture
+    // key, each with its keys and action.
+    QCOMPARE(rows.size(), 4 + commands.size() + qsizetype(std::size(PictureKeys)));
+    QCOMPARE(rows.constLast().keys,
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T).toString(QKeySequence::NativeText));
     for (const KeyListRow &row : rows) {
         QVERIFY(!row.keys.isEmpty());
         QVERIFY(!row.action.isEmpty());
