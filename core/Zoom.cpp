@@ -72,4 +72,14 @@ ZoomFilter zoomFilter(int percent)
     return percent <= LargestSmoothZoom ? ZoomFilter::Smooth : ZoomFilter::Squares;
 }
 
+ZoomFilter zoomFilter(QSize source, QSize shown)
+{
+    if (shown == source)
+        return ZoomFilter::Exact;
+    if (shown.width() < source.width() || shown.height() < source.height())
+        return ZoomFilter::AreaAverage;
+    const bool twiceAtMost = shown.width() <= 2 * source.width() && shown.height() <= 2 * source.height();
+    return twiceAtMost ? ZoomFilter::Smooth : ZoomFilter::Squares;
+}
+
 } // namespace qv

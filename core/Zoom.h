@@ -49,5 +49,8 @@ enum class ZoomFilter {
     Squares,     // larger: each pixel a square of the window's
 };
 ZoomFilter zoomFilter(int percent);
+// The same for source pixels shown at shown pixels: a picture of more pixels
+// than it shows (a captured screen's device pixels) is shrunk at 100 %.
+ZoomFilter zoomFilter(QSize source, QSize shown);
 
 } // namespace qv

@@ -264,7 +264,12 @@ QSize ZoomedPicture::size() const
 {
     if (m_picture.isNull())
         return {};
-    return m_turn.orientedSize(zoomedSize(m_picture.size(), m_percent));
+    return m_turn.orientedSize(zoomedSize(logicalSize(), m_percent));
+}
+
+QSize ZoomedPicture::logicalSize() const
+{
+    return m_picture.deviceIndependentSize().toSize();
 }
 
 const QImage &ZoomedPicture::reducedFor(QSize scaled) const
@@ -287,11 +292,11 @@ QImage ZoomedPicture::part(const QRect &rect) const
     const QRect wanted = rect.intersected(QRect(QPoint(0, 0), shown));
     if (wanted.isEmpty())
         return {};
-    const QSize scaledSize = zoomedSize(m_picture.size(), m_percent);
+    const QSize scaledSize = zoomedSize(logicalSize(), m_percent);
     // The part as it lies in the picture scaled but not turned.
     const QRect unturned = m_turn.inverted().mapRect(wanted, shown);
     QImage part;
-    switch (zoomFilter(m_percent)) {
+    switch (zoomFilter(m_picture.size(), scaledSize)) {
     case ZoomFilter::Exact:
         part = m_picture.copy(unturned);
         break;
@@ -318,6 +323,8 @@ QImage ZoomedPicture::part(const QRect &rect) const
         part = squares(m_picture, scaledSize, unturned);
         break;
     }
+    // Pixel for pixel with what it is painted into.
+    part.setDevicePixelRatio(1);
     if (m_turn.isMirrored())
         part.mirror(true, false);
     if (m_turn.quarterTurns() != 0)

@@ -33,7 +33,8 @@ public:
     // Whether the picture shows as it is: 100 %, not turned.
     bool isAsStored() const;
 
-    // The size shown.
+    // The size shown: the picture's logical size (a captured screen's
+    // device pixels at their ratio) at the zoom, turned.
     QSize size() const;
     // The pixels of rect, a part of size(), in the picture's format.
     QImage part(const QRect &rect) const;
@@ -43,6 +44,7 @@ public:
     qint64 reducedBytes() const;
 
 private:
+    QSize logicalSize() const;
     // The copy that a picture of the scaled size is averaged from.
     const QImage &reducedFor(QSize scaled) const;
 

@@ -56,7 +56,7 @@ void PosterWindow::runViewCommand(ViewCommand command)
 
 QSize PosterWindow::shownSize(int percent, Orientation turn) const
 {
-    return turn.orientedSize(zoomedSize(m_pictureView->picture().size(), percent));
+    return turn.orientedSize(zoomedSize(m_pictureView->picture().deviceIndependentSize().toSize(), percent));
 }
 
 void PosterWindow::zoomTo(int percent, std::optional<QPointF> keptUnder)

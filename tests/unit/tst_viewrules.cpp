@@ -160,6 +160,9 @@ void ViewRulesTest::filters()
     QFETCH(int, percent);
     QFETCH(ZoomFilter, filter);
     QCOMPARE(zoomFilter(percent), filter);
+    // The same from the sizes, for a picture of a pixel a pixel.
+    const QSize picture(6000, 4000);
+    QCOMPARE(zoomFilter(picture, zoomedSize(picture, percent)), filter);
 }
 
 namespace

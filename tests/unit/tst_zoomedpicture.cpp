@@ -20,6 +20,7 @@ private Q_SLOTS:
     void turnsAsTheOrientationSays();
     void halvedCopies();
     void reducedCopiesAreMadeOnce();
+    void screenPixelsShowAtTheirRatio();
 };
 
 namespace
@@ -176,6 +177,26 @@ void ZoomedPictureTest::reducedCopiesAreMadeOnce()
     picture.setView(25, Orientation());
     picture.part(QRect(0, 0, 10, 10));
     QCOMPARE(picture.reducedBytes(), bytes);
+}
+
+// A captured screen at a scale of 2 holds two device pixels a side for each
+// pixel shown: at 100 % it shows at its logical size, averaged.
+void ZoomedPictureTest::screenPixelsShowAtTheirRatio()
+{
+    QImage screen = checker(QSize(80, 40));
+    screen.setDevicePixelRatio(2);
+    ZoomedPicture picture(screen);
+    picture.setView(100, Orientation());
+    QCOMPARE(picture.size(), QSize(40, 20));
+    const QImage shown = picture.part(QRect(QPoint(0, 0), picture.size()));
+    QCOMPARE(shown.size(), QSize(40, 20));
+    QCOMPARE(shown.devicePixelRatio(), 1.0);
+    QVERIFY(qAbs(qRed(shown.pixel(10, 10)) - 128) <= 1);
+    // At 200 % each device pixel is a pixel shown, as it is.
+    picture.setView(200, Orientation::fromTag(2));
+    QImage mirrored = screen.mirrored(true, false);
+    mirrored.setDevicePixelRatio(1);
+    QCOMPARE(picture.part(QRect(QPoint(0, 0), picture.size())), mirrored);
 }
 
 QTEST_GUILESS_MAIN(ZoomedPictureTest)
