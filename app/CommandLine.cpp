@@ -169,7 +169,8 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &curren
     if (!parser.parse(arguments))
         return wrong(parser.errorText());
     if (parser.isSet(help))
-        return printAndEnd(CommandLine::Action::Help, helpText({help, version, autostart, paste, capture, toggle}));
+        return printAndEnd(CommandLine::Action::Help,
+                           helpText({help, version, autostart, paste, capture, toggle}));
     if (parser.isSet(version))
         return printAndEnd(CommandLine::Action::Version, Program + QLatin1Char(' ') +
                                                              QString::fromLatin1(version::Text) +

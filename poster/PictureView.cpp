@@ -58,7 +58,8 @@ void PictureView::paintEvent(QPaintEvent *event)
         // A captured picture holds a scaled screen's device pixels: it shows
         // at its logical size.
         const qreal ratio = picture.devicePixelRatio();
-        painter.drawImage(rect, picture, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+        painter.drawImage(rect, picture,
+                          QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
     } else {
         painter.drawImage(rect.topLeft(), m_zoomed.part(rect));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PictureKeys.h"
 #include "core/Orientation.h"
+#include "core/PictureKeys.h"
 #include "core/Placement.h"
 #include "core/ScreenPlace.h"
 #include "core/Twips.h"

@@ -327,9 +327,9 @@ void NewPostersTest::trayMenuCaptions()
             captions << item->text();
         }
     }
-    QCOMPARE(names, (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayPaste",
-                                 "trayCapture", "trayReopenClosed", "trayHideAll", "trayKeyList", "trayAutostart",
-                                 "trayExit"}));
+    QCOMPARE(names,
+             (QStringList{"trayNewPoster", "trayRaiseAll", "trayOpenPicture", "trayPaste", "trayCapture",
+                          "trayReopenClosed", "trayHideAll", "trayKeyList", "trayAutostart", "trayExit"}));
     QCOMPARE(captions, (QStringList{text::trayNewPoster(), text::trayRaiseAll(), text::trayOpenPicture(),
                                     text::trayPaste(), text::trayCapture(), text::trayReopenClosed(),
                                     text::trayHideAll(), text::trayKeyList(), text::trayAutostart(),
