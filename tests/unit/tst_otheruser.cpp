@@ -352,6 +352,9 @@ void OtherUserTest::strangersSocketIsSentNothing()
 void OtherUserTest::strangerIsNotAnswered()
 {
     QTemporaryDir dir;
+    // A runtime folder of this test's own: opening it up must not make the
+    // one that the tests running beside it share fail its check.
+    EnvironmentVariable runtime("XDG_RUNTIME_DIR", dir.path());
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
