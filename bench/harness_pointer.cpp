@@ -3,7 +3,7 @@
 //
 //   harness_pointer [MOVES] [ROUNDS] [--only program|ref]
 //
-// A translucent poster (alpha 235, the built-in picture) gets MOVES pointer
+// A translucent poster (opacity 235, the built-in picture) gets MOVES pointer
 // moves: a QMouseEvent sent to its PictureView each, which Qt delivers to the
 // view's handler and the poster's (each sets the full shape, then the holed
 // one), then one round trip so the server has handled every request. The
@@ -42,7 +42,7 @@ public:
     int shapeChanges = 0;
 
     void prepareWindow(QWidget *window) override { m_platform->prepareWindow(window); }
-    void setOpacity(QWidget *window, quint8 alpha) override { m_platform->setOpacity(window, alpha); }
+    void setOpacity(QWidget *window, quint8 opacity) override { m_platform->setOpacity(window, opacity); }
     void setStacking(QWidget *window, qv::Stacking stacking) override
     {
         m_platform->setStacking(window, stacking);

@@ -60,7 +60,7 @@ record_lines() {
 
 store_path() { printf '%s\n' "$XDG_CONFIG_HOME/$STORE_NAME"; }
 
-# seed_posters N [PICTURE [X Y]]: a store with N posters at alpha 235, free placement. They stand where
+# seed_posters N [PICTURE [X Y]]: a store with N posters at opacity 235, free placement. They stand where
 # ref_windows puts its windows (16 a row, 56 px apart, rows 34 px apart) unless X Y (pixels) is given.
 seed_posters() {
   local n=$1 picture=${2:-} i x y

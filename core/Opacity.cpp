@@ -7,28 +7,28 @@
 namespace qv
 {
 
-qint32 percentFromAlpha(quint8 alpha)
+qint32 percentFromOpacity(quint8 opacity)
 {
-    return toIntegerClamped<qint32>(static_cast<double>(alpha) / 2.55);
+    return toIntegerClamped<qint32>(static_cast<double>(opacity) / 2.55);
 }
 
-quint8 alphaFromPercent(qint32 percent)
+quint8 opacityFromPercent(qint32 percent)
 {
     return toIntegerClamped<quint8>(static_cast<double>(percent) * 2.55);
 }
 
-quint8 opacityAfterWheel(quint8 alpha, qint32 notches)
+quint8 opacityAfterWheel(quint8 opacity, qint32 notches)
 {
     if (notches == 0)
-        return alpha;
+        return opacity;
     // More notches than the whole scale has steps change nothing more.
     constexpr qint32 acrossTheScale = WheelHighestPercent / WheelStepPercent + 1;
     const qint32 steps = std::clamp(notches, -acrossTheScale, acrossTheScale);
-    const qint32 percent = std::clamp(percentFromAlpha(alpha) + steps * WheelStepPercent, WheelLowestPercent,
-                                      WheelHighestPercent);
-    const quint8 after = alphaFromPercent(percent);
-    if ((steps > 0 && after < alpha) || (steps < 0 && after > alpha))
-        return alpha;
+    const qint32 percent = std::clamp(percentFromOpacity(opacity) + steps * WheelStepPercent,
+                                      WheelLowestPercent, WheelHighestPercent);
+    const quint8 after = opacityFromPercent(percent);
+    if ((steps > 0 && after < opacity) || (steps < 0 && after > opacity))
+        return opacity;
     return after;
 }
 
@@ -40,11 +40,11 @@ inline int mix(int src, int dst, int a)
 }
 } // namespace
 
-void blendConstant(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 alpha)
+void drawAtOpacity(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 opacity)
 {
     if (dest.isNull() || source.isNull())
         return;
-    const int a = alpha;
+    const int a = opacity;
     if (dest.format() != QImage::Format_RGB32 && dest.format() != QImage::Format_ARGB32)
         dest = dest.convertToFormat(QImage::Format_RGB32);
     const QImage src =
@@ -69,10 +69,10 @@ void blendConstant(QImage &dest, QPoint at, const QImage &source, const QRect &s
     }
 }
 
-QImage blendPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 alpha)
+QImage opacityPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 opacity)
 {
     QImage preview = desktop.convertToFormat(QImage::Format_RGB32);
-    blendConstant(preview, QPoint(0, 0), window, QRect(QPoint(0, 0), sourceArea), alpha);
+    drawAtOpacity(preview, QPoint(0, 0), window, QRect(QPoint(0, 0), sourceArea), opacity);
     return preview;
 }
 

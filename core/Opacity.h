@@ -7,19 +7,19 @@
 #include <QtGlobal>
 
 // A poster's opacity is 0 (transparent) to 255 (opaque); the transparency
-// dialog shows it in whole percent and previews it by blending a sample
-// window over a sample desktop.
+// dialog shows it in whole percent and previews it by drawing a sample
+// window over a sample desktop at that opacity.
 namespace qv
 {
 
-// The percent shown for an opacity: alpha / 2.55, rounded to the nearest,
+// The percent shown for an opacity: opacity / 2.55, rounded to the nearest,
 // ties to even (128 -> 50, 2 -> 1, 1 -> 0).
-qint32 percentFromAlpha(quint8 alpha);
+qint32 percentFromOpacity(quint8 opacity);
 
 // The opacity for a percent from 0 to 100: percent * 2.55 in double
 // precision, rounded to the nearest, ties to even (10 -> 26, 30 -> 76,
 // 50 -> 127). Values outside 0..100 are clamped to the opacity's range.
-quint8 alphaFromPercent(qint32 percent);
+quint8 opacityFromPercent(qint32 percent);
 
 // The wheel over a translucent poster: each notch changes the percent shown
 // by 5, within 10 % and 100 %.
@@ -28,23 +28,23 @@ inline constexpr qint32 WheelLowestPercent = 10;
 inline constexpr qint32 WheelHighestPercent = 100;
 
 // The opacity after the wheel turned notches (positive: away from the user,
-// more opaque) from alpha: the percent shown for alpha plus 5 a notch, kept
+// more opaque) from opacity: the percent shown for opacity plus 5 a notch, kept
 // within 10..100 %, converted as the transparency dialog converts
-// (alphaFromPercent). A turn never moves the opacity against its direction:
+// (opacityFromPercent). A turn never moves the opacity against its direction:
 // an opacity below 10 % turned down, or one that is already as opaque as
 // its percent's bound (254 turned up gives 255, 25 turned down stays 25),
-// keeps its alpha.
-quint8 opacityAfterWheel(quint8 alpha, qint32 notches);
+// keeps its opacity.
+quint8 opacityAfterWheel(quint8 opacity, qint32 notches);
 
-// Blends the sourceArea of source over dest, its top left corner at `at`,
-// with one constant opacity: dest = source * alpha/255 + dest * (255 -
-// alpha)/255 per colour channel, rounded to the nearest. Parts outside
+// Draws the sourceArea of source over dest, its top left corner at `at`,
+// with one constant opacity: dest = source * opacity/255 + dest * (255 -
+// opacity)/255 per colour channel, rounded to the nearest. Parts outside
 // either picture are left out. A null picture changes nothing.
-void blendConstant(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 alpha);
+void drawAtOpacity(QImage &dest, QPoint at, const QImage &source, const QRect &sourceArea, quint8 opacity);
 
-// The preview at opacity alpha: the desktop picture with the top left
-// sourceArea of the window picture blended over its top left corner at that
+// The preview at an opacity: the desktop picture with the top left
+// sourceArea of the window picture drawn over its top left corner at that
 // constant opacity (parts outside either picture are left out).
-QImage blendPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 alpha);
+QImage opacityPreview(const QImage &desktop, const QImage &window, QSize sourceArea, quint8 opacity);
 
 } // namespace qv

@@ -80,9 +80,9 @@ void QtWindowSystem::prepareWindow(QWidget *)
 {
 }
 
-void QtWindowSystem::setOpacity(QWidget *window, quint8 alpha)
+void QtWindowSystem::setOpacity(QWidget *window, quint8 opacity)
 {
-    window->setWindowOpacity(alpha / 255.0);
+    window->setWindowOpacity(opacity / 255.0);
 }
 
 void QtWindowSystem::setStacking(QWidget *, Stacking)

@@ -15,7 +15,7 @@ class QtWindowSystem : public QObject, public WindowSystem
 {
 public:
     void prepareWindow(QWidget *window) override;
-    void setOpacity(QWidget *window, quint8 alpha) override;
+    void setOpacity(QWidget *window, quint8 opacity) override;
     void setStacking(QWidget *window, Stacking stacking) override;
     void setShape(QWidget *window, const QRegion &shape) override;
     // False: Qt paints the picture.

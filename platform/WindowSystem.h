@@ -56,8 +56,8 @@ public:
     // Prepares a new top-level window before it is first shown (taskbar and
     // pager hints and the like).
     virtual void prepareWindow(QWidget *window) = 0;
-    // Shows the window at alpha/255 opacity (a compositor draws it).
-    virtual void setOpacity(QWidget *window, quint8 alpha) = 0;
+    // Shows the window at opacity/255 opacity (a compositor draws it).
+    virtual void setOpacity(QWidget *window, quint8 opacity) = 0;
     // Changes only the stacking state: no move, resize, unmap or activation.
     virtual void setStacking(QWidget *window, Stacking stacking) = 0;
     // The window shows and takes input only inside shape (pixels, from the

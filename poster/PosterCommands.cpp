@@ -78,7 +78,7 @@ void PosterWindow::runCommand(MenuItem item, int place)
     case MenuItem::Free:
         setPlacement(Placement::Free);
         break;
-    case MenuItem::Transparency:
+    case MenuItem::TransparencyDialog:
         m_owner.editOpacity(*this);
         break;
     case MenuItem::Website:

@@ -118,7 +118,7 @@ constexpr MenuRow Tree[] = {
      .checkable = true,
      .checked = true},
     {.depth = 1,
-     .item = MenuItem::Transparency,
+     .item = MenuItem::TransparencyDialog,
      .name = "mnuSetting",
      .caption = QT_TRANSLATE_NOOP("PosterMenu", "透明度の設定(&S)")},
     {.depth = 1, .name = "mnuSep5", .kind = Kind::Separator},

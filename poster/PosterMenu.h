@@ -23,7 +23,7 @@ enum class MenuItem {
     OnTop,
     OnDesktop,
     Free,
-    Transparency,
+    TransparencyDialog,
     About, // the submenu
     Version,
     PosterNumber,

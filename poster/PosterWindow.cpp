@@ -121,7 +121,7 @@ void PosterWindow::restore(const PosterState &state)
     if (state.translucent)
         return;
     m_opacityBeforeOpaque = state.opacityBeforeOpaque;
-    m_layered = false;
+    m_opacityShown = false;
     m_translucent = false;
     showOpacity();
     showMarks();
@@ -137,7 +137,7 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     m_restored = true;
     // Hidden until everything is in place.
     hide();
-    m_layered = true;
+    m_opacityShown = true;
     setOpacity(record.opacity);
     // The picture is shown at its view from the start.
     m_view = record.view;
@@ -145,7 +145,7 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     if (!m_view.isAsStored())
         showView(std::nullopt);
     if (opacity() <= LowestRestoredOpacity) {
-        m_services.prompts.critical(this, text::lowAlpha(), text::appTitle());
+        m_services.prompts.critical(this, text::lowOpacity(), text::appTitle());
         setOpacity(RaisedLowOpacity);
     }
     // A missing or empty file leaves the built-in picture, and the name is
@@ -283,16 +283,16 @@ void PosterWindow::setHeightTwips(float twips)
 
 // --- Opacity and placement ---------------------------------------------------
 
-void PosterWindow::setOpacity(quint8 alpha)
+void PosterWindow::setOpacity(quint8 opacity)
 {
-    m_opacity = alpha;
+    m_opacity = opacity;
     showOpacity();
     m_owner.posterChanged();
 }
 
 void PosterWindow::showOpacity()
 {
-    const quint8 shown = m_layered ? m_opacity : quint8(255);
+    const quint8 shown = m_opacityShown ? m_opacity : quint8(255);
     if (shown == m_shownOpacity)
         return;
     m_shownOpacity = shown;
@@ -341,10 +341,10 @@ void PosterWindow::toggleTranslucency()
     if (m_translucent) {
         m_opacityBeforeOpaque = m_opacity;
         setOpacity(255);
-        m_layered = false;
+        m_opacityShown = false;
     } else {
         m_opacity = m_opacityBeforeOpaque == 255 ? TranslucentAfterOpaque : m_opacityBeforeOpaque;
-        m_layered = true;
+        m_opacityShown = true;
     }
     showOpacity();
     m_translucent = !m_translucent;

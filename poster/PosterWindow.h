@@ -86,7 +86,7 @@ public:
     // The constant opacity, 0 transparent to 255 opaque. It shows while the
     // poster is translucent; an opaque poster keeps it for later.
     quint8 opacity() const override { return m_opacity; }
-    void setOpacity(quint8 alpha) override;
+    void setOpacity(quint8 opacity) override;
     void markTranslucent() override;
     QRect placeOnScreen() const override { return frameGeometry(); }
     // Whether translucency is marked in the menu; pointer buttons on a
@@ -221,7 +221,7 @@ private:
     quint8 m_opacity = 255;
     quint8 m_opacityBeforeOpaque = 0; // what the translucency command gives back
     quint8 m_shownOpacity = 255;      // as the window system was last told
-    bool m_layered = false;           // the opacity shows
+    bool m_opacityShown = false;      // the opacity shows
     bool m_translucent = true;        // the menu's mark
     WheelNotches m_wheelNotches;      // Ctrl and the wheel, towards the next step
     WheelNotches m_zoomNotches;       // Ctrl, Shift and the wheel

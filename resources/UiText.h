@@ -28,7 +28,7 @@ inline QString posterLimitTitle()
 {
     return QCoreApplication::translate("UiText", "ポスター数の上限 - Quillmere Veilpane");
 }
-inline QString lowAlpha()
+inline QString lowOpacity()
 {
     return QCoreApplication::translate(
         "UiText", "前回終了時の透明度が2%以下になっています。画像が認識不可能になってしまう可能性があります"
@@ -94,15 +94,15 @@ inline QString posterNumberCaption()
 }
 
 // The transparency dialog.
-inline QString blendDialogTitle()
+inline QString transparencyDialogTitle()
 {
     return QCoreApplication::translate("UiText", "透明度の設定 - Quillmere Veilpane");
 }
-inline QString blendLabel()
+inline QString opacityLabel()
 {
     return QCoreApplication::translate("UiText", "透明度の設定(&L) :");
 }
-inline QString realTimeBlend()
+inline QString realTimeOpacity()
 {
     return QCoreApplication::translate("UiText", "設定時、表示している画像の透明度も変える(&R)");
 }

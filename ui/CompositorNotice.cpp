@@ -15,9 +15,9 @@ CompositorNotice::CompositorNotice(const WindowSystem &windowSystem, Prompts &pr
 {
 }
 
-void CompositorNotice::opacityChanged(QWidget *parent, quint8 alpha)
+void CompositorNotice::opacityChanged(QWidget *parent, quint8 opacity)
 {
-    if (m_shown || alpha == 255 || m_windowSystem.hasCompositor())
+    if (m_shown || opacity == 255 || m_windowSystem.hasCompositor())
         return;
     // Before the box: changes made while it is open say nothing more.
     m_shown = true;

@@ -19,9 +19,9 @@ class CompositorNotice
 public:
     CompositorNotice(const WindowSystem &windowSystem, Prompts &prompts);
 
-    // The user gave a poster the opacity alpha (255 shows as it is);
+    // The user gave a poster an opacity (255 shows as it is);
     // parent: the window the message box belongs to.
-    void opacityChanged(QWidget *parent, quint8 alpha);
+    void opacityChanged(QWidget *parent, quint8 opacity);
 
 private:
     const WindowSystem &m_windowSystem;

@@ -11,7 +11,7 @@ class OpacityTarget
 {
 public:
     virtual quint8 opacity() const = 0;
-    virtual void setOpacity(quint8 alpha) = 0;
+    virtual void setOpacity(quint8 opacity) = 0;
     // Marks translucency as chosen, without switching it.
     virtual void markTranslucent() = 0;
     // Where the window stands, frame included, for the dialog to open on the

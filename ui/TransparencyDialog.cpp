@@ -77,7 +77,7 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
                           .convertToFormat(QImage::Format_RGB32))
 {
     setObjectName(QStringLiteral("frmSetBlendLevel"));
-    setWindowTitle(text::blendDialogTitle());
+    setWindowTitle(text::transparencyDialogTitle());
     setWindowIcon(QIcon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon.png"), "PNG"))));
     setModal(false);
 
@@ -106,7 +106,7 @@ void TransparencyDialog::makeControls(const TwipsPerPixel &tpp)
     m_sample->setPicture(loadArtwork(QStringLiteral(":/veilpane/sample_window.png"), "PNG")
                              .convertToFormat(QImage::Format_RGB32));
 
-    m_label = makeControl<QLabel>(this, "Label1", {2340, 90, 3390, 255}, tpp, text::blendLabel());
+    m_label = makeControl<QLabel>(this, "Label1", {2340, 90, 3390, 255}, tpp, text::opacityLabel());
     m_label->setAutoFillBackground(false); // the form shows through
     m_percent = makeControl<QLabel>(this, "lblBlend", {3900, 105, 990, 255}, tpp, percentText(100));
 
@@ -120,8 +120,8 @@ void TransparencyDialog::makeControls(const TwipsPerPixel &tpp)
     m_slider->setFocusPolicy(Qt::StrongFocus);
     m_label->setBuddy(m_slider);
 
-    m_liveCheck =
-        makeControl<QCheckBox>(this, "ChkRealTimeBlend", {2355, 1050, 4020, 330}, tpp, text::realTimeBlend());
+    m_liveCheck = makeControl<QCheckBox>(this, "ChkRealTimeBlend", {2355, 1050, 4020, 330}, tpp,
+                                         text::realTimeOpacity());
     m_cancelButton =
         makeControl<QPushButton>(this, "cmdCancel", {3570, 1590, 1320, 360}, tpp, text::cancelButton());
     m_okButton = makeControl<QPushButton>(this, "cmdOK", {5070, 1590, 1320, 360}, tpp, text::okButton());
@@ -184,7 +184,7 @@ void TransparencyDialog::start(int windowNumber)
     const OpacityTarget *poster = target();
     m_oldOpacity = poster ? poster->opacity() : quint8(255);
     // setValue moves the slider without the user's handler.
-    m_slider->setValue(percentFromAlpha(m_oldOpacity));
+    m_slider->setValue(percentFromOpacity(m_oldOpacity));
     m_percent->setText(percentText(m_slider->value()));
     m_liveCheck->setChecked(false);
     if (!isVisible()) {
@@ -199,15 +199,15 @@ void TransparencyDialog::sliderMoved()
 {
     // The action has moved the slider position; the value follows after us.
     const int value = m_slider->sliderPosition();
-    const quint8 alpha = alphaFromPercent(value);
+    const quint8 opacity = opacityFromPercent(value);
     if (m_liveCheck->isChecked()) {
         if (OpacityTarget *poster = target()) {
-            poster->setOpacity(alpha);
-            opacityGiven(alpha);
+            poster->setOpacity(opacity);
+            opacityGiven(opacity);
         }
     }
     m_percent->setText(percentText(value));
-    drawPreview(alpha);
+    drawPreview(opacity);
 }
 
 void TransparencyDialog::confirm()
@@ -215,9 +215,9 @@ void TransparencyDialog::confirm()
     if (OpacityTarget *poster = target()) {
         // Only the mark: the poster's translucency itself is not switched.
         poster->markTranslucent();
-        const quint8 alpha = alphaFromPercent(m_slider->value());
-        poster->setOpacity(alpha);
-        opacityGiven(alpha);
+        const quint8 opacity = opacityFromPercent(m_slider->value());
+        poster->setOpacity(opacity);
+        opacityGiven(opacity);
     }
     closeConfirmed();
 }
@@ -239,7 +239,7 @@ void TransparencyDialog::restoreOldOpacity()
         poster->setOpacity(m_oldOpacity);
 }
 
-void TransparencyDialog::opacityGiven(quint8 alpha)
+void TransparencyDialog::opacityGiven(quint8 opacity)
 {
     // A box that opened while a button is held on the slider would take the
     // button's release from it: the slider would go on with the drag, or go
@@ -249,7 +249,7 @@ void TransparencyDialog::opacityGiven(quint8 alpha)
         m_noticeAfterRelease = true;
         return;
     }
-    m_notice.opacityChanged(this, alpha);
+    m_notice.opacityChanged(this, opacity);
 }
 
 void TransparencyDialog::sliderReleased()
@@ -277,10 +277,10 @@ bool TransparencyDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TransparencyDialog::drawPreview(quint8 alpha)
+void TransparencyDialog::drawPreview(quint8 opacity)
 {
     m_preview->setPicture(
-        blendPreview(m_sampleDesktop, m_sample->picture(), m_sample->contentsRect().size(), alpha));
+        opacityPreview(m_sampleDesktop, m_sample->picture(), m_sample->contentsRect().size(), opacity));
 }
 
 void TransparencyDialog::closeConfirmed()

@@ -63,9 +63,9 @@ private:
     OpacityTarget *target() const;
     // Gives the poster back the opacity it had when the dialog started.
     void restoreOldOpacity();
-    void drawPreview(quint8 alpha);
-    // The user gave the poster alpha: the notice, once the slider is let go.
-    void opacityGiven(quint8 alpha);
+    void drawPreview(quint8 opacity);
+    // The user gave the poster opacity: the notice, once the slider is let go.
+    void opacityGiven(quint8 opacity);
     // The slider has handled a button's release.
     void sliderReleased();
     // Closes the dialog without the close box's restore.

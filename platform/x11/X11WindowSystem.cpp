@@ -121,9 +121,9 @@ void X11WindowSystem::writeUnmappedStates(quint32 id, Stacking stacking)
     m_x->knownStates.insert(id, atoms);
 }
 
-void X11WindowSystem::setOpacity(QWidget *window, quint8 alpha)
+void X11WindowSystem::setOpacity(QWidget *window, quint8 opacity)
 {
-    QtWindowSystem::setOpacity(window, alpha);
+    QtWindowSystem::setOpacity(window, opacity);
     m_x->flush();
 }
 

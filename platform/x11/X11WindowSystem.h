@@ -24,7 +24,7 @@ public:
     ~X11WindowSystem() override;
 
     void prepareWindow(QWidget *window) override;
-    void setOpacity(QWidget *window, quint8 alpha) override;
+    void setOpacity(QWidget *window, quint8 opacity) override;
     void setStacking(QWidget *window, Stacking stacking) override;
     // The picture becomes the window's background pixmap, which the X
     // server paints at every exposure: the program keeps no painted copy of

@@ -44,7 +44,7 @@ qv_window_at() {
   return 1
 }
 
-# qv_opacity ALPHA: the _NET_WM_WINDOW_OPACITY value for an alpha 0..255.
+# qv_opacity OPACITY: the _NET_WM_WINDOW_OPACITY value for an opacity 0..255.
 qv_opacity() { echo $(($1 * 16843009)); }
 
 # qv_file_pixel FILE X Y: a picture file's colour at X,Y, as "R G B".
@@ -55,8 +55,8 @@ qv_file_pixel() {
 # qv_poster_pixel X Y: the built-in picture's colour at X,Y, as "R G B".
 qv_poster_pixel() { qv_file_pixel "$QV_SOURCE_DIR/resources/poster.jpg" "$1" "$2"; }
 
-# qv_blend "R G B" "R G B" ALPHA: source over destination at a constant alpha.
-qv_blend() {
+# qv_over "R G B" "R G B" OPACITY: source over destination at a constant opacity.
+qv_over() {
   local -a s d
   read -r -a s <<<"$1"
   read -r -a d <<<"$2"
@@ -78,12 +78,12 @@ qv_has_handled() { xs_xprobe ping "$1" && xs_xprobe ping "$1"; }
 # qv_wheel BUTTON: Ctrl and one notch of the wheel (4 away from the user, 5 towards) where the pointer is.
 qv_wheel() { xdotool keydown ctrl click "$1" keyup ctrl; }
 
-# qv_percent_alpha PERCENT: the alpha of a multiple of 5 percent, as the program converts it.
-qv_percent_alpha() {
-  local -A alpha=([0]=0 [5]=13 [10]=26 [15]=38 [20]=51 [25]=64 [30]=76 [35]=89 [40]=102 [45]=115 [50]=127
+# qv_percent_opacity PERCENT: the opacity of a multiple of 5 percent, as the program converts it.
+qv_percent_opacity() {
+  local -A opacity=([0]=0 [5]=13 [10]=26 [15]=38 [20]=51 [25]=64 [30]=76 [35]=89 [40]=102 [45]=115 [50]=127
     [55]=140 [60]=153 [65]=166 [70]=178 [75]=191 [80]=204 [85]=217 [90]=229 [95]=242 [100]=255)
-  [[ -n ${alpha[$1]:-} ]] || { echo "qv_percent_alpha: no table entry for $1" >&2; return 1; }
-  echo "${alpha[$1]}"
+  [[ -n ${opacity[$1]:-} ]] || { echo "qv_percent_opacity: no table entry for $1" >&2; return 1; }
+  echo "${opacity[$1]}"
 }
 
 # --- menus ---------------------------------------------------------------------

@@ -22,7 +22,7 @@ line="quillmere-veilpane: no compositing manager is running"
 cm_owned() { [[ $(xs_xprobe owner _NET_WM_CM_S0) != 0x0 ]]; }
 cm_unowned() { [[ $(xs_xprobe owner _NET_WM_CM_S0) == 0x0 ]]; }
 notice_lines() { grep -c -F "$line" "$log" || true; }
-opacity_percent_is() { qv_opacity_is "$win" "$(qv_opacity "$(qv_percent_alpha "$1")")"; }
+opacity_percent_is() { qv_opacity_is "$win" "$(qv_opacity "$(qv_percent_opacity "$1")")"; }
 # step P: Ctrl and a notch of the wheel down leave the poster at P %.
 step() {
   qv_wheel 5
@@ -73,5 +73,5 @@ qv_has_handled "$win" || xs_fail "the program did not answer its pings"
 xs_check 'qv_no_client_named "$title"' "a later change showed the notice again"
 xs_check_eq "$(notice_lines)" "1" "the notice is said once on stderr"
 qv_quit
-xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_alpha 30)" "the opacity given without a compositor is saved"
+xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_opacity 30)" "the opacity given without a compositor is saved"
 echo "PASS: nocompositor"

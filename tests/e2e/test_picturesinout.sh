@@ -57,7 +57,7 @@ press ctrl+v "$first"
 xs_wait 20 poster_at 400 300 161 121 || xs_fail "Ctrl+V made no poster of the picture at the pointer"
 # A new poster's opacity is the stored default, 235.
 # shellcheck disable=SC2034  # read by the xs_check conditions
-shown=$(qv_blend "0 0 255" "255 0 0" 235)
+shown=$(qv_over "0 0 255" "255 0 0" 235)
 xs_check 'xs_wait 10 xs_pixel_near 450 350 "$shown" 3' "the pasted poster shows the picture"
 xs_wait 20 bash -c '[[ -n $(find "$0" -name "paste-*.png" -type f) ]]' "$pictures" ||
   xs_fail "the pasted picture was not written"

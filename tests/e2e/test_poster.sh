@@ -51,13 +51,13 @@ for p in "${samples[@]}"; do
   read -r px py <<<"$p"
   picture_rgb[$p]=$(qv_poster_pixel "$px" "$py")
 done
-# shows LEFT TOP ALPHA: the sample points show the built-in picture at ALPHA
+# shows LEFT TOP OPACITY: the sample points show the built-in picture at OPACITY
 # over the root, the poster's top left corner at LEFT,TOP.
 shows() {
   local p x y
   for p in "${samples[@]}"; do
     read -r x y <<<"$p"
-    xs_pixel_near $(($1 + x)) $(($2 + y)) "$(qv_blend "${picture_rgb[$p]}" "$XS_ROOT_RGB" "$3")" 4 || return 1
+    xs_pixel_near $(($1 + x)) $(($2 + y)) "$(qv_over "${picture_rgb[$p]}" "$XS_ROOT_RGB" "$3")" 4 || return 1
   done
 }
 
@@ -72,7 +72,7 @@ xs_wait 10 shows 100 100 128 || xs_fail "the poster does not show its picture at
 qv_open_menu 400 320
 qv_menu_key b
 xs_wait 10 qv_opaque "$win" || xs_fail "translucency off: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent)"
-xs_wait 10 shows 100 100 255 || xs_fail "translucency off: the picture is not shown unblended"
+xs_wait 10 shows 100 100 255 || xs_fail "translucency off: the picture is not shown opaque"
 echo "translucency off: _NET_WM_WINDOW_OPACITY=$(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent)," \
   "pixel 120,250 = $(xs_pixel 120 250) (picture ${picture_rgb["20 150"]})"
 xs_shot "$art/translucency-off.png"
@@ -81,9 +81,9 @@ qv_open_menu 380 300
 qv_menu_key b
 xs_wait 10 qv_opacity_is "$win" "$(qv_opacity 128)" ||
   xs_fail "translucency on: the opacity is $(xs_prop "$win" _NET_WM_WINDOW_OPACITY || echo absent), not 128's"
-xs_wait 10 shows 100 100 128 || xs_fail "translucency on: the picture is not blended at 128/255 again"
+xs_wait 10 shows 100 100 128 || xs_fail "translucency on: the picture is not drawn at 128/255 again"
 echo "translucency on: _NET_WM_WINDOW_OPACITY=$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)," \
-  "pixel 120,250 = $(xs_pixel 120 250) (blend $(qv_blend "${picture_rgb["20 150"]}" "$XS_ROOT_RGB" 128))"
+  "pixel 120,250 = $(xs_pixel 120 250) (expected $(qv_over "${picture_rgb["20 150"]}" "$XS_ROOT_RGB" 128))"
 xs_shot "$art/translucency-on.png"
 qv_quit
 
@@ -94,7 +94,7 @@ win=${QV_WINDOWS[0]}
 log=$XS_LAST_LOG
 xdotool mousemove 300 250
 # opacity_percent_is P: the poster's _NET_WM_WINDOW_OPACITY is that of P %.
-opacity_percent_is() { qv_opacity_is "$win" "$(qv_opacity "$(qv_percent_alpha "$1")")"; }
+opacity_percent_is() { qv_opacity_is "$win" "$(qv_opacity "$(qv_percent_opacity "$1")")"; }
 # step BUTTON P: Ctrl and a notch of the wheel leave the poster at P %.
 step() {
   qv_wheel "$1"
@@ -105,19 +105,19 @@ step() {
 xdotool click 4 click 4 click 5
 step 5 45
 for percent in 50 55 60 65 70 75 80 85 90 95 100; do step 4 "$percent"; done
-xs_wait 10 shows 100 100 255 || xs_fail "at 100 % the picture is not shown unblended"
+xs_wait 10 shows 100 100 255 || xs_fail "at 100 % the picture is not shown opaque"
 # At 100 % a notch up changes nothing: the next notch down is one step below it.
 qv_wheel 4
 step 5 95
 for percent in 90 85 80 75 70 65 60 55 50 45 40 35 30 25 20 15 10; do step 5 "$percent"; done
-xs_wait 10 shows 100 100 26 || xs_fail "at 10 % the picture is not blended at 26/255"
+xs_wait 10 shows 100 100 26 || xs_fail "at 10 % the picture is not drawn at 26/255"
 qv_wheel 5
 qv_has_handled "$win" || xs_fail "the program did not answer its pings after the wheel"
 xs_check 'opacity_percent_is 10' "at 10 % a notch down changes nothing ($(xs_prop "$win" _NET_WM_WINDOW_OPACITY))"
 step 4 15
 echo "Ctrl+wheel: 50 % to 100 % and down to 10 %, held at both; now $(xs_prop "$win" _NET_WM_WINDOW_OPACITY)"
 qv_quit
-xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_alpha 15)" "the wheel's opacity is saved"
+xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_opacity 15)" "the wheel's opacity is saved"
 xs_check '! grep -q "no compositing manager" "$log"' "with a compositor the program says nothing of one"
 
 # --- 2. A stored picture of its own sizes the window ---------------------------
@@ -131,11 +131,11 @@ qv_start 1
 win=${QV_WINDOWS[0]}
 xs_check_eq "$(xs_geometry "$win")" "100 100 201 101" "a 200 x 100 picture gives a 201 x 101 window"
 xs_wait 10 qv_shape_is "$win" "0 0 201 101" || xs_fail "the bounding shape is not the whole window: $(xs_shape "$win")"
-blue=$(qv_blend "$(qv_file_pixel "$picture" 100 50)" "$XS_ROOT_RGB" 200)
+blue=$(qv_over "$(qv_file_pixel "$picture" 100 50)" "$XS_ROOT_RGB" 200)
 xs_wait 10 xs_pixel_near 200 150 "$blue" 4 || xs_fail "the picture is not shown at 200/255"
 xs_check "xs_pixel_near 110 110 '$blue' 4" "the picture's corner is shown at 200/255"
 echo "own picture: geometry $(xs_geometry "$win"), shape $(xs_shape "$win"), pixel 200,150 = $(xs_pixel 200 150)" \
-  "(blend $blue)"
+  "(expected $blue)"
 xs_shot "$art/own-picture.png"
 qv_quit
 
@@ -327,9 +327,9 @@ hole_131=$'0 0 320 131\n0 131 131 1\n132 131 188 1\n0 132 320 108'
 xs_wait 10 qv_shape_is "$win" "$hole_131" || xs_fail "the hole did not follow the pointer to 231,231"
 # The hole shows the black window beneath; the pixel beside it shows the poster.
 xs_wait 10 xs_pixel_near 231 231 "0 0 0" 0 || xs_fail "the hole at 231,231 does not show the window beneath"
-beside=$(qv_blend "$(qv_poster_pixel 132 131)" "0 0 0" 128)
-xs_check "xs_pixel_near 232 231 '$beside' 4" "the pixel beside the hole shows the poster blended over the black window"
-echo "hole at 231,231: pixel $(xs_pixel 231 231); beside it 232,231: $(xs_pixel 232 231) (blend $beside)"
+beside=$(qv_over "$(qv_poster_pixel 132 131)" "0 0 0" 128)
+xs_check "xs_pixel_near 232 231 '$beside' 4" "the pixel beside the hole shows the poster drawn over the black window"
+echo "hole at 231,231: pixel $(xs_pixel 231 231); beside it 232,231: $(xs_pixel 232 231) (expected $beside)"
 xs_shot "$art/hole.png"
 
 # Ctrl alone on the focused poster gives the whole window back.

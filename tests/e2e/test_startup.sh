@@ -27,14 +27,14 @@ frame=$(xs_prop "$win" _NET_FRAME_EXTENTS | tr '\n' ' ') || [[ $? -eq 1 ]] || xs
 xs_check '[[ $frame == "0 0 0 0 " || -z $frame ]]' "no frame (extents: '$frame')"
 xs_check_eq "$(xs_prop "$win" WM_NAME)" "Quillmere Veilpane" "window title"
 
-# The built-in picture, blended over the root colour at 235/255.
+# The built-in picture, drawn over the root colour at 235/255.
 painted() { ! xs_pixel_near 161 121 "$XS_ROOT_RGB" 0 >/dev/null; }
 xs_wait 10 painted || xs_fail "the poster was never painted"
 xs_check 'xs_xprobe sync "$win" 10000' "the poster answers the window manager's sync request"
 for point in "160 5" "20 120" "160 120" "300 200" "250 225"; do
   read -r px py <<<"$point"
-  expected=$(qv_blend "$(qv_poster_pixel "$px" "$py")" "$XS_ROOT_RGB" 235)
-  xs_check "xs_pixel_near $((px + 1)) $((py + 1)) '$expected' 4" "picture pixel $px,$py blended at 235/255"
+  expected=$(qv_over "$(qv_poster_pixel "$px" "$py")" "$XS_ROOT_RGB" 235)
+  xs_check "xs_pixel_near $((px + 1)) $((py + 1)) '$expected' 4" "picture pixel $px,$py drawn at 235/255"
 done
 xs_shot "$art/empty-store.png"
 qv_quit
@@ -55,16 +55,16 @@ qv_seed "[Setting]" "PosterCount=3" \
   "Left2=9000" "Top2=6000" "BlendFunction2=255" "ZPosition2=2"
 qv_start 3
 declare -A expect_state=([0]=_NET_WM_STATE_ABOVE [1]=_NET_WM_STATE_BELOW [2]="")
-declare -A expect_alpha=([0]=128 [1]=200 [2]=255)
+declare -A expect_opacity=([0]=128 [1]=200 [2]=255)
 declare -A expect_pos=([0]="100 100" [1]="300 200" [2]="600 400")
 for i in 0 1 2; do
   read -r ex ey <<<"${expect_pos[$i]}"
   w=$(qv_window_at "$ex" "$ey") || xs_fail "no poster at ${expect_pos[$i]}"
   xs_check_eq "$(xs_geometry "$w")" "${expect_pos[$i]} 320 240" "poster $i place"
-  if [[ ${expect_alpha[$i]} -eq 255 ]]; then
+  if [[ ${expect_opacity[$i]} -eq 255 ]]; then
     xs_check 'qv_opaque "$w"' "poster $i is opaque"
   else
-    xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_alpha[$i]}")" "poster $i opacity"
+    xs_check_eq "$(xs_prop "$w" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity "${expect_opacity[$i]}")" "poster $i opacity"
   fi
   for state in _NET_WM_STATE_ABOVE _NET_WM_STATE_BELOW; do
     if [[ "$state" == "${expect_state[$i]}" ]]; then
@@ -80,7 +80,7 @@ xs_check_eq "$(xs_stacking | head -n 1)" "$below" "the desktop poster is at the 
 xs_check_eq "$(xs_stacking | tail -n 1)" "$(qv_window_at 100 100)" "the poster on top is topmost"
 painted3() { ! xs_pixel_near 700 500 "$XS_ROOT_RGB" 0 >/dev/null; }
 xs_wait 10 painted3 || xs_fail "poster 2 was never painted"
-xs_check "xs_pixel_near 701 501 '$(qv_poster_pixel 100 100)' 4" "an opaque poster shows its picture unblended"
+xs_check "xs_pixel_near 701 501 '$(qv_poster_pixel 100 100)' 4" "an opaque poster shows its picture opaque"
 xs_shot "$art/three-posters.png"
 
 # --- A second start over the same store: the running program's posters come

@@ -32,7 +32,7 @@ public:
     bool compositor = true; // what hasCompositor says
 
     void prepareWindow(QWidget *window) override { track(window).prepared = true; }
-    void setOpacity(QWidget *window, quint8 alpha) override { track(window).opacity = alpha; }
+    void setOpacity(QWidget *window, quint8 opacity) override { track(window).opacity = opacity; }
     void setStacking(QWidget *window, qv::Stacking stacking) override { track(window).stacking = stacking; }
     void setShape(QWidget *window, const QRegion &shape) override
     {

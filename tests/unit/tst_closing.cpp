@@ -305,7 +305,7 @@ void ClosingTest::quitFromInsideACloseRequest()
 
 void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
 {
-    // Poster 1's low-alpha message runs a modal loop; meanwhile the user
+    // Poster 1's low-opacity message runs a modal loop; meanwhile the user
     // quits from poster 0's menu.
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/BlendFunction1=2"),

@@ -103,8 +103,8 @@ class HostileTest : public QObject
 private Q_SLOTS:
     void posterCount_data();
     void posterCount();
-    void alpha_data();
-    void alpha();
+    void opacity_data();
+    void opacity();
     void edge_data();
     void edge();
     void placement_data();
@@ -171,10 +171,10 @@ void HostileTest::posterCount()
 
 // --- BlendFunction -----------------------------------------------------------
 
-void HostileTest::alpha_data()
+void HostileTest::opacity_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     // Outside 0..255 or not a number: the default 235.
     QTest::newRow("-1") << QStringLiteral("-1") << 235;
     QTest::newRow("256") << QStringLiteral("256") << 235;
@@ -184,20 +184,20 @@ void HostileTest::alpha_data()
     QTest::newRow("5.5") << QStringLiteral("5.5") << 6;
 }
 
-void HostileTest::alpha()
+void HostileTest::opacity()
 {
     QFETCH(QString, text);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=") + text});
     PosterTable &base = startGuarded(env);
     QCOMPARE(int(base.openPosterCount()), 1);
     PosterWindow *poster = base.openPoster(0);
-    QCOMPARE(int(poster->opacity()), alpha);
-    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
+    QCOMPARE(int(poster->opacity()), opacity);
+    QCOMPARE(int(env.windows.state(poster).opacity), opacity);
     QVERIFY(env.prompts.messages.isEmpty());
     base.quit();
-    QCOMPARE(stored(env, QStringLiteral("BlendFunction0")), QString::number(alpha));
+    QCOMPARE(stored(env, QStringLiteral("BlendFunction0")), QString::number(opacity));
 }
 
 // --- Top and Left ------------------------------------------------------------

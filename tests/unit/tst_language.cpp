@@ -148,7 +148,7 @@ QString shownText(Shown where, const QString &key)
     case Shown::Dialog: {
         TestEnv env;
         env.start();
-        env.table->openPoster(0)->runCommand(MenuItem::Transparency);
+        env.table->openPoster(0)->runCommand(MenuItem::TransparencyDialog);
         TransparencyDialog &dialog = env.table->transparencyDialog();
         if (key.isEmpty())
             return dialog.windowTitle();

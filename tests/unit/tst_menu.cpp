@@ -67,7 +67,7 @@ class MenuTest : public QObject
 private Q_SLOTS:
     void tree_data();
     void tree();
-    void choosingBlendSwitchesOnce();
+    void choosingTranslucencySwitchesOnce();
     void choosingPlacementMarksOnlyIt_data();
     void choosingPlacementMarksOnlyIt();
     void sharedAccessKey_data();
@@ -198,21 +198,21 @@ void MenuTest::tree()
     QVERIFY(action->shortcut().isEmpty());
 }
 
-void MenuTest::choosingBlendSwitchesOnce()
+void MenuTest::choosingTranslucencySwitchesOnce()
 {
     MenuEnv e;
     PosterWindow *poster = e.start().openPoster(0);
-    QAction *blend = menuItem(poster, QStringLiteral("mnuUseBlend"));
+    QAction *translucency = menuItem(poster, QStringLiteral("mnuUseBlend"));
 
-    blend->trigger();
+    translucency->trigger();
     QVERIFY(!isMarked(poster, QStringLiteral("mnuUseBlend")));
-    QVERIFY(!blend->isChecked());
+    QVERIFY(!translucency->isChecked());
     QCOMPARE(int(e.env.windows.state(poster).opacity), 255);
     QCOMPARE(int(poster->opacity()), 255);
 
-    blend->trigger();
+    translucency->trigger();
     QVERIFY(isMarked(poster, QStringLiteral("mnuUseBlend")));
-    QVERIFY(blend->isChecked());
+    QVERIFY(translucency->isChecked());
     QCOMPARE(int(e.env.windows.state(poster).opacity), 235);
 }
 

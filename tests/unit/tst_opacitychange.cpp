@@ -120,14 +120,14 @@ private Q_SLOTS:
 
 void OpacityChangeTest::wheelStep_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("notches");
     QTest::addColumn<int>("after");
     // percent 50 (128) + 5 = 55: 140.25 -> 140
     QTest::newRow("128 (50 %) up one") << 128 << 1 << 140;
     QTest::newRow("128 (50 %) down one: 45 %, 114.75 -> 115") << 128 << -1 << 115;
     QTest::newRow("128 (50 %) up three: 65 %") << 128 << 3 << 166;
-    QTest::newRow("no notch leaves the alpha, not its percent's 127") << 128 << 0 << 128;
+    QTest::newRow("no notch leaves the opacity, not its percent's 127") << 128 << 0 << 128;
     QTest::newRow("235 (92 %) up: 97 %, 247.35 -> 247") << 235 << 1 << 247;
     QTest::newRow("250 (98 %) up: held at 100 %") << 250 << 1 << 255;
     QTest::newRow("255 up stays") << 255 << 1 << 255;
@@ -149,10 +149,10 @@ void OpacityChangeTest::wheelStep_data()
 
 void OpacityChangeTest::wheelStep()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, notches);
     QFETCH(int, after);
-    QCOMPARE(int(opacityAfterWheel(quint8(alpha), notches)), after);
+    QCOMPARE(int(opacityAfterWheel(quint8(opacity), notches)), after);
 }
 
 // --- Whole notches -------------------------------------------------------------
@@ -200,7 +200,7 @@ void OpacityChangeTest::wheelNotches()
 
 void OpacityChangeTest::posterWheel_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<bool>("translucent");
     QTest::addColumn<QList<int>>("eighths");
     QTest::addColumn<QList<int>>("modifiers"); // for each turn: 1 Shift, 2 Ctrl, 4 Alt
@@ -236,7 +236,7 @@ void OpacityChangeTest::posterWheel_data()
 
 void OpacityChangeTest::posterWheel()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(bool, translucent);
     QFETCH(QList<int>, eighths);
     QFETCH(QList<int>, modifiers);
@@ -244,7 +244,7 @@ void OpacityChangeTest::posterWheel()
     QFETCH(int, after);
     QCOMPARE(eighths.size(), modifiers.size());
     TestEnv env;
-    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(alpha)});
+    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(opacity)});
     PosterWindow *poster = env.start().openPoster(0);
     if (!translucent)
         poster->toggleTranslucency();
@@ -369,7 +369,7 @@ void OpacityChangeTest::noticeWaitsForTheButtonsRelease()
         QTest::mouseMove(window, inWindow(to));
     }
     QCOMPARE(slider->sliderPosition(), percent);
-    QCOMPARE(int(env.windows.state(poster).opacity), int(alphaFromPercent(percent)));
+    QCOMPARE(int(env.windows.state(poster).opacity), int(opacityFromPercent(percent)));
     QCOMPARE(notices(env.prompts), 0);
 
     QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(to));

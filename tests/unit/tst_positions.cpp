@@ -462,7 +462,7 @@ void PositionsTest::dragThenDialogOk()
     PosterTable &base = env.start();
     PosterWindow *poster = base.openPoster(0);
     poster->move(400, 300);
-    poster->runCommand(MenuItem::Transparency);
+    poster->runCommand(MenuItem::TransparencyDialog);
     TransparencyDialog &dialog = base.transparencyDialog();
     QCOMPARE(dialog.targetWindow(), 0);
     dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();

@@ -23,7 +23,7 @@ class PosterTest : public QObject
 private Q_SLOTS:
     void translucencySwitch_data();
     void translucencySwitch();
-    void markedButNotLayered();
+    void markedButOpacityNotShown();
     void openCommand_data();
     void openCommand();
     void badPictures_data();
@@ -49,7 +49,7 @@ private:
 
 void PosterTest::translucencySwitch_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("afterOn");
     QTest::newRow("128 comes back") << 128 << 128;
     QTest::newRow("255 comes back at 180") << 255 << 180;
@@ -58,11 +58,11 @@ void PosterTest::translucencySwitch_data()
 
 void PosterTest::translucencySwitch()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, afterOn);
     TestEnv env;
     PosterWindow *poster = single(env);
-    poster->setOpacity(quint8(alpha));
+    poster->setOpacity(quint8(opacity));
     const QString item = QStringLiteral("mnuUseBlend");
 
     poster->toggleTranslucency();
@@ -77,12 +77,12 @@ void PosterTest::translucencySwitch()
     QVERIFY(menuItem(poster, item)->isChecked());
 }
 
-void PosterTest::markedButNotLayered()
+void PosterTest::markedButOpacityNotShown()
 {
     TestEnv env;
     PosterWindow *poster = single(env);
     poster->toggleTranslucency(); // off
-    // What the transparency dialog's OK does: mark, and a new alpha.
+    // What the transparency dialog's OK does: mark, and a new opacity.
     poster->markTranslucent();
     poster->setOpacity(127);
     QCOMPARE(int(env.windows.state(poster).opacity), 255);
@@ -295,7 +295,7 @@ void PosterTest::reapplyFollowsTheMarks()
 
 void PosterTest::pointerHole_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("shift");
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QRegion>("shape");
@@ -313,13 +313,13 @@ void PosterTest::pointerHole_data()
 
 void PosterTest::pointerHole()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, shift);
     QFETCH(QPoint, pointer);
     QFETCH(QRegion, shape);
     TestEnv env;
     PosterWindow *poster = single(env);
-    poster->setOpacity(quint8(alpha));
+    poster->setOpacity(quint8(opacity));
     // An earlier hole elsewhere is always replaced.
     moveOver(&poster->pictureView(), QPoint(100, 100));
     moveOver(&poster->pictureView(), pointer, modifiersFromCode(shift));

@@ -25,8 +25,8 @@ private Q_SLOTS:
     void keyNames();
     void posterCount_data();
     void posterCount();
-    void alphaAndPlacement_data();
-    void alphaAndPlacement();
+    void opacityAndPlacement_data();
+    void opacityAndPlacement();
     void positions_data();
     void positions();
     void recordRoundTrip_data();
@@ -135,10 +135,10 @@ void SettingsTest::posterCount()
     QCOMPARE(store::readPosterCount(text), count);
 }
 
-void SettingsTest::alphaAndPlacement_data()
+void SettingsTest::opacityAndPlacement_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("placement");
     QTest::newRow("235") << QStringLiteral("235") << 235 << 235;
     QTest::newRow("0") << QStringLiteral("0") << 0 << 0;
@@ -151,12 +151,12 @@ void SettingsTest::alphaAndPlacement_data()
     QTest::newRow("huge: the defaults") << QStringLiteral("1e300") << 235 << 2;
 }
 
-void SettingsTest::alphaAndPlacement()
+void SettingsTest::opacityAndPlacement()
 {
     QFETCH(QString, text);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, placement);
-    QCOMPARE(store::readNumber(text, store::settingKey(store::SettingField::Opacity).value), float(alpha));
+    QCOMPARE(store::readNumber(text, store::settingKey(store::SettingField::Opacity).value), float(opacity));
     QCOMPARE(store::readNumber(text, store::settingKey(store::SettingField::Placement).value),
              float(placement));
 }

@@ -60,12 +60,12 @@ qint64 residentBytes()
 // What the test expects of the window in one table slot.
 struct Slot {
     bool open = true;
-    QString file;        // PictureFileName
-    QSize shown;         // the picture shown; empty: the built-in one
-    quint8 alpha = 235;  // Alpha()
-    quint8 saved = 0;    // the opacity the translucency switch gives back
-    bool marked = true;  // mnuUseBlend
-    bool layered = true; // the window is drawn with its constant opacity
+    QString file;             // PictureFileName
+    QSize shown;              // the picture shown; empty: the built-in one
+    quint8 opacity = 235;     // Alpha()
+    quint8 saved = 0;         // the opacity the translucency switch gives back
+    bool marked = true;       // mnuUseBlend
+    bool opacityShown = true; // the window is drawn with its constant opacity
     quint8 zpos = 2;
 };
 
@@ -140,7 +140,7 @@ private:
     void newPoster(qint16 w);
     void closePoster(qint16 w);
     void openPicture(qint16 w);
-    void toggleBlend(qint16 w);
+    void toggleTranslucency(qint16 w);
     void place(qint16 w);
     void openDialog(qint16 w);
     void finishDialog();
@@ -159,7 +159,7 @@ private:
     bool m_dialogMade = false;
     bool m_dialogOpen = false;
     qint16 m_dialogTarget = -1;
-    quint8 m_dialogOldAlpha = 0;
+    quint8 m_dialogOldOpacity = 0;
 };
 
 bool Soak::step()
@@ -193,7 +193,7 @@ bool Soak::step()
         openPicture(w);
         break;
     case 3:
-        toggleBlend(w);
+        toggleTranslucency(w);
         break;
     case 4:
         place(w);
@@ -270,16 +270,16 @@ void Soak::openPicture(qint16 w)
     base().openPoster(w)->runCommand(MenuItem::Open);
 }
 
-void Soak::toggleBlend(qint16 w)
+void Soak::toggleTranslucency(qint16 w)
 {
     Slot &slot = m_slots[w];
     if (slot.marked) {
-        slot.saved = slot.alpha;
-        slot.alpha = 255;
-        slot.layered = false;
+        slot.saved = slot.opacity;
+        slot.opacity = 255;
+        slot.opacityShown = false;
     } else {
-        slot.alpha = slot.saved == 255 ? 180 : slot.saved;
-        slot.layered = true;
+        slot.opacity = slot.saved == 255 ? 180 : slot.saved;
+        slot.opacityShown = true;
     }
     slot.marked = !slot.marked;
     base().openPoster(w)->toggleTranslucency();
@@ -302,7 +302,7 @@ void Soak::place(qint16 w)
 void Soak::restoreDialogTarget()
 {
     if (m_dialogTarget >= 0 && m_slots[m_dialogTarget].open)
-        m_slots[m_dialogTarget].alpha = m_dialogOldAlpha;
+        m_slots[m_dialogTarget].opacity = m_dialogOldOpacity;
 }
 
 void Soak::openDialog(qint16 w)
@@ -312,10 +312,10 @@ void Soak::openDialog(qint16 w)
             restoreDialogTarget();
         m_dialogOpen = true;
         m_dialogTarget = w;
-        m_dialogOldAlpha = m_slots[w].alpha;
+        m_dialogOldOpacity = m_slots[w].opacity;
     }
     m_dialogMade = true;
-    base().openPoster(w)->runCommand(MenuItem::Transparency);
+    base().openPoster(w)->runCommand(MenuItem::TransparencyDialog);
 }
 
 void Soak::finishDialog()
@@ -329,7 +329,7 @@ void Soak::finishDialog()
         dialog.findChild<QSlider *>(QStringLiteral("SliderBlend"))->setValue(percent);
         if (m_slots[m_dialogTarget].open) {
             m_slots[m_dialogTarget].marked = true;
-            m_slots[m_dialogTarget].alpha = alphaFromPercent(percent);
+            m_slots[m_dialogTarget].opacity = opacityFromPercent(percent);
         }
     } else {
         restoreDialogTarget();
@@ -394,7 +394,7 @@ bool Soak::quitAndCheck()
         expect(read(QStringLiteral("LastPicture") + n) == slot.file,
                QStringLiteral("LastPicture%1 is %2, poster has %3")
                    .arg(n, read(QStringLiteral("LastPicture") + n), slot.file));
-        expect(read(QStringLiteral("BlendFunction") + n) == QString::number(slot.alpha),
+        expect(read(QStringLiteral("BlendFunction") + n) == QString::number(slot.opacity),
                QStringLiteral("BlendFunction%1 is %2").arg(n, read(QStringLiteral("BlendFunction") + n)));
         expect(read(QStringLiteral("ZPosition") + n) == QString::number(slot.zpos),
                QStringLiteral("ZPosition%1 is %2").arg(n, read(QStringLiteral("ZPosition") + n)));
@@ -419,11 +419,11 @@ void Soak::restart()
         Slot next;
         next.file = slot.file;
         next.shown = sizeOf(slot.file);
-        next.alpha = slot.alpha;
+        next.opacity = slot.opacity;
         next.zpos = slot.zpos;
-        if (next.alpha <= 5) {
-            next.alpha = 26;
-            expectMessage(text::lowAlpha());
+        if (next.opacity <= 5) {
+            next.opacity = 26;
+            expectMessage(text::lowOpacity());
         }
         restored.append(next);
     }
@@ -471,12 +471,12 @@ bool Soak::checkTable()
                    at.arg(w));
         ++number;
         expect(poster->isVisible(), QStringLiteral("hidden") + at.arg(w));
-        expect(poster->opacity() == slot.alpha && state.opacity == (slot.layered ? slot.alpha : 255),
-               QStringLiteral("alpha %1 (shown %2), expected %3%4")
+        expect(poster->opacity() == slot.opacity && state.opacity == (slot.opacityShown ? slot.opacity : 255),
+               QStringLiteral("opacity %1 (shown %2), expected %3%4")
                        .arg(poster->opacity())
                        .arg(state.opacity)
-                       .arg(slot.alpha)
-                       .arg(slot.layered ? "" : ", shown opaque") +
+                       .arg(slot.opacity)
+                       .arg(slot.opacityShown ? "" : ", shown opaque") +
                    at.arg(w));
         expect(isMarked(poster, QStringLiteral("mnuUseBlend")) == slot.marked,
                QStringLiteral("translucency mark") + at.arg(w));

@@ -21,8 +21,8 @@ private Q_SLOTS:
     void posterCount();
     void keysAreReadByWindowNumber();
     void missingKeysTakeTheirDefaultsOneByOne();
-    void lowAlphaGuard_data();
-    void lowAlphaGuard();
+    void lowOpacityGuard_data();
+    void lowOpacityGuard();
     void storedPicture_data();
     void storedPicture();
     void storedPlacement_data();
@@ -108,10 +108,10 @@ void StartupTest::missingKeysTakeTheirDefaultsOneByOne()
     QVERIFY(env.prompts.messages.isEmpty());
 }
 
-void StartupTest::lowAlphaGuard_data()
+void StartupTest::lowOpacityGuard_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<bool>("message");
     QTest::newRow("5 is raised") << QStringLiteral("5") << 26 << true;
     QTest::newRow("0 is raised") << QStringLiteral("0") << 26 << true;
@@ -119,20 +119,20 @@ void StartupTest::lowAlphaGuard_data()
     QTest::newRow("out of range counts as absent") << QStringLiteral("300") << 235 << false;
 }
 
-void StartupTest::lowAlphaGuard()
+void StartupTest::lowOpacityGuard()
 {
     QFETCH(QString, stored);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(bool, message);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=") + stored});
     PosterTable &base = env.start();
     PosterWindow *poster = base.openPoster(0);
-    QCOMPARE(int(poster->opacity()), alpha);
-    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
+    QCOMPARE(int(poster->opacity()), opacity);
+    QCOMPARE(int(env.windows.state(poster).opacity), opacity);
     QCOMPARE(env.prompts.messages.size(), message ? 1 : 0);
     if (message) {
-        QCOMPARE(env.prompts.messages[0].text, text::lowAlpha());
+        QCOMPARE(env.prompts.messages[0].text, text::lowOpacity());
         QVERIFY(env.prompts.messages[0].text.contains(QLatin1String("\r\n")));
         QCOMPARE(env.prompts.messages[0].title, QStringLiteral("Quillmere Veilpane"));
     }

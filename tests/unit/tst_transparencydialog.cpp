@@ -34,9 +34,9 @@ QImage sample(const char *name)
 }
 
 // The largest difference, over every pixel and colour channel, between
-// picture and the exact blend of the sample window over the sample desktop at
-// alpha. A picture of another size counts as infinitely wrong.
-double blendError(const QImage &picture, int alpha)
+// picture and the exact composition of the sample window over the sample desktop at
+// opacity. A picture of another size counts as infinitely wrong.
+double previewError(const QImage &picture, int opacity)
 {
     const QImage desktop = sample("sample_desktop");
     const QImage window = sample("sample_window");
@@ -52,7 +52,7 @@ double blendError(const QImage &picture, int alpha)
                                        {qGreen(s), qGreen(d), qGreen(p)},
                                        {qBlue(s), qBlue(d), qBlue(p)}};
             for (const auto &c : channels) {
-                const double exact = c[0] * alpha / 255.0 + c[1] * (255 - alpha) / 255.0;
+                const double exact = c[0] * opacity / 255.0 + c[1] * (255 - opacity) / 255.0;
                 worst = std::max(worst, std::abs(c[2] - exact));
             }
         }
@@ -91,7 +91,7 @@ Controls controlsOf(TransparencyDialog &dialog)
 // Chooses the transparency command on poster w, as the user does.
 Controls openFrom(TestEnv &env, qint16 w)
 {
-    env.table->openPoster(w)->runCommand(MenuItem::Transparency);
+    env.table->openPoster(w)->runCommand(MenuItem::TransparencyDialog);
     return controlsOf(env.table->transparencyDialog());
 }
 
@@ -123,19 +123,19 @@ void dismiss(const Controls &c, Dismiss how)
 Q_DECLARE_METATYPE(Dismiss)
 Q_DECLARE_METATYPE(QAbstractSlider::SliderAction)
 
-class TestBlendDialog : public QObject
+class TestTransparencyDialog : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
 
-    void blendIsRoundedExactly_data();
-    void blendIsRoundedExactly();
-    void percentFromAlpha_data();
-    void percentFromAlpha();
-    void alphaFromPercent_data();
-    void alphaFromPercent();
+    void compositionIsRoundedExactly_data();
+    void compositionIsRoundedExactly();
+    void percentFromOpacity_data();
+    void percentFromOpacity();
+    void opacityFromPercent_data();
+    void opacityFromPercent();
 
     void window();
     void tabOrder();
@@ -151,8 +151,8 @@ private Q_SLOTS:
     void previewFollowsTheSlider_data();
     void previewFollowsTheSlider();
 
-    void okSetsAlphaAndMark_data();
-    void okSetsAlphaAndMark();
+    void okSetsOpacityAndMark_data();
+    void okSetsOpacityAndMark();
     void okOnPosterWithTranslucencyOff();
     void dismissRestores_data();
     void dismissRestores();
@@ -170,27 +170,27 @@ private Q_SLOTS:
     void targetClosedWhileOpen();
 };
 
-void TestBlendDialog::initTestCase()
+void TestTransparencyDialog::initTestCase()
 {
     // The pixel sizes below assume 15 twips per pixel.
     QCOMPARE(qv::screenTwipsPerPixel().x, 15.0);
     QCOMPARE(qv::screenTwipsPerPixel().y, 15.0);
-    // The blend checks can fail only when the two samples differ.
+    // The composition checks can fail only when the two samples differ.
     QCOMPARE(sample("sample_desktop").size(), QSize(130, 130));
     QCOMPARE(sample("sample_window").size(), QSize(130, 130));
-    QVERIFY(blendError(sample("sample_desktop"), 255) > 100);
-    QVERIFY(blendError(sample("sample_window"), 0) > 100);
+    QVERIFY(previewError(sample("sample_desktop"), 255) > 100);
+    QVERIFY(previewError(sample("sample_window"), 0) > 100);
 }
 
 // --- Conversions -------------------------------------------------------------
 
-void TestBlendDialog::blendIsRoundedExactly_data()
+void TestTransparencyDialog::compositionIsRoundedExactly_data()
 {
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("dest");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("blended");
-    // source * alpha/255 + dest * (255 - alpha)/255, to the nearest.
+    // source * opacity/255 + dest * (255 - opacity)/255, to the nearest.
     QTest::newRow("156.9 rounds up") << 200 << 0 << 200 << 157;
     QTest::newRow("0.502 rounds up") << 1 << 0 << 128 << 1;
     QTest::newRow("16.08 rounds down") << 10 << 20 << 100 << 16;
@@ -199,23 +199,23 @@ void TestBlendDialog::blendIsRoundedExactly_data()
     QTest::newRow("254.004 rounds down") << 0 << 255 << 1 << 254;
 }
 
-void TestBlendDialog::blendIsRoundedExactly()
+void TestTransparencyDialog::compositionIsRoundedExactly()
 {
     QFETCH(int, source);
     QFETCH(int, dest);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, blended);
     QImage desktop(3, 2, QImage::Format_RGB32);
     desktop.fill(qRgb(dest, dest, 255 - dest));
     QImage window(2, 2, QImage::Format_RGB32);
     window.fill(qRgb(source, source, 255 - source));
     // The window's top left pixel over the desktop's middle column.
-    qv::blendConstant(desktop, QPoint(1, 1), window, QRect(0, 0, 1, 1), quint8(alpha));
+    qv::drawAtOpacity(desktop, QPoint(1, 1), window, QRect(0, 0, 1, 1), quint8(opacity));
     const QRgb got = desktop.pixel(1, 1);
     QCOMPARE(qRed(got), blended);
     QCOMPARE(qGreen(got), blended);
     // The blue channel runs the other way: 255 - source over 255 - dest.
-    const double exactBlue = (255 - source) * alpha / 255.0 + (255 - dest) * (255 - alpha) / 255.0;
+    const double exactBlue = (255 - source) * opacity / 255.0 + (255 - dest) * (255 - opacity) / 255.0;
     QCOMPARE(qBlue(got), int(std::lround(exactBlue)));
     // Nothing outside the one pixel changed.
     QCOMPARE(desktop.pixel(0, 1), qRgb(dest, dest, 255 - dest));
@@ -223,9 +223,9 @@ void TestBlendDialog::blendIsRoundedExactly()
     QCOMPARE(desktop.pixel(2, 1), qRgb(dest, dest, 255 - dest));
 }
 
-void TestBlendDialog::percentFromAlpha_data()
+void TestTransparencyDialog::percentFromOpacity_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("percent");
     QTest::newRow("opaque") << 255 << 100;
     QTest::newRow("the poster default 235 (92.16)") << 235 << 92;
@@ -238,17 +238,17 @@ void TestBlendDialog::percentFromAlpha_data()
     QTest::newRow("transparent") << 0 << 0;
 }
 
-void TestBlendDialog::percentFromAlpha()
+void TestTransparencyDialog::percentFromOpacity()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, percent);
-    QCOMPARE(qv::percentFromAlpha(quint8(alpha)), percent);
+    QCOMPARE(qv::percentFromOpacity(quint8(opacity)), percent);
 }
 
-void TestBlendDialog::alphaFromPercent_data()
+void TestTransparencyDialog::opacityFromPercent_data()
 {
     QTest::addColumn<int>("percent");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::newRow("10: exactly 25.5, tie to even 26") << 10 << 26;
     QTest::newRow("30: exactly 76.5, tie to even 76") << 30 << 76;
     QTest::newRow("70: exactly 178.5, tie to even 178") << 70 << 178;
@@ -258,23 +258,23 @@ void TestBlendDialog::alphaFromPercent_data()
     QTest::newRow("0") << 0 << 0;
 }
 
-void TestBlendDialog::alphaFromPercent()
+void TestTransparencyDialog::opacityFromPercent()
 {
     QFETCH(int, percent);
-    QFETCH(int, alpha);
-    QCOMPARE(int(qv::alphaFromPercent(percent)), alpha);
+    QFETCH(int, opacity);
+    QCOMPARE(int(qv::opacityFromPercent(percent)), opacity);
 }
 
 // --- The window ----------------------------------------------------------------
 
-void TestBlendDialog::window()
+void TestTransparencyDialog::window()
 {
     TestEnv env;
     env.start();
     const Controls c = openFrom(env, 0);
     TransparencyDialog *d = c.dialog;
 
-    QCOMPARE(d->windowTitle(), qv::text::blendDialogTitle());
+    QCOMPARE(d->windowTitle(), qv::text::transparencyDialogTitle());
     QVERIFY(!d->parentWidget());
     QVERIFY(!d->isModal());
     QVERIFY(d->isVisible());
@@ -290,7 +290,7 @@ void TestBlendDialog::window()
     QCOMPARE(d->minimumSize(), d->size());
     QCOMPARE(d->maximumSize(), d->size());
 
-    // The picture boxes' areas inside their borders, which the blend uses.
+    // The picture boxes' areas inside their borders, which the composition uses.
     QCOMPARE(c.preview->contentsRect().size(), QSize(130, 129));
     QCOMPARE(c.source->contentsRect().size(), QSize(130, 131));
     // The preview's source lies below the client area and is never seen.
@@ -298,7 +298,7 @@ void TestBlendDialog::window()
     QVERIFY(d->rect().contains(c.preview->geometry()));
 }
 
-void TestBlendDialog::tabOrder()
+void TestTransparencyDialog::tabOrder()
 {
     TestEnv env;
     env.start();
@@ -314,9 +314,9 @@ void TestBlendDialog::tabOrder()
 
 // --- Opening -------------------------------------------------------------------
 
-void TestBlendDialog::opening_data()
+void TestTransparencyDialog::opening_data()
 {
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::addColumn<int>("percent");
     QTest::newRow("235") << 235 << 92;
     QTest::newRow("128: the slider's 50 % would be 127") << 128 << 50;
@@ -324,14 +324,14 @@ void TestBlendDialog::opening_data()
     QTest::newRow("255") << 255 << 100;
 }
 
-void TestBlendDialog::opening()
+void TestTransparencyDialog::opening()
 {
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     QFETCH(int, percent);
     TestEnv env;
-    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(alpha)});
+    env.seed({QStringLiteral("Setting/BlendFunction0=%1").arg(opacity)});
     env.start();
-    QCOMPARE(int(env.table->openPoster(0)->opacity()), alpha);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), opacity);
 
     const Controls c = openFrom(env, 0);
     QVERIFY(c.dialog->isVisible());
@@ -340,19 +340,19 @@ void TestBlendDialog::opening()
     QCOMPARE(c.percent->text(), percentText(percent));
     QVERIFY(!c.realTime->isChecked());
     QCOMPARE(c.dialog->focusWidget(), c.slider);
-    QCOMPARE(int(env.table->openPoster(0)->opacity()), alpha);
+    QCOMPARE(int(env.table->openPoster(0)->opacity()), opacity);
 
     // The first preview uses the poster's own opacity, not the slider's.
     const QImage shown = c.previewPicture();
-    QVERIFY2(blendError(shown, alpha) <= 1.0, qPrintable(QString::number(blendError(shown, alpha))));
+    QVERIFY2(previewError(shown, opacity) <= 1.0, qPrintable(QString::number(previewError(shown, opacity))));
     const QSize sourceArea = c.source->contentsRect().size();
     const QImage exact =
-        qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, quint8(alpha));
+        qv::opacityPreview(sample("sample_desktop"), sample("sample_window"), sourceArea, quint8(opacity));
     QCOMPARE(shown, exact);
-    const quint8 sliderAlpha = qv::alphaFromPercent(percent);
-    if (sliderAlpha != alpha)
-        QVERIFY(qv::blendPreview(sample("sample_desktop"), sample("sample_window"), sourceArea,
-                                 sliderAlpha) != shown);
+    const quint8 sliderOpacity = qv::opacityFromPercent(percent);
+    if (sliderOpacity != opacity)
+        QVERIFY(qv::opacityPreview(sample("sample_desktop"), sample("sample_window"), sourceArea,
+                                   sliderOpacity) != shown);
 
     // The box paints that picture inside its border.
     const QImage painted = c.preview->grab().toImage();
@@ -369,7 +369,7 @@ void TestBlendDialog::opening()
     }
 }
 
-void TestBlendDialog::reopeningLoadsAgain()
+void TestTransparencyDialog::reopeningLoadsAgain()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
@@ -386,7 +386,7 @@ void TestBlendDialog::reopeningLoadsAgain()
     QVERIFY(!c.realTime->isChecked());
     QCOMPARE(c.slider->value(), 45);
     QCOMPARE(c.percent->text(), percentText(45));
-    QVERIFY(blendError(c.previewPicture(), 115) <= 1.0);
+    QVERIFY(previewError(c.previewPicture(), 115) <= 1.0);
     // Cancel now goes back to the opacity of this opening.
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderToMinimum);
@@ -396,12 +396,12 @@ void TestBlendDialog::reopeningLoadsAgain()
 
 // --- The slider ------------------------------------------------------------------
 
-void TestBlendDialog::realTime_data()
+void TestTransparencyDialog::realTime_data()
 {
     QTest::addColumn<bool>("realTime");
     QTest::addColumn<QAbstractSlider::SliderAction>("action");
     QTest::addColumn<int>("percent");
-    QTest::addColumn<int>("posterAlpha");
+    QTest::addColumn<int>("posterOpacity");
     // The poster starts at 128, the slider at 50 %.
     QTest::newRow("off, step up") << false << QAbstractSlider::SliderSingleStepAdd << 51 << 128;
     QTest::newRow("off, page down") << false << QAbstractSlider::SliderPageStepSub << 45 << 128;
@@ -413,12 +413,12 @@ void TestBlendDialog::realTime_data()
     QTest::newRow("on, to maximum") << true << QAbstractSlider::SliderToMaximum << 100 << 255;
 }
 
-void TestBlendDialog::realTime()
+void TestTransparencyDialog::realTime()
 {
     QFETCH(bool, realTime);
     QFETCH(QAbstractSlider::SliderAction, action);
     QFETCH(int, percent);
-    QFETCH(int, posterAlpha);
+    QFETCH(int, posterOpacity);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
@@ -429,13 +429,13 @@ void TestBlendDialog::realTime()
     c.slider->triggerAction(action);
     QCOMPARE(c.slider->value(), percent);
     QCOMPARE(c.percent->text(), percentText(percent));
-    QCOMPARE(int(poster->opacity()), posterAlpha);
-    QCOMPARE(int(env.windows.state(poster).opacity), posterAlpha);
-    QVERIFY(blendError(c.previewPicture(), qv::alphaFromPercent(percent)) <= 1.0);
+    QCOMPARE(int(poster->opacity()), posterOpacity);
+    QCOMPARE(int(env.windows.state(poster).opacity), posterOpacity);
+    QVERIFY(previewError(c.previewPicture(), qv::opacityFromPercent(percent)) <= 1.0);
     QVERIFY(c.dialog->isVisible());
 }
 
-void TestBlendDialog::mnemonicTicksAtOnce()
+void TestTransparencyDialog::mnemonicTicksAtOnce()
 {
     // A user who types Alt+R and then an arrow key at once: the key that
     // follows the mnemonic already finds the box ticked.
@@ -457,7 +457,7 @@ void TestBlendDialog::mnemonicTicksAtOnce()
     QCOMPARE(int(poster->opacity()), 130);
 }
 
-void TestBlendDialog::valuesSetByTheProgramAreNoScroll()
+void TestTransparencyDialog::valuesSetByTheProgramAreNoScroll()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
@@ -473,7 +473,7 @@ void TestBlendDialog::valuesSetByTheProgramAreNoScroll()
     QCOMPARE(c.previewPicture(), before);
 }
 
-void TestBlendDialog::previewFollowsTheSlider_data()
+void TestTransparencyDialog::previewFollowsTheSlider_data()
 {
     QTest::addColumn<int>("percent");
     QTest::newRow("0 %") << 0;
@@ -484,7 +484,7 @@ void TestBlendDialog::previewFollowsTheSlider_data()
     QTest::newRow("100 %") << 100;
 }
 
-void TestBlendDialog::previewFollowsTheSlider()
+void TestTransparencyDialog::previewFollowsTheSlider()
 {
     QFETCH(int, percent);
     TestEnv env;
@@ -497,27 +497,27 @@ void TestBlendDialog::previewFollowsTheSlider()
     c.slider->setSliderPosition(percent);
     c.slider->setSliderDown(false);
     QCOMPARE(c.percent->text(), percentText(percent));
-    const int alpha = qv::alphaFromPercent(percent);
-    const double error = blendError(c.previewPicture(), alpha);
+    const int opacity = qv::opacityFromPercent(percent);
+    const double error = previewError(c.previewPicture(), opacity);
     QVERIFY2(error <= 1.0, qPrintable(QString::number(error)));
     QCOMPARE(int(env.table->openPoster(0)->opacity()), 128);
 }
 
 // --- OK and cancel ---------------------------------------------------------------
 
-void TestBlendDialog::okSetsAlphaAndMark_data()
+void TestTransparencyDialog::okSetsOpacityAndMark_data()
 {
     QTest::addColumn<QAbstractSlider::SliderAction>("action");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     QTest::newRow("100 %") << QAbstractSlider::SliderToMaximum << 255;
     QTest::newRow("0 %") << QAbstractSlider::SliderToMinimum << 0;
     QTest::newRow("45 %") << QAbstractSlider::SliderPageStepSub << 115;
 }
 
-void TestBlendDialog::okSetsAlphaAndMark()
+void TestTransparencyDialog::okSetsOpacityAndMark()
 {
     QFETCH(QAbstractSlider::SliderAction, action);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
@@ -527,14 +527,14 @@ void TestBlendDialog::okSetsAlphaAndMark()
     c.slider->triggerAction(action);
     QCOMPARE(int(poster->opacity()), 128); // real time is off
     c.ok->click();
-    QCOMPARE(int(poster->opacity()), alpha);
-    QCOMPARE(int(env.windows.state(poster).opacity), alpha);
+    QCOMPARE(int(poster->opacity()), opacity);
+    QCOMPARE(int(env.windows.state(poster).opacity), opacity);
     QVERIFY(isMarked(poster, QStringLiteral("mnuUseBlend")));
     QVERIFY(!c.dialog->isVisible());
     QCOMPARE(c.dialog->targetWindow(), -1);
 }
 
-void TestBlendDialog::okOnPosterWithTranslucencyOff()
+void TestTransparencyDialog::okOnPosterWithTranslucencyOff()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
@@ -561,7 +561,7 @@ void TestBlendDialog::okOnPosterWithTranslucencyOff()
     QCOMPARE(int(env.windows.state(poster).opacity), 127);
 }
 
-void TestBlendDialog::dismissRestores_data()
+void TestTransparencyDialog::dismissRestores_data()
 {
     QTest::addColumn<Dismiss>("how");
     QTest::newRow("cancel button") << Dismiss::CancelButton;
@@ -569,7 +569,7 @@ void TestBlendDialog::dismissRestores_data()
     QTest::newRow("close box") << Dismiss::CloseBox;
 }
 
-void TestBlendDialog::dismissRestores()
+void TestTransparencyDialog::dismissRestores()
 {
     QFETCH(Dismiss, how);
     TestEnv env;
@@ -593,11 +593,11 @@ void TestBlendDialog::dismissRestores()
     QCOMPARE(int(poster->opacity()), 200);
 }
 
-void TestBlendDialog::enterPressesOnlyTheFocusedButton_data()
+void TestTransparencyDialog::enterPressesOnlyTheFocusedButton_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("stillOpen");
-    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("opacity");
     // Real time on, the slider one page down: the poster shows 115.
     QTest::newRow("slider focused: nothing") << QStringLiteral("SliderBlend") << true << 115;
     QTest::newRow("check box focused: nothing") << QStringLiteral("ChkRealTimeBlend") << true << 115;
@@ -605,11 +605,11 @@ void TestBlendDialog::enterPressesOnlyTheFocusedButton_data()
     QTest::newRow("cancel focused: cancel") << QStringLiteral("cmdCancel") << false << 128;
 }
 
-void TestBlendDialog::enterPressesOnlyTheFocusedButton()
+void TestTransparencyDialog::enterPressesOnlyTheFocusedButton()
 {
     QFETCH(QString, focus);
     QFETCH(bool, stillOpen);
-    QFETCH(int, alpha);
+    QFETCH(int, opacity);
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
@@ -623,24 +623,24 @@ void TestBlendDialog::enterPressesOnlyTheFocusedButton()
 
     QTest::keyClick(focused, Qt::Key_Return);
     QCOMPARE(c.dialog->isVisible(), stillOpen);
-    QCOMPARE(int(poster->opacity()), alpha);
+    QCOMPARE(int(poster->opacity()), opacity);
     QVERIFY(!c.ok->isDefault() && !c.cancel->isDefault());
 }
 
 // --- Posters changing under the dialog -------------------------------------------
 
-void TestBlendDialog::settingOnAnotherPosterReloads_data()
+void TestTransparencyDialog::settingOnAnotherPosterReloads_data()
 {
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("secondAlpha");
+    QTest::addColumn<int>("secondOpacity");
     QTest::newRow("then OK") << true << 212;
     QTest::newRow("then cancel") << false << 200;
 }
 
-void TestBlendDialog::settingOnAnotherPosterReloads()
+void TestTransparencyDialog::settingOnAnotherPosterReloads()
 {
     QFETCH(bool, ok);
-    QFETCH(int, secondAlpha);
+    QFETCH(int, secondOpacity);
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=2"), QStringLiteral("Setting/BlendFunction0=128"),
               QStringLiteral("Setting/BlendFunction1=200")});
@@ -663,7 +663,7 @@ void TestBlendDialog::settingOnAnotherPosterReloads()
     QCOMPARE(c.slider->value(), 78);
     QCOMPARE(c.percent->text(), percentText(78));
     QVERIFY(!c.realTime->isChecked());
-    QVERIFY(blendError(c.previewPicture(), 200) <= 1.0);
+    QVERIFY(previewError(c.previewPicture(), 200) <= 1.0);
 
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepAdd); // 83 %: 211.65
@@ -673,12 +673,12 @@ void TestBlendDialog::settingOnAnotherPosterReloads()
         c.ok->click();
     else
         c.cancel->click();
-    QCOMPARE(int(second->opacity()), secondAlpha);
+    QCOMPARE(int(second->opacity()), secondOpacity);
     QCOMPARE(int(first->opacity()), 128);
     QVERIFY(!c.dialog->isVisible());
 }
 
-void TestBlendDialog::settingOnTheSamePosterOnlyRaises()
+void TestTransparencyDialog::settingOnTheSamePosterOnlyRaises()
 {
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
@@ -700,7 +700,7 @@ void TestBlendDialog::settingOnTheSamePosterOnlyRaises()
     QCOMPARE(int(poster->opacity()), 128);
 }
 
-void TestBlendDialog::settingAgainRestoresAMinimisedDialog_data()
+void TestTransparencyDialog::settingAgainRestoresAMinimisedDialog_data()
 {
     QTest::addColumn<qint16>("second"); // the poster chosen with the dialog minimised
     QTest::newRow("the same poster") << qint16(0);
@@ -709,7 +709,7 @@ void TestBlendDialog::settingAgainRestoresAMinimisedDialog_data()
 
 // The window manager may give the dialog a minimise button; choosing the
 // command again must show the dialog, not leave it an icon.
-void TestBlendDialog::settingAgainRestoresAMinimisedDialog()
+void TestTransparencyDialog::settingAgainRestoresAMinimisedDialog()
 {
     QFETCH(qint16, second);
     TestEnv env;
@@ -725,14 +725,14 @@ void TestBlendDialog::settingAgainRestoresAMinimisedDialog()
 
 // Every caption is drawn whole at the dialog's fixed size: each control is at
 // least as wide as its text needs and lies inside the client area.
-void TestBlendDialog::captionsFitTheirControls_data()
+void TestTransparencyDialog::captionsFitTheirControls_data()
 {
     QTest::addColumn<int>("language");
     QTest::newRow("Japanese") << int(Language::Japanese);
     QTest::newRow("English") << int(Language::English);
 }
 
-void TestBlendDialog::captionsFitTheirControls()
+void TestTransparencyDialog::captionsFitTheirControls()
 {
     QFETCH(int, language);
     const Translations translations{Language(language)};
@@ -762,7 +762,7 @@ void TestBlendDialog::captionsFitTheirControls()
     QVERIFY(c.realTime->geometry().left() > c.preview->geometry().right());
 }
 
-void TestBlendDialog::targetClosedWhileOpen_data()
+void TestTransparencyDialog::targetClosedWhileOpen_data()
 {
     QTest::addColumn<int>("how"); // -1 OK, else a Dismiss
     QTest::newRow("OK") << -1;
@@ -771,7 +771,7 @@ void TestBlendDialog::targetClosedWhileOpen_data()
     QTest::newRow("close box") << int(Dismiss::CloseBox);
 }
 
-void TestBlendDialog::targetClosedWhileOpen()
+void TestTransparencyDialog::targetClosedWhileOpen()
 {
     QFETCH(int, how);
     TestEnv env;
@@ -795,7 +795,7 @@ void TestBlendDialog::targetClosedWhileOpen()
     QVERIFY(first);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     QCOMPARE(c.percent->text(), percentText(40));
-    QVERIFY(blendError(c.previewPicture(), 102) <= 1.0);
+    QVERIFY(previewError(c.previewPicture(), 102) <= 1.0);
     QCOMPARE(int(first->opacity()), 115);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -812,5 +812,5 @@ void TestBlendDialog::targetClosedWhileOpen()
     QVERIFY(!isMarked(second, item));
 }
 
-QTEST_MAIN(TestBlendDialog)
-#include "tst_blenddialog.moc"
+QTEST_MAIN(TestTransparencyDialog)
+#include "tst_transparencydialog.moc"
