@@ -47,8 +47,6 @@ PosterTable::PosterTable(WindowSystem &windowSystem, SettingsStore &store, Promp
           std::_Exit(status);
       })
 {
-    m_prepareTimer.setSingleShot(true);
-    m_prepareTimer.callOnTimeout([this] { prepareSave(); });
 }
 
 PosterTable::~PosterTable()
@@ -74,8 +72,6 @@ void PosterTable::restoreAll(const QStringList &pictures)
         return;
     finishPendingQuit();
     openWaitingPictures();
-    // As soon as the start-up is done.
-    m_prepareTimer.start(0);
 }
 
 bool PosterTable::quitIfRequested()
@@ -84,14 +80,6 @@ bool PosterTable::quitIfRequested()
         return m_quit;
     quitBySystem();
     return true;
-}
-
-void PosterTable::posterChanged()
-{
-    // A poster being set up changes as it is restored; the start-up makes
-    // the store ready once they all are.
-    if (m_creating == 0 && !m_quit)
-        m_prepareTimer.start(PrepareDelayMs);
 }
 
 QList<std::pair<int, PosterRecord>> PosterTable::currentRecords() const
@@ -103,16 +91,6 @@ QList<std::pair<int, PosterRecord>> PosterTable::currentRecords() const
             records.append({poster->posterNumber(), poster->record(QPointF(poster->geometry().topLeft()))});
     }
     return records;
-}
-
-void PosterTable::prepareSave()
-{
-    if (m_quit)
-        return;
-    QList<std::pair<int, PosterRecord>> records = currentRecords();
-    StoredPosters stored(records);
-    stored.prepare(m_store);
-    m_preparedSave = PreparedSave{std::move(records), std::move(stored)};
 }
 
 void PosterTable::finishPendingQuit()
@@ -231,7 +209,6 @@ void PosterTable::newPoster()
         return;
     }
     createPoster();
-    posterChanged();
 }
 
 void PosterTable::openAsNewPosters(const QStringList &paths)
@@ -366,7 +343,6 @@ void PosterTable::closePoster(int windowNumber, bool canReopen)
     // box): it goes once they have returned.
     poster->hide();
     poster->deleteLater();
-    posterChanged();
 }
 
 void PosterTable::saveAndQuit(QuitBy by)
@@ -459,11 +435,9 @@ bool PosterTable::writeStore()
     passOver([&] { answers = m_windowSystem.askPositions(open); });
     passOver([&] { m_store.prepareFlush(); });
     passOver([&] {
-        // The posters where the program has them until the answers come;
-        // as the store was made ready for them, when nothing has changed.
+        // The posters where the program has them until the answers come.
         const QList<std::pair<int, PosterRecord>> records = currentRecords();
-        const bool asPrepared = m_preparedSave && m_preparedSave->records == records;
-        StoredPosters stored = asPrepared ? m_preparedSave->stored : StoredPosters(records);
+        StoredPosters stored(records);
         QList<QPointF> positions;
         passOver([&] {
             if (answers)
@@ -546,7 +520,6 @@ void PosterTable::paste()
             const PosterState state = placedAt(pointer);
             if (PosterWindow *poster = createPoster(&state))
                 poster->openChosenPicture(path);
-            posterChanged();
         }
         return;
     case ClipboardPicture::Kind::Picture:
@@ -618,7 +591,6 @@ void PosterTable::showNewPicture(const QImage &picture, const QByteArray &png, Q
     PosterWindow *poster = createPoster(&state, picture);
     if (!poster)
         return;
-    posterChanged();
     // The poster shows the picture at once; its file follows.
     const int windowNumber = poster->windowNumber();
     pictureFolder().write(picture, png, origin, poster,
@@ -673,7 +645,6 @@ void PosterTable::reopenClosed()
         return;
     const std::optional<PosterState> state = m_closed.pop();
     createPoster(&*state);
-    posterChanged();
 }
 
 } // namespace qv

@@ -95,7 +95,6 @@ public:
     // The window that lists the keys and gestures, made when first shown.
     void showKeyList() override;
     KeyListWindow *keyList() const { return m_keyList.get(); }
-    void posterChanged() override;
     // The picture may take what is left of the budget across all posters
     // (MemoryBudget) beside what every poster holds now.
     PictureLimits pictureLimits(const PosterWindow &poster,
@@ -173,9 +172,6 @@ private:
     bool writeStore();
     // Every open poster as the program has it.
     QList<std::pair<int, PosterRecord>> currentRecords() const;
-    // Gets the store ready for a quit that finds the posters as they are
-    // now, while nothing waits: such a quit writes what was made here.
-    void prepareSave();
     void endProgram();
     void finishPendingQuit();
     // Asks m_quitRequested, and quits when it says so; true if the program ends.
@@ -212,19 +208,11 @@ private:
     bool m_tellingUser = false;    // the quit's failure message is open
     QStringList m_waitingPictures; // to open as new posters
     bool m_openingPictures = false;
-    // The posters the store was last made ready for, and what it saves.
-    struct PreparedSave {
-        QList<std::pair<int, PosterRecord>> records;
-        StoredPosters stored;
-    };
-    std::optional<PreparedSave> m_preparedSave;
     // Twice what the store's write holds at most at once (its lock, and its
     // file, the new copy or the folder it syncs), held from the start: the
     // quit saves even when every other descriptor has been taken.
     static constexpr int SaveDescriptors = 4;
     SpareDescriptors m_saveDescriptors{SaveDescriptors};
-    static constexpr int PrepareDelayMs = 1000;
-    QTimer m_prepareTimer; // a while after the last change
 };
 
 } // namespace qv

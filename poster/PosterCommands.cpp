@@ -112,7 +112,6 @@ void PosterWindow::runCommand(MenuItem item, int place)
 bool PosterWindow::openPicture(const QString &path)
 {
     m_pictureFile = path;
-    m_owner.posterChanged();
     return showPictureFile();
 }
 
@@ -194,7 +193,6 @@ bool PosterWindow::keepPictureFile(const QImage &picture, const QString &path)
     if (!shows(picture))
         return false;
     m_pictureFile = path;
-    m_owner.posterChanged();
     return true;
 }
 
@@ -212,7 +210,6 @@ bool PosterWindow::openChosenPicture(const QString &path)
     // The name is the poster's from now on, even when the file turns out
     // to be missing: the next quit saves it.
     m_pictureFile = path;
-    m_owner.posterChanged();
     if (!fileLength(m_pictureFile)) {
         m_services.prompts.critical(this, text::chosenFileMissing(), text::appTitle());
         return false;

@@ -46,9 +46,6 @@ public:
     virtual void showKeyList() = 0;
     // How many posters are open, for the poster's menu.
     virtual int openPosterCount() const = 0;
-    // Something the store keeps of this poster changed: its picture, place,
-    // opacity, placement or view.
-    virtual void posterChanged() = 0;
     // How large a picture this poster may open now, with what the posters
     // already hold. windowSizeFor gives its window's size (logical pixels)
     // for a picture's. Used at once, while the poster and what it holds stay.

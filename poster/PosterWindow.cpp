@@ -227,10 +227,8 @@ float PosterWindow::heightTwips() const
 
 void PosterWindow::followMove(QPointF pixel)
 {
-    const float left = std::exchange(m_left, leftTwipsAt(pixel));
-    const float top = std::exchange(m_top, topTwipsAt(pixel));
-    if (left != m_left || top != m_top)
-        m_owner.posterChanged();
+    m_left = leftTwipsAt(pixel);
+    m_top = topTwipsAt(pixel);
 }
 
 QRect PosterWindow::placeInPixels() const
@@ -247,7 +245,6 @@ void PosterWindow::keepOnScreen(const QList<ScreenArea> &screens)
     m_left = static_cast<float>(to.x() * m_tpp.x);
     m_top = static_cast<float>(to.y() * m_tpp.y);
     placeWindow();
-    m_owner.posterChanged();
 }
 
 // Each edge keeps the other's place as the window reports it.
@@ -256,7 +253,6 @@ void PosterWindow::setTopTwips(float twips)
     m_left = leftTwips();
     m_top = twips;
     placeWindow();
-    m_owner.posterChanged();
 }
 
 void PosterWindow::setLeftTwips(float twips)
@@ -264,7 +260,6 @@ void PosterWindow::setLeftTwips(float twips)
     m_top = topTwips();
     m_left = twips;
     placeWindow();
-    m_owner.posterChanged();
 }
 
 void PosterWindow::setWidthTwips(float twips)
@@ -287,7 +282,6 @@ void PosterWindow::setOpacity(quint8 opacity)
 {
     m_opacity = opacity;
     showOpacity();
-    m_owner.posterChanged();
 }
 
 void PosterWindow::showOpacity()
@@ -349,7 +343,6 @@ void PosterWindow::toggleTranslucency()
     showOpacity();
     m_translucent = !m_translucent;
     showMarks();
-    m_owner.posterChanged();
 }
 
 // Ctrl and the wheel over a translucent poster step its opacity; the wheel
@@ -378,8 +371,7 @@ void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardMo
 
 void PosterWindow::setPlacement(Placement placement)
 {
-    if (std::exchange(m_placement, placement) != placement)
-        m_owner.posterChanged();
+    m_placement = placement;
     showMarks();
     m_services.windowSystem.setStacking(this, stackingFor(placement));
 }

@@ -105,7 +105,6 @@ void PosterWindow::setClickThrough(bool on)
 {
     m_view.clickThrough = on;
     m_services.windowSystem.setClickThrough(this, on);
-    m_owner.posterChanged();
 }
 
 void PosterWindow::showView(std::optional<QPoint> topLeft)
@@ -123,7 +122,6 @@ void PosterWindow::showView(std::optional<QPoint> topLeft)
     placeWindow();
     setFullWindowShape();
     showPictureInWindow();
-    m_owner.posterChanged();
 }
 
 QImage PosterWindow::windowPart(const QRect &rect) const

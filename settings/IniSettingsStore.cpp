@@ -408,43 +408,6 @@ private:
 
 } // namespace
 
-void IniSettingsStore::prepareReplacement(const QList<SectionReplacement> &sections)
-{
-    m_ready.reset();
-    if (!m_pending.isEmpty() || sections.isEmpty())
-        return;
-    for (const SectionReplacement &replacement : sections) {
-        if (replacement.section.isEmpty())
-            return;
-    }
-    catchUp();
-    // The copy shares every line with the document this store shows.
-    IniDocument replaced = m_doc;
-    for (const SectionReplacement &replacement : sections)
-        replaced.replaceSection(replacement.section, replacement.entries);
-    QByteArray bytes = replaced.toBytes();
-    for (const SectionReplacement &replacement : sections) {
-        if (!IniDocument::sectionReadsAs(bytes, replacement.section, replacement.entries))
-            return;
-    }
-    m_ready = Replacement{m_base, sections, std::move(bytes)};
-}
-
-std::optional<QByteArray> IniSettingsStore::readyBytes() const
-{
-    // The same entries are most often the same list, compared at once.
-    if (!m_ready || m_pending.size() != m_ready->sections.size() || m_ready->base != m_base)
-        return std::nullopt;
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
-        const Change &change = m_pending[i];
-        const SectionReplacement &made = m_ready->sections[i];
-        if (change.kind != Change::ReplaceSection || change.section != made.section ||
-            change.entries != made.entries)
-            return std::nullopt;
-    }
-    return m_ready->bytes;
-}
-
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
     // The sections replaced whole by the last changes (the quit's posters)
@@ -546,10 +509,7 @@ bool IniSettingsStore::flush()
     // shows is that file with the changes on top.
     const bool unchanged = onDisk == m_base;
     QByteArray bytes;
-    const std::optional<QByteArray> ready = unchanged ? readyBytes() : std::nullopt;
-    if (ready) {
-        bytes = *ready;
-    } else if (unchanged) {
+    if (unchanged) {
         catchUp();
         bytes = m_doc.toBytes();
     } else {
@@ -559,7 +519,7 @@ bool IniSettingsStore::flush()
         bytes = changed.toBytes();
         spentDocument = std::move(changed);
     }
-    if (!ready && !readsBackAsChanged(bytes)) {
+    if (!readsBackAsChanged(bytes)) {
         m_error = problem(QStringLiteral(
             "its text is damaged so that new lines would not read back; it was left as it is"));
         return false;
@@ -568,7 +528,6 @@ bool IniSettingsStore::flush()
         return false;
     // The store shows the file as it now reads, made again when next
     // needed (after the quit's flush, never).
-    m_ready.reset();
     spentDocument = std::exchange(m_doc, IniDocument());
     m_base = bytes;
     m_reread = true;

@@ -42,8 +42,6 @@ public:
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;
     void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries) override;
-    using SettingsStore::prepareReplacement;
-    void prepareReplacement(const QList<SectionReplacement> &sections) override;
     // Takes the file's lock and reads the file, for the flush that follows
     // (which lets the lock go).
     void prepareFlush() override;
@@ -94,16 +92,6 @@ private:
     QList<Change> m_pending;
     mutable qsizetype m_applied = 0;
     std::optional<Prepared> m_prepared;
-    // The bytes replacements give the file as last read or written, made
-    // and read back ahead of the flush.
-    struct Replacement {
-        std::optional<QByteArray> base;
-        QList<SectionReplacement> sections;
-        QByteArray bytes;
-    };
-    std::optional<Replacement> m_ready;
-    // The bytes of a flush whose only changes are the replacements made ready.
-    std::optional<QByteArray> readyBytes() const;
     QString m_error;
     QString m_loadError;
 };

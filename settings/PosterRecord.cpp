@@ -149,9 +149,4 @@ void StoredPosters::save(SettingsStore &settings) const
         settings.replaceSection(section.section, section.entries);
 }
 
-void StoredPosters::prepare(SettingsStore &settings) const
-{
-    settings.prepareReplacement(sections());
-}
-
 } // namespace qv

@@ -61,8 +61,6 @@ public:
     void setPosition(qsizetype index, float top, float left);
     // Replaces every saved poster with these, in both sections.
     void save(SettingsStore &store) const;
-    // Gets the store ready for a save of these (SettingsStore::prepareReplacement).
-    void prepare(SettingsStore &store) const;
 
 private:
     QList<SectionReplacement> sections() const;

@@ -41,14 +41,6 @@ public:
         for (const auto &[key, text] : entries)
             save(section, key, text);
     }
-    // Gets ready, while nothing waits, for a flush whose only changes will be
-    // these replacements, in this order: such a flush then has its bytes made
-    // already.
-    virtual void prepareReplacement(const QList<SectionReplacement> & /*sections*/) {}
-    void prepareReplacement(const QString &section, const QList<std::pair<QString, QString>> &entries)
-    {
-        prepareReplacement(QList<SectionReplacement>{{section, entries}});
-    }
     // Gets ready for a flush that comes soon, while the caller waits on
     // something else: a store may take its lock and read its file now.
     virtual void prepareFlush() {}

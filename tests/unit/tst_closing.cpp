@@ -36,24 +36,6 @@ private:
     QString m_failing;
 };
 
-// A store that keeps what it was last made ready for.
-class ReadyStore : public IniSettingsStore
-{
-public:
-    using IniSettingsStore::IniSettingsStore;
-    using IniSettingsStore::prepareReplacement;
-    void prepareReplacement(const QList<SectionReplacement> &sections) override
-    {
-        ready.clear();
-        for (const SectionReplacement &section : sections) {
-            for (const auto &[key, text] : section.entries)
-                ready.insert(section.section + u'/' + key, text);
-        }
-        IniSettingsStore::prepareReplacement(sections);
-    }
-    QHash<QString, QString> ready;
-};
-
 QStringList settingKeys(const QString &path)
 {
     QSettings ini(path, QSettings::IniFormat);
@@ -85,8 +67,6 @@ private Q_SLOTS:
     void closingTheLastPosterQuits();
     void quitReplacesAnEarlierLargerQuitAndKeepsRecent();
     void quitPassesOverAFailingSave();
-    void theStoreIsMadeReadyAfterAChange_data();
-    void theStoreIsMadeReadyAfterAChange();
     void windowManagerCloseIsTheCloseCommand();
     void quitFromInsideACloseRequest();
     void quitDuringSetUpWaitsForEveryPoster();
@@ -238,36 +218,6 @@ void ClosingTest::quitPassesOverAFailingSave()
              QStringLiteral("none"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("Left1")), QStringLiteral("600"));
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")), QStringLiteral("2"));
-}
-
-// The store is made ready for the quit once the start-up is done, and
-// again a while after a poster changes.
-void ClosingTest::theStoreIsMadeReadyAfterAChange_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::newRow("opacity") << QStringLiteral("opacity");
-    QTest::newRow("picture") << QStringLiteral("picture");
-}
-
-void ClosingTest::theStoreIsMadeReadyAfterAChange()
-{
-    QFETCH(QString, change);
-    TestEnv env;
-    env.seed({QStringLiteral("Setting/PosterCount=1"), QStringLiteral("Setting/BlendFunction0=200")});
-    auto store = std::make_unique<ReadyStore>(env.storePath());
-    ReadyStore &ready = *store;
-    env.store = std::move(store);
-    auto &table = env.start();
-    QTRY_COMPARE(ready.ready.value(QStringLiteral("Setting/BlendFunction0")), QStringLiteral("200"));
-    const QString picture = env.writePicture(QStringLiteral("p.jpg"), QSize(40, 30));
-    if (change == QLatin1String("opacity"))
-        table.openPoster(0)->setOpacity(100);
-    else
-        QVERIFY(table.openPoster(0)->openPicture(picture));
-    const QString key = change == QLatin1String("opacity") ? QStringLiteral("Setting/BlendFunction0")
-                                                           : QStringLiteral("Setting/LastPicture0");
-    const QString value = change == QLatin1String("opacity") ? QStringLiteral("100") : picture;
-    QTRY_COMPARE_WITH_TIMEOUT(ready.ready.value(key), value, 3000);
 }
 
 void ClosingTest::windowManagerCloseIsTheCloseCommand()

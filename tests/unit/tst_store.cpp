@@ -75,10 +75,6 @@ private Q_SLOTS:
     void keyEscapingRoundTrip();
     void aReplacedSectionIsReadBackLineByLine_data();
     void aReplacedSectionIsReadBackLineByLine();
-    void aReadyReplacementIsWrittenOnlyAsMade_data();
-    void aReadyReplacementIsWrittenOnlyAsMade();
-    void readyReplacementsOfTwoSections_data();
-    void readyReplacementsOfTwoSections();
     void serialisedValuesAreNotUnpacked();
     void editsTouchOnlyTheirLines_data();
     void editsTouchOnlyTheirLines();
@@ -298,76 +294,6 @@ void StoreTest::aReplacedSectionIsReadBackLineByLine()
     QCOMPARE(IniDocument::sectionReadsAs(file, QStringLiteral("S"), entries), readsAs);
 }
 
-// A store made ready for a replacement writes what was made only for that
-// replacement alone, of the file it was made from.
-void StoreTest::aReadyReplacementIsWrittenOnlyAsMade_data()
-{
-    QTest::addColumn<QString>("after"); // what happens once the store was made ready
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("the same replacement") << "replace A=1" << QByteArray("[S]\nA=1\n");
-    QTest::newRow("other entries") << "replace A=2" << QByteArray("[S]\nA=2\n");
-    QTest::newRow("a key saved besides") << "save B=3" << QByteArray("[S]\nA=1\nB=3\n");
-    QTest::newRow("the file changed on disk") << "write" << QByteArray("[T]\nk=v\n[S]\nA=1\n");
-    QTest::newRow("flushed between") << "flush" << QByteArray("[S]\nA=1\n");
-}
-
-void StoreTest::aReadyReplacementIsWrittenOnlyAsMade()
-{
-    QFETCH(QString, after);
-    QFETCH(QByteArray, written);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    writeAll(path, "[S]\nA=0\n");
-    IniSettingsStore store(path);
-    const QString section = QStringLiteral("S");
-    const QList<std::pair<QString, QString>> made{{QStringLiteral("A"), QStringLiteral("1")}};
-    store.prepareReplacement(section, made);
-    if (after == QLatin1String("replace A=2")) {
-        store.replaceSection(section, {{QStringLiteral("A"), QStringLiteral("2")}});
-    } else {
-        store.replaceSection(section, made);
-        if (after == QLatin1String("save B=3"))
-            store.save(section, QStringLiteral("B"), QStringLiteral("3"));
-        if (after == QLatin1String("write"))
-            writeAll(path, "[T]\nk=v\n[S]\nA=0\n");
-        if (after == QLatin1String("flush")) {
-            QVERIFY(store.flush());
-            writeAll(path, "[S]\nA=5\n");
-            store.replaceSection(section, made);
-        }
-    }
-    QVERIFY(store.flush());
-    QCOMPARE(readAll(path), written);
-}
-
-void StoreTest::readyReplacementsOfTwoSections_data()
-{
-    // The quit replaces the posters' two sections, Setting and View.
-    QTest::addColumn<QString>("second"); // B's text when T is replaced; empty: T is not replaced
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("both as made") << "1" << QByteArray("[S]\nA=1\n[T]\nB=1\n");
-    QTest::newRow("the second otherwise") << "2" << QByteArray("[S]\nA=1\n[T]\nB=2\n");
-    QTest::newRow("only the first") << "" << QByteArray("[S]\nA=1\n[T]\nB=0\n");
-}
-
-void StoreTest::readyReplacementsOfTwoSections()
-{
-    QFETCH(QString, second);
-    QFETCH(QByteArray, written);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("s.ini"));
-    writeAll(path, "[S]\nA=0\n[T]\nB=0\n");
-    IniSettingsStore store(path);
-    const QList<std::pair<QString, QString>> first{{QStringLiteral("A"), QStringLiteral("1")}};
-    store.prepareReplacement(
-        {{QStringLiteral("S"), first}, {QStringLiteral("T"), {{QStringLiteral("B"), QStringLiteral("1")}}}});
-    store.replaceSection(QStringLiteral("S"), first);
-    if (!second.isEmpty())
-        store.replaceSection(QStringLiteral("T"), {{QStringLiteral("B"), second}});
-    QVERIFY(store.flush());
-    QCOMPARE(readAll(path), written);
-}
-
 void StoreTest::serialisedValuesAreNotUnpacked()
 {
     QTemporaryDir dir;
@@ -445,12 +371,9 @@ void StoreTest::editsTouchOnlyTheirLines()
         return;
     const QList<std::pair<QString, QString>> entries{{QStringLiteral("Top0"), QStringLiteral("900")},
                                                      {QStringLiteral("PosterCount"), QStringLiteral("1")}};
-    for (const QString &way :
-         {QStringLiteral("flush"), QStringLiteral("read first"), QStringLiteral("ready")}) {
+    for (const QString &way : {QStringLiteral("flush"), QStringLiteral("read first")}) {
         writeAll(path, before);
         IniSettingsStore replacing(path);
-        if (way == QLatin1String("ready"))
-            replacing.prepareReplacement(QStringLiteral("Setting"), entries);
         replacing.replaceSection(QStringLiteral("Setting"), entries);
         if (way == QLatin1String("read first"))
             QCOMPARE(replacing.read(QStringLiteral("Setting"), QStringLiteral("Top0")),
