@@ -26,10 +26,18 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv
 {
+
+namespace
+{
+// The most pixels a copy or a save of a zoomed picture gets (256 MB): 800 %
+// of a large photo would take gigabytes.
+constexpr qint64 LargestCopiedPixels = qint64(8192) * 8192;
+} // namespace
 
 void PosterWindow::runPictureCommand(PictureCommand command)
 {
@@ -263,7 +271,22 @@ void PosterWindow::clearRecent()
 
 QImage PosterWindow::shownPicture() const
 {
-    return m_pictureView->picture();
+    const ZoomedPicture &zoomed = m_pictureView->zoomed();
+    // As stored, the picture itself: a capture keeps its device pixels.
+    if (zoomed.isAsStored())
+        return zoomed.picture();
+    const QSize shown = zoomed.size();
+    const qint64 pixels = qint64(shown.width()) * shown.height();
+    const qint64 ownPixels = qint64(zoomed.picture().width()) * zoomed.picture().height();
+    if (pixels <= std::max(ownPixels, LargestCopiedPixels))
+        return zoomed.part(QRect(QPoint(0, 0), shown));
+    // Zoomed in that far, only squares of the same pixels: the picture is
+    // copied turned, at its own size.
+    ZoomedPicture turned = zoomed;
+    turned.setView(ActualSize, zoomed.turn());
+    qCInfo(lcProgram, "the picture is copied at 100 %%: at %d %% it would have %lld pixels", zoomed.percent(),
+           pixels);
+    return turned.part(QRect(QPoint(0, 0), turned.size()));
 }
 
 void PosterWindow::copyPicture()

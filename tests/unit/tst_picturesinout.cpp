@@ -323,6 +323,70 @@ private Q_SLOTS:
         QCOMPARE(newest(env)->pictureFile(), file);
     }
 
+    // What Ctrl+C and Ctrl+S take is the picture as the poster shows it:
+    // at its zoom, turned and flipped.
+    void copyTakesTheView_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("redAt"); // where the picture's top left corner went
+        QTest::newRow("as stored") << QList<int>{} << QSize(20, 10) << QPoint(0, 0);
+        QTest::newRow("zoomed out") << QList<int>{Qt::Key_Minus} << QSize(18, 9) << QPoint(0, 0);
+        QTest::newRow("zoomed in") << QList<int>{Qt::Key_Plus} << QSize(22, 11) << QPoint(0, 0);
+        QTest::newRow("turned clockwise") << QList<int>{Qt::Key_2} << QSize(10, 20) << QPoint(9, 0);
+        QTest::newRow("turned anticlockwise") << QList<int>{Qt::Key_1} << QSize(10, 20) << QPoint(0, 19);
+        QTest::newRow("flipped left to right") << QList<int>{Qt::Key_3} << QSize(20, 10) << QPoint(19, 0);
+        QTest::newRow("turned and zoomed out")
+            << QList<int>{Qt::Key_2, Qt::Key_Minus} << QSize(9, 18) << QPoint(8, 0);
+    }
+    void copyTakesTheView()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, redAt);
+        TestEnv env;
+        env.start();
+        PosterWindow *poster = env.table->openPoster(0);
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        // Large enough to stay red through the averaging and interpolation.
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+        }
+        const QString file = env.dir.filePath(QStringLiteral("v.png"));
+        QVERIFY(picture.save(file));
+        QVERIFY(poster->openChosenPicture(file));
+        for (const int key : keys)
+            pressKey(&poster->pictureView(), key, Qt::NoModifier);
+        pressKey(&poster->pictureView(), Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+        QCOMPARE(copied.size(), size);
+        QCOMPARE(QColor(copied.pixel(redAt)), QColor(Qt::red));
+        // The corner opposite is the picture's blue.
+        const QPoint opposite(size.width() - 1 - redAt.x(), size.height() - 1 - redAt.y());
+        QCOMPARE(QColor(copied.pixel(opposite)), QColor(Qt::blue));
+    }
+
+    // Zoomed in so far that the copy would take gigabytes, the picture is
+    // copied turned at its own size.
+    void copyOfAFarZoomIsTheOwnSize()
+    {
+        TestEnv env;
+        env.start();
+        PosterWindow *poster = env.table->openPoster(0);
+        const QString file =
+            env.writePicture(QStringLiteral("big.png"), QSize(1100, 1000), "PNG", Qt::yellow);
+        QVERIFY(poster->openChosenPicture(file));
+        pressKey(&poster->pictureView(), Qt::Key_2, Qt::NoModifier);
+        for (int step = 0; step < 10; ++step)
+            pressKey(&poster->pictureView(), Qt::Key_Plus, Qt::NoModifier);
+        QCOMPARE(poster->pictureView().zoomed().percent(), 800);
+        pressKey(&poster->pictureView(), Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+        QCOMPARE(copied.size(), QSize(1000, 1100));
+    }
+
     void saveAs_data()
     {
         QTest::addColumn<QString>("name");
