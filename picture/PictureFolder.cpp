@@ -1,6 +1,7 @@
 #include "picture/PictureFolder.h"
 
 #include "core/Log.h"
+#include "core/PosixFiles.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
+
+#include <optional>
+#include <variant>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -43,11 +47,6 @@ namespace
 // the same millisecond).
 constexpr int MostAttempts = 1000;
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 QByteArray encodedPng(const QImage &picture, QString &error)
 {
     QByteArray bytes;
@@ -62,34 +61,6 @@ QByteArray encodedPng(const QImage &picture, QString &error)
 }
 
 #ifdef Q_OS_UNIX
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return true;
-}
-
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Makes the folder and the missing ones above it, each the user's alone, and
 // makes the folder itself the user's alone if it is not. Empty, or why not.
 QString makeFolder(const QString &path)
@@ -128,78 +99,96 @@ QString makeOwnFolder(const QString &path)
     return {};
 }
 
-// Writes bytes under the first free name, whole and synced before the name
-// shows: unnamed and linked in where the file system can, else under the
-// name's ".part" copy, linked to the name (a link never replaces a file).
-PictureFolder::Written writeNewFile(const QString &folder, const QByteArray &bytes,
-                                    const std::function<QString(int)> &nameFor)
+namespace
 {
-    PictureFolder::Written written;
-    const QByteArray dir = QFile::encodeName(folder);
-    const auto failed = [&](const QString &what, int code) {
-        written.error = QStringLiteral("%1 in %2: %3").arg(what, folder, systemError(code));
-        return written;
-    };
-    const auto fill = [&bytes](int fd) {
-        return ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    };
+struct Failure {
+    QString what;
+    int code;
+};
+using WriteResult = std::variant<QString, Failure>; // the path written, or why not
+
+bool fill(int fd, const QByteArray &bytes)
+{
+    return ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+}
+
+// Writes bytes to an unnamed file in folder and links it in under the first
+// free name. Nothing when the file system has no unnamed files.
+std::optional<WriteResult> writeUnnamed(const QString &folder, const QByteArray &bytes,
+                                        const std::function<QString(int)> &nameFor)
+{
     static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
-    int fd = canLink ? ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
-    if (fd >= 0) {
-        if (!fill(fd)) {
-            const int code = errno;
-            ::close(fd);
-            return failed(QStringLiteral("the picture could not be written"), code);
-        }
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        for (int attempt = 1; attempt <= MostAttempts; ++attempt) {
-            const QString path = QDir(folder).filePath(nameFor(attempt));
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
-                         AT_SYMLINK_FOLLOW) == 0) {
-                ::close(fd);
-                syncFolder(dir);
-                written.path = path;
-                return written;
-            }
-            if (errno != EEXIST) {
-                const int code = errno;
-                ::close(fd);
-                return failed(QStringLiteral("the picture could not be given its name"), code);
-            }
-        }
+    const int fd =
+        canLink ? ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+    if (fd < 0)
+        return std::nullopt;
+    const auto closed = [fd](WriteResult result) {
         ::close(fd);
-        return failed(QStringLiteral("no free name for the picture"), EEXIST);
-    }
-    // No unnamed files here: each attempt writes its own named copy.
+        return result;
+    };
+    if (!fill(fd, bytes))
+        return closed(Failure{QStringLiteral("the picture could not be written"), errno});
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 1; attempt <= MostAttempts; ++attempt) {
         const QString path = QDir(folder).filePath(nameFor(attempt));
-        const QByteArray name = QFile::encodeName(path);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return closed(path);
+        if (errno != EEXIST)
+            return closed(Failure{QStringLiteral("the picture could not be given its name"), errno});
+    }
+    return closed(Failure{QStringLiteral("no free name for the picture"), EEXIST});
+}
+
+// Writes bytes to each free name's ".part" copy in turn and links the copy
+// to the name (a link never replaces a file).
+WriteResult writeNamed(const QString &folder, const QByteArray &bytes,
+                       const std::function<QString(int)> &nameFor)
+{
+    for (int attempt = 1; attempt <= MostAttempts; ++attempt) {
+        const QString path = QDir(folder).filePath(nameFor(attempt));
         const QByteArray part =
             QFile::encodeName(QDir(folder).filePath(ownpictures::partName(nameFor(attempt))));
-        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return failed(QStringLiteral("the picture could not be written"), errno);
-        if (!fill(fd)) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(part.constData());
-            return failed(QStringLiteral("the picture could not be written"), code);
-        }
+            return Failure{QStringLiteral("the picture could not be written"), errno};
+        const bool filled = fill(fd, bytes);
+        int code = errno;
         ::close(fd);
-        const int linked = ::link(part.constData(), name.constData());
-        const int code = errno;
+        const int linked = filled ? ::link(part.constData(), QFile::encodeName(path).constData()) : -1;
+        if (filled)
+            code = errno;
         ::unlink(part.constData());
-        if (linked == 0) {
-            syncFolder(dir);
-            written.path = path;
-            return written;
-        }
+        if (!filled)
+            return Failure{QStringLiteral("the picture could not be written"), code};
+        if (linked == 0)
+            return path;
         if (code != EEXIST)
-            return failed(QStringLiteral("the picture could not be given its name"), code);
+            return Failure{QStringLiteral("the picture could not be given its name"), code};
     }
-    return failed(QStringLiteral("no free name for the picture"), EEXIST);
+    return Failure{QStringLiteral("no free name for the picture"), EEXIST};
+}
+} // namespace
+
+// Writes bytes under the first free name, whole and synced before the name
+// shows: unnamed and linked in where the file system can, else under the
+// name's ".part" copy.
+PictureFolder::Written writeNewFile(const QString &folder, const QByteArray &bytes,
+                                    const std::function<QString(int)> &nameFor)
+{
+    std::optional<WriteResult> result = writeUnnamed(folder, bytes, nameFor);
+    if (!result)
+        result = writeNamed(folder, bytes, nameFor);
+    PictureFolder::Written written;
+    if (const Failure *failure = std::get_if<Failure>(&*result)) {
+        written.error = QStringLiteral("%1 in %2: %3").arg(failure->what, folder, systemError(failure->code));
+        return written;
+    }
+    syncFolder(QFile::encodeName(folder));
+    written.path = std::get<QString>(*result);
+    return written;
 }
 
 bool isRegularFile(const QString &path)

@@ -1,24 +1,16 @@
 #include "settings/IniSettingsStore.h"
 
+#include "settings/FileReplacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace qv
 {
@@ -53,20 +45,6 @@ QString lockProblem(const FileLock &lock, FileLock::Result result)
     default:
         return QStringLiteral("its lock file cannot be taken (%1)").arg(lock.errorString());
     }
-}
-
-// Makes a rename in the folder durable; a failure here loses nothing.
-void syncFolder(const QString &folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 } // namespace
@@ -126,140 +104,14 @@ std::optional<QByteArray> IniSettingsStore::readFile(QString &error) const
     return bytes;
 }
 
-#ifdef Q_OS_UNIX
-namespace
-{
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Clears the name the new copy takes beside the store; a copy that a killed
-// write left there is only ever ours (the name is taken under the lock).
-bool clearName(const QByteArray &name)
-{
-    return ::unlink(name.constData()) == 0 || errno == ENOENT;
-}
-
-} // namespace
-
 bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
 {
-    // A symbolic link at the store's place is kept: the file it leads to is
-    // replaced.
-    QFileInfo info(m_path);
-    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops)
-        info.setFile(info.symLinkTarget());
-    const bool existed = info.exists();
-    // The owner's write bit is the user's word, even for root.
-    if (existed && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
-        error = problem(QStringLiteral("the file is read-only"));
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    // The new copy gets one fixed name beside the store just before it
-    // replaces it, so that whatever a write cut short by a kill leaves there
-    // is cleared by the next one.
-    const QByteArray copy = target + ".new";
-    auto fail = [&](int code, int fd) {
-        error = problem(systemError(code));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    };
-
-    // Written unnamed where the file system can (nothing is left by a write
-    // cut short) and linked in through /proc, else under the copy's name.
-    static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
-    bool unnamed = canLink;
-    int fd = canLink ? ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
-    if (!canLink || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
-        unnamed = false;
-        if (!clearName(copy))
-            return fail(errno, -1);
-        fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
-    if (fd < 0)
-        return fail(errno, -1);
-    auto discard = [&](int code) {
-        if (!unnamed)
-            ::unlink(copy.constData());
-        return fail(code, fd);
-    };
-    // The store lists the user's pictures: a new one is the user's alone; an
-    // old one keeps its mode.
-    struct stat old;
-    if (::fchmod(fd, existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0600) != 0)
-        return discard(errno);
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        return discard(errno);
-    if (unnamed) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        if (!clearName(copy) ||
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, copy.constData(), AT_SYMLINK_FOLLOW) != 0)
-            return fail(errno, fd);
-        unnamed = false;
-    }
-    if (::rename(copy.constData(), target.constData()) != 0)
-        return discard(errno);
-    ::close(fd);
-    syncFolder(info.absolutePath());
-    return true;
+    const QString failure = replaceFile(m_path, bytes);
+    if (failure.isEmpty())
+        return true;
+    error = problem(failure);
+    return false;
 }
-#else
-bool IniSettingsStore::writeFile(const QByteArray &bytes, QString &error) const
-{
-    const QFileInfo info(m_path);
-    const bool existed = info.exists();
-    // The owner's write bit is the user's word.
-    if (existed && !info.isWritable()) {
-        error = problem(QStringLiteral("the file is read-only"));
-        return false;
-    }
-    // QSaveFile follows a symbolic link at the store's place and replaces
-    // the file it leads to.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = problem(file.errorString());
-        return false;
-    }
-    // The store lists the user's pictures: a new one is the user's alone.
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        error = problem(file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = problem(file.errorString());
-        return false;
-    }
-    syncFolder(info.absolutePath());
-    return true;
-}
-#endif
 
 void IniSettingsStore::apply(IniDocument &doc, const Change &change)
 {

@@ -1,5 +1,7 @@
 #include "core/FileLock.h"
 
+#include "core/PosixFiles.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -62,11 +64,6 @@ void clearEarlierTakeover(const QString &lockPath)
     FileLock left(takeover);
     if (left.lock() == FileLock::Result::Taken)
         left.unlock();
-}
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 // Opens the file at path, making it when it is missing, without blocking or

@@ -1,5 +1,7 @@
 #include "platform/LocalSocket.h"
 
+#include "core/PosixFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,11 +25,6 @@ namespace qv
 
 namespace
 {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // The address of a socket file; false when the path is too long for one.
 bool addressOf(const QByteArray &path, sockaddr_un &address)
