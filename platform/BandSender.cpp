@@ -20,8 +20,8 @@ void BandSender::rowsDecoded(int rows)
     if (rows < m_awaited.load(std::memory_order_relaxed))
         return;
     {
-        // Taken and let go of after the rows were written: the sending
-        // thread, which takes it next, sees them.
+        // Locking after the rows were written makes them visible to the
+        // sending thread, which locks the mutex next.
         const std::lock_guard lock(m_mutex);
         m_rows = rows;
     }

@@ -13,28 +13,28 @@ namespace qv
 {
 
 // Sends a picture's bands to the window system while the picture is still
-// being decoded: on a thread of its own, each band as soon as every row
-// under it is in place, so that the window system takes in the top of the
-// picture while the decoder works on the rest. The bands come from the top
-// (as pictureBands() gives them); send() is called for them in their order,
-// on that thread.
+// being decoded, so that the server receives the top of the picture while
+// the decoder works on the rest. A thread of its own sends each band as
+// soon as all of its rows are decoded. The bands are ordered from the top,
+// as pictureBands() returns them, and send() is called in that order on the
+// sending thread.
 class BandSender
 {
 public:
     using Send = std::function<void(const QRect &band)>;
 
     BandSender(QList<QRect> bands, Send send);
-    // Stops as finish() does.
+    // Stops the thread as finish() does.
     ~BandSender();
 
     BandSender(const BandSender &) = delete;
     BandSender &operator=(const BandSender &) = delete;
 
-    // From the decoding thread: the rows above `rows` are in place. What
-    // they hold is seen by send().
+    // Called from the decoding thread when the rows above `rows` are
+    // decoded. Their pixels are visible to send().
     void rowsDecoded(int rows);
-    // No more rows come: waits until every band whose rows are in place has
-    // been sent, and says whether that was all of them. Call it once.
+    // Called when decoding ends. Waits until every band whose rows are
+    // decoded has been sent and returns whether that was all of them.
     bool finish();
 
 private:
@@ -46,9 +46,10 @@ private:
     std::condition_variable m_rowsCame;
     int m_rows = 0;       // guarded by m_mutex
     bool m_ended = false; // guarded by m_mutex
-    // The rows the band waited for needs: fewer are not worth a word.
+    // The rows the waiting band needs; rowsDecoded() does not wake the
+    // thread for fewer.
     std::atomic<int> m_awaited{0};
-    qsizetype m_sent = 0; // the thread's, read once it is joined
+    qsizetype m_sent = 0; // written by the thread, read after it is joined
     std::thread m_thread;
 };
 

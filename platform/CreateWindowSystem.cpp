@@ -15,7 +15,8 @@ std::unique_ptr<WindowSystem> createWindowSystem()
 #ifdef QV_WITH_X11
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto x11 = std::make_unique<X11WindowSystem>();
-        // Through XWayland the root window shows the X windows only.
+        // Under XWayland the root window shows only the X windows, so
+        // captures go through the desktop portal.
         if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
             x11->setScreenshotPortal(createScreenshotPortal());
         return x11;

@@ -15,69 +15,69 @@ namespace qv
 
 class LocalConnection;
 
-// Why path is not a folder of the user's own, in which nobody else can
-// place, replace or reach a socket: it must be a real folder (not a
-// symbolic link, checked with lstat), owned by the user, of mode 0700.
-// Empty when it is one.
+// Returns why path is not a private folder in which nobody else can
+// create, replace or connect to a socket, or an empty string when it is.
+// A private folder is a real folder (not a symbolic link, checked with
+// lstat), owned by the user, with mode 0700.
 QString privateFolderFault(const QString &path);
 
-// Where the user's sockets go: XDG_RUNTIME_DIR when it is a folder of the
-// user's own (made 0700 when it is set but missing, as Qt does); otherwise
-// ownFolder, the program's own, made 0700 when missing, when that is one. A
-// folder passed over is named in problems; with neither, path is empty.
+// The folder for the user's sockets: XDG_RUNTIME_DIR when it is a private
+// folder (created with mode 0700 when it is set but missing, as Qt does),
+// otherwise ownFolder, created with mode 0700 when missing, if that is
+// private. Each folder that was rejected is named in problems; when neither
+// is usable, path is empty.
 struct SocketFolder {
     QString path;
     QStringList problems;
 };
 SocketFolder userSocketFolder(const QString &ownFolder);
 
-// A socket in the file system that the user's other programs (a second
-// instance of this one) connect to: stream connections, each read as its
-// bytes come and answered once. On POSIX systems it is a Unix-domain socket
-// of its own (posix/LocalSocketPosix.cpp), so that the program loads no
-// network library. Only programs of the user's own are served: a peer of
-// another user (the superuser, who can reach any file) is hung up on at once.
-// Connections are limited in number and in time, so that idle ones can
-// neither use up the program's file descriptors nor keep a second instance
-// out.
+// The socket a second instance connects to. Each stream connection is read
+// as its bytes arrive and answered once. On POSIX systems this is a plain
+// Unix-domain socket (posix/LocalSocketPosix.cpp), so that the program does
+// not load a network library. Only the user's own programs are served; a
+// peer running as another user (even the superuser, who can open any file)
+// is disconnected at once. Connections are limited in number and in time,
+// so that idle ones can neither exhaust the program's file descriptors nor
+// lock a second instance out.
 class LocalServer : public QObject
 {
     Q_OBJECT
 public:
-    // Beyond this many connections at once, the oldest is hung up on.
+    // Beyond this many open connections, the oldest is closed.
     static constexpr int MaxConnections = 32;
-    // A connection still open this long after it was taken is closed.
+    // A connection still open this long after it was accepted is closed.
     static constexpr int ConnectionDeadlineMs = 2000;
-    // Out of file descriptors, connections are taken again after this.
+    // When file descriptors run out, accepting is retried after this.
     static constexpr int RetryMs = 250;
 
     explicit LocalServer(QObject *parent = nullptr);
     ~LocalServer() override;
 
-    // Listens at path, in a folder that must pass privateFolderFault();
-    // whatever stands at path (a socket left by a program that was killed)
-    // is replaced. False when it cannot listen: errorString() says why.
+    // Listens at path, whose folder must pass privateFolderFault(). A file
+    // already at path (a socket left by a killed program) is replaced.
+    // Returns false when it cannot listen; errorString() then says why.
     bool listen(const QString &path);
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
 
-    // Answers every connection that is open or waiting with these bytes,
-    // hangs up on each and stops listening: the program is ending.
+    // Called at quit: sends answer to every open or waiting connection,
+    // closes each and stops listening.
     void answerAllAndClose(const QByteArray &answer);
 
 Q_SIGNALS:
-    // A program of the user's connected. The connection is the server's
-    // child and deletes itself once it is closed.
+    // One of the user's programs connected. The connection is a child of
+    // the server and deletes itself once it is closed.
     void connected(qv::LocalConnection *connection);
-    // A program of another user connected and was hung up on.
+    // A program of another user connected and was disconnected.
     void strangerRefused(qint64 uid);
-    // Taking connections stopped for a while, for this reason (out of file
-    // descriptors); said once until one is taken again.
+    // Accepting connections paused because file descriptors ran out.
+    // Emitted once until a connection is accepted again.
     void acceptPaused(const QString &why);
 
 private:
     void acceptSome();
-    // Takes one waiting connection; false when none could be taken.
+    // Accepts one waiting connection; false when none could be accepted.
     bool acceptOne();
     void resume();
 
@@ -88,8 +88,8 @@ private:
     QTimer m_retry;
     QList<LocalConnection *> m_open; // oldest first
     bool m_paused = false;
-    // The socket file made, to be removed at the end only if it is still
-    // the one there.
+    // Identifies the socket file this server created, so that it is removed
+    // at the end only if nobody has replaced it.
     quint64 m_device = 0;
     quint64 m_inode = 0;
 };
@@ -110,10 +110,10 @@ public:
     void hangUp();
 
 Q_SIGNALS:
-    // Bytes arrived; the connection may close after this.
+    // Bytes arrived; the connection may be closed right after this signal.
     void readyRead();
-    // The connection was closed (answered, hung up on by its peer, or past
-    // its deadline); it deletes itself next.
+    // The connection was closed (answered, closed by its peer, or past its
+    // deadline); it deletes itself next.
     void closed();
 
 private:
@@ -125,24 +125,24 @@ private:
     QByteArray m_received;
 };
 
-// What a second instance's question to the server at path came to.
+// The result of a second instance's request to the server at path.
 struct LocalAnswer {
     enum class Status {
-        NoServer,    // nobody listens there (yet or any more), or its queue is full: worth another try
+        NoServer,    // nobody listens there (yet or any more), or its queue is full; worth retrying
         Unreachable, // the socket cannot be reached at all (errorString says why)
-        Stranger,    // a program of another user listens there: nothing was sent
-        Answered,    // bytes holds what came back (perhaps nothing)
+        Stranger,    // a program of another user listens there; nothing was sent
+        Answered,    // bytes holds the answer (possibly empty)
     };
     Status status = Status::NoServer;
     QByteArray bytes;
-    qint64 peerUid = -1; // of a Stranger
+    qint64 peerUid = -1; // set for Stranger
     QString errorString;
 };
 
-// A second instance's side: connects once to the socket at path, checks
-// that a program of the user's own listens there, sends request and reads
-// the answer up to its first line break or maxAnswer bytes, for at most
-// answerTimeoutMs, or until stop() says to give up (asked every 100 ms).
+// The second instance's side. Connects once to the socket at path, checks
+// that the listening program belongs to the same user, sends request and
+// reads the answer up to its first line break or maxAnswer bytes. Gives up
+// after answerTimeoutMs, or when stop() returns true (polled every 100 ms).
 LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int answerTimeoutMs,
                            qsizetype maxAnswer, const std::function<bool()> &stop = {});
 

@@ -1,8 +1,8 @@
 #include "platform/LocalSocket.h"
 
-// Systems without Unix-domain sockets have no local socket yet: a second
-// instance over the same store says that the running program does not
-// answer. (A port puts a named pipe here.)
+// Systems without Unix-domain sockets have no local socket yet, so a second
+// instance over the same store reports that the running program does not
+// answer. A port to such a system would use a named pipe here.
 namespace qv
 {
 

@@ -15,7 +15,7 @@ namespace qv
 
 namespace
 {
-// The files read are a few lines long.
+// The files read here are a few lines long.
 constexpr qint64 LargestFile = 64 * 1024;
 
 std::optional<QByteArray> readSmallFile(const QString &path)
@@ -23,15 +23,15 @@ std::optional<QByteArray> readSmallFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Files under /proc and /sys say they are empty: read to the end.
+    // Files under /proc and /sys report a size of 0, so read to the end.
     QByteArray text = file.read(LargestFile);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return text;
 }
 
-// Cgroup v1 says "no limit" with the largest number of pages it can count;
-// anything near it is none.
+// Cgroup v1 writes "no limit" as the largest page count it can hold, so
+// treat anything near it as no limit.
 constexpr qint64 NoLimitAbove = qint64(1) << 62;
 
 std::optional<qint64> limitIn(const QString &path)
@@ -40,14 +40,14 @@ std::optional<qint64> limitIn(const QString &path)
     if (!text)
         return std::nullopt;
     bool ok = false;
-    const qint64 bytes = text->trimmed().toLongLong(&ok); // "max" is none
+    const qint64 bytes = text->trimmed().toLongLong(&ok); // "max" means no limit
     if (!ok || bytes <= 0 || bytes >= NoLimitAbove)
         return std::nullopt;
     return bytes;
 }
 
-// The group's limit, or where its folder is not there the limit at the top
-// of the mount.
+// The group's limit, or the limit at the top of the mount when the group
+// has no folder there.
 std::optional<qint64> limitOfGroup(const QString &mount, const QByteArray &group, const QString &file)
 {
     const QString own = mount + QString::fromUtf8(group) + QLatin1Char('/') + file;
@@ -74,9 +74,10 @@ std::optional<qint64> cgroupMemoryLimit(const QString &root)
     const std::optional<QByteArray> list = readSmallFile(top + QStringLiteral("/proc/self/cgroup"));
     if (!list)
         return std::nullopt;
-    // Each line is "number:controllers:group". The v1 memory controller
-    // decides where it is mounted (a hybrid system has a v2 line too, which
-    // holds no memory controller then); else the v2 line, "0::group".
+    // Each line is "number:controllers:group". A v1 line with the memory
+    // controller wins (a hybrid system also has a v2 line, but then the v2
+    // hierarchy has no memory controller); otherwise use the v2 line,
+    // "0::group".
     std::optional<QByteArray> unified;
     for (const QByteArray &line : list->split('\n')) {
         const qsizetype first = line.indexOf(':');

@@ -22,7 +22,7 @@ QList<QRect> pictureBands(QSize deviceSize, qsizetype bytesPerPixel, qsizetype m
             bands.append(QRect(0, y, width, std::min(rows, height - y)));
         return bands;
     }
-    // A row does not fit: each row in pieces.
+    // A whole row does not fit, so each row is split into pieces.
     const int columns = static_cast<int>(pixels);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; x += columns)

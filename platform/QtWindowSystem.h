@@ -8,9 +8,9 @@
 namespace qv
 {
 
-// The window system where the program has no native layer: what Qt itself
-// offers on every platform (window opacity, masks, raising, Qt's own system
-// move and URL opening). Stacking states and frames are left as they are.
+// The window system for platforms without a native layer. It uses only what
+// Qt offers everywhere: window opacity, masks, raising, Qt's system move and
+// URL opening. Stacking states and frames are left unchanged.
 class QtWindowSystem : public QObject, public WindowSystem
 {
 public:
@@ -18,7 +18,7 @@ public:
     void setOpacity(QWidget *window, quint8 opacity) override;
     void setStacking(QWidget *window, Stacking stacking) override;
     void setShape(QWidget *window, const QRegion &shape) override;
-    // False: Qt paints the picture.
+    // Always false: Qt paints the picture.
     bool showPicture(QWidget *window, const QImage &picture, const QColor &background) override;
     void setBorder(QWidget *window, BorderStyle style) override;
     QPointF windowPosition(const QWidget *window) const override;
@@ -26,17 +26,17 @@ public:
     void startSystemMove(QWidget *window, QPoint pressedAt) override;
     void whenActive(QWidget *window, std::function<void()> then) override;
     void bringToFront(QWidget *window) override;
-    // Qt's input transparency: while through, the window takes no input,
-    // Ctrl or not; no key is watched.
+    // Uses Qt's input transparency: while through, the window gets no
+    // input, whether Ctrl is held or not; no key is watched.
     void setClickThrough(QWidget *window, bool through) override;
     void openUrl(const QUrl &url) override;
-    // True: Qt cannot tell, and where the program has no native layer (a
-    // Wayland session, the other systems Qt runs on) a compositor always
-    // draws the windows. Saying otherwise would be wrong there.
+    // Always true: Qt cannot find out, and where the program has no native
+    // layer (a Wayland session, the other systems Qt runs on) a compositor
+    // always draws the windows.
     bool hasCompositor() const override;
 
 protected:
-    // Qt's own move events are the window system's here.
+    // Reports Qt's own move events as the window system's.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

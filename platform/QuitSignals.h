@@ -15,10 +15,11 @@ public:
     explicit QuitSignals(QObject *parent = nullptr);
     ~QuitSignals() override;
 
-    // Starts watching; false when the platform offers nothing to watch.
-    // SIGPIPE is ignored from then on: a write to a pipe nobody reads fails.
+    // Starts watching; false when the platform has no signals to watch.
+    // Also ignores SIGPIPE from then on, so that a write to a pipe nobody
+    // reads fails instead of ending the program.
     bool install();
-    // Whether one of the signals has come since install(), also while no
+    // Whether one of the signals has arrived since install(), even while no
     // event loop runs to deliver it.
     bool arrived() const;
 

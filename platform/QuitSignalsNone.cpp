@@ -3,8 +3,8 @@
 namespace qv
 {
 
-// Platforms without POSIX signals deliver their requests through the
-// session's close requests instead.
+// Platforms without POSIX signals ask the program to quit through the
+// session manager instead.
 struct QuitSignals::Watch {
 };
 

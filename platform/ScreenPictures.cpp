@@ -17,7 +17,7 @@ ScreenPictures screensFromDesktop(const QImage &desktop, const QList<ScreenArea>
     QRect desktopArea;
     for (const ScreenArea &screen : screens)
         desktopArea |= deviceRect(screen);
-    // A compositor may give the desktop at a scale of its own.
+    // A compositor may return the desktop at a different scale.
     const double sx = double(desktop.width()) / desktopArea.width();
     const double sy = double(desktop.height()) / desktopArea.height();
     for (const ScreenArea &screen : screens) {

@@ -9,16 +9,16 @@
 namespace qv
 {
 
-// One screen as a capture froze it: where it stands (Qt's logical pixels)
-// and its picture in the window system's device pixels, from the screen's
-// top left corner.
+// One screen at the moment of a capture: its area (Qt's logical pixels) and
+// its picture in the window system's device pixels, from the screen's top
+// left corner.
 struct ScreenPicture {
     ScreenArea area;
     QImage picture;
 };
 
-// What a grab of the screens gives: every screen's picture, the primary
-// screen first, or why there is none.
+// The result of grabbing the screens: every screen's picture, the primary
+// screen first, or the reason there is none.
 struct ScreenPictures {
     QList<ScreenPicture> screens;
     QString error;

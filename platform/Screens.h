@@ -6,7 +6,7 @@
 namespace qv
 {
 
-// The screens as Qt has them now, the primary one first.
+// The screens Qt knows now, the primary one first.
 QList<ScreenArea> currentScreens();
 
 // The primary screen's twips per pixel (15 x 15 when there is no screen).

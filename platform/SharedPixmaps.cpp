@@ -23,7 +23,8 @@ quint32 SharedPixmaps::show(const void *window, const PicturePixmapKey &key, con
     const auto shown = m_shown.constFind(window);
     if (shown != m_shown.constEnd() && *shown == key)
         return m_pixmaps.value(key).pixmap;
-    // The new pixmap is counted before the old one is let go of.
+    // Both pixmaps exist for a moment, so the new one is counted before the
+    // old one is released.
     auto held = m_pixmaps.find(key);
     if (held == m_pixmaps.end()) {
         const quint32 made = make();

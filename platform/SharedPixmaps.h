@@ -10,10 +10,11 @@
 namespace qv
 {
 
-// What a window system's pixmap of a picture is made from: the picture
-// (QImage::cacheKey(): the copies of one decoded picture share it), the
-// window's size in device pixels and their ratio, the background around
-// the picture and the pixmap's depth. Windows of one key show the same pixmap.
+// Everything a window system pixmap of a picture depends on: the picture
+// (QImage::cacheKey(), which all copies of one decoded picture share), the
+// window's size in device pixels and the device-pixel ratio, the background
+// around the picture and the pixmap's depth. Windows with equal keys share
+// one pixmap.
 struct PicturePixmapKey {
     qint64 picture = 0;
     QSize deviceSize;
@@ -24,30 +25,31 @@ struct PicturePixmapKey {
     friend bool operator==(const PicturePixmapKey &, const PicturePixmapKey &) = default;
 };
 size_t qHash(const PicturePixmapKey &key, size_t seed = 0);
-// The bytes of the pixmap of a key, 32 bits a pixel (the only depths shown
-// are 24 and 32).
+// The size in bytes of a key's pixmap, at 32 bits per pixel (the only
+// depths used are 24 and 32).
 qint64 pixmapBytes(const PicturePixmapKey &key);
 
-// Which window shows which pixmap: one pixmap per key, made when the first
-// window shows it and freed when the last lets go of it (it shows another,
-// or none, or is gone). Pixmaps are the window system's numbers; 0 is none.
+// Tracks which window shows which pixmap. There is one pixmap per key,
+// created when the first window shows it and freed when the last window
+// releases it (by showing another, showing none, or being destroyed).
+// Pixmaps are the window system's ids; 0 means none.
 class SharedPixmaps
 {
 public:
-    using Make = std::function<quint32()>; // 0: it could not be made
+    using Make = std::function<quint32()>; // returns 0 on failure
     using Free = std::function<void(quint32)>;
 
     explicit SharedPixmaps(Free free) : m_free(std::move(free)) {}
 
-    // The pixmap window shows from now on: the one held for key, else made
-    // by make. The window lets go of the one it showed before. 0 when make
-    // failed; the window then shows none.
+    // Returns the pixmap window shows from now on: the one held for key, or
+    // else a new one from make. The window releases the pixmap it showed
+    // before. Returns 0 when make failed; the window then shows none.
     quint32 show(const void *window, const PicturePixmapKey &key, const Make &make);
-    // The window shows no pixmap any more.
+    // The window no longer shows a pixmap.
     void release(const void *window);
 
     quint32 pixmapOf(const void *window) const;
-    // The pixmaps held now, and their bytes (32 bits a pixel).
+    // The pixmaps held now, and their size in bytes (32 bits per pixel).
     qsizetype pixmapCount() const { return m_pixmaps.size(); }
     qint64 heldBytes() const { return m_bytes; }
     bool holds(const PicturePixmapKey &key) const { return m_pixmaps.contains(key); }

@@ -5,21 +5,22 @@
 namespace qv
 {
 
-// A few file descriptors held back for a step that must not fail for want
-// of one, when something else (a flood of connections, a library) has taken
-// every other: the quit's save needs some for the store's lock, its file,
-// the new copy and the folder it syncs. On POSIX systems they are opened on
-// /dev/null (posix/SpareDescriptorsPosix.cpp); elsewhere none are held.
+// A few file descriptors kept in reserve for a step that must not fail for
+// lack of one when something else (a flood of connections, a library) has
+// used up all the others. The save at quit needs some for the store's lock,
+// the file, the new copy and the folder it syncs. On POSIX systems they are
+// opened on /dev/null (posix/SpareDescriptorsPosix.cpp); elsewhere none are
+// held.
 class SpareDescriptors
 {
 public:
-    // Takes count descriptors, as many as it can.
+    // Opens up to count descriptors, as many as it can.
     explicit SpareDescriptors(int count);
     ~SpareDescriptors();
     SpareDescriptors(const SpareDescriptors &) = delete;
     SpareDescriptors &operator=(const SpareDescriptors &) = delete;
 
-    // Gives them back to the system, for the step about to need them.
+    // Closes them, just before the step that needs them.
     void release();
     int held() const { return int(m_fds.size()); }
 

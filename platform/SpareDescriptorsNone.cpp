@@ -1,6 +1,7 @@
 #include "platform/SpareDescriptors.h"
 
-// Where descriptors are not a small per-process number, none are held back.
+// On systems where descriptors are not a small per-process number, none are
+// held in reserve.
 namespace qv
 {
 

@@ -1,6 +1,6 @@
-// The desktop portal's Screenshot interface over the session bus:
-// Screenshot(parent_window, options) returns a request whose Response
-// signal carries the picture's URI.
+// The desktop portal's Screenshot interface on the session bus.
+// Screenshot(parent_window, options) returns a request object whose
+// Response signal carries the picture's URI.
 #include "platform/ScreenshotPortal.h"
 
 #include <QDBusConnection>
@@ -23,7 +23,7 @@ const QString Service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString DesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ScreenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-// How long the portal may take, a dialog of its own included.
+// How long the portal may take, including any dialog it shows.
 constexpr int AnswerTimeoutMs = 60000;
 
 class DesktopScreenshotPortal : public QObject, public ScreenshotPortal
@@ -41,8 +41,8 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return finish({}, QStringLiteral("there is no session bus to reach the desktop portal"));
-        // The request's path is known before the call, so that its answer
-        // cannot come before the program listens for it.
+        // The request's path is derived from the token before the call, so
+        // that the Response signal cannot arrive before we subscribe to it.
         const QString token = QStringLiteral("quillmere%1").arg(++m_requests);
         QString sender = bus.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -61,7 +61,8 @@ public:
             if (reply.isError())
                 return finish({}, QStringLiteral("the desktop portal did not take a screenshot: %1 (%2)")
                                       .arg(reply.error().message(), reply.error().name()));
-            // An older portal names the request itself.
+            // Older portals ignore handle_token and choose the path
+            // themselves.
             if (reply.value().path() != m_requestPath)
                 listen(reply.value().path());
         });

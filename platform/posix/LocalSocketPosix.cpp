@@ -26,7 +26,7 @@ namespace qv
 namespace
 {
 
-// The address of a socket file; false when the path is too long for one.
+// Fills in the address of a socket file; false when the path is too long.
 bool addressOf(const QByteArray &path, sockaddr_un &address)
 {
     std::memset(&address, 0, sizeof address);
@@ -43,9 +43,8 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
-// The user the program at the other end of a connection runs as: the one
-// that connected, or the one that listens. Nothing when the system does not
-// say.
+// The user the peer of a connection runs as: the one that connected, or the
+// one that listens. Nothing when the system cannot tell.
 std::optional<uid_t> peerUid(int fd)
 {
 #ifdef SO_PEERCRED
@@ -81,8 +80,9 @@ bool waitFor(int fd, short events, QDeadlineTimer deadline)
     }
 }
 
-// Sends all of bytes, waiting for room until the deadline; a peer that hung
-// up gets nothing (and the program no SIGPIPE). False when not all went.
+// Sends all of bytes, waiting for buffer space until the deadline. Nothing
+// is sent to a peer that has closed the connection, and no SIGPIPE is
+// raised. Returns false when not everything was sent.
 bool sendAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline)
 {
     qsizetype sent = 0;
@@ -97,7 +97,7 @@ bool sendAll(int fd, const QByteArray &bytes, QDeadlineTimer deadline)
     return true;
 }
 
-// A few bytes into a socket nothing was written to: they fit at once.
+// A few bytes written to a fresh socket always fit in its buffer at once.
 void answerAndCloseFd(int fd, const QByteArray &answer)
 {
     sendAll(fd, answer, QDeadlineTimer(0));
@@ -105,18 +105,19 @@ void answerAndCloseFd(int fd, const QByteArray &answer)
     ::close(fd);
 }
 
-// Accepting fails for want of a resource that frees itself in time: file
-// descriptors (the program's or the system's) or kernel memory.
+// Whether accepting failed for lack of a resource that becomes free again
+// in time: file descriptors (the program's or the system's) or kernel
+// memory.
 bool outOfResources(int code)
 {
     return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
-// Makes a folder of mode 0700 when nothing stands at its name.
+// Creates a folder with mode 0700 unless something already exists there.
 void makePrivateFolder(const QByteArray &path)
 {
     if (::mkdir(path.constData(), 0700) == 0)
-        ::chmod(path.constData(), 0700); // the umask may have taken the owner's bits
+        ::chmod(path.constData(), 0700); // the umask may have cleared the owner's bits
 }
 
 } // namespace
@@ -125,7 +126,7 @@ QString privateFolderFault(const QString &path)
 {
     if (!QDir::isAbsolutePath(path))
         return QStringLiteral("it is not an absolute path");
-    // Without a trailing slash, which would have lstat follow a link.
+    // Strip any trailing slash, which would make lstat follow a link.
     const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
     struct stat info;
     if (::lstat(name.constData(), &info) != 0)
@@ -195,8 +196,8 @@ bool LocalServer::listen(const QString &path)
         return false;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // Nobody else may ever reach the socket, nor place anything where it is
-    // made: it is made at its name in a folder that is the user's alone.
+    // Nobody else may ever connect to the socket or put anything in its
+    // place, so it is created in a folder that only the user can write to.
     const QString folder = QFileInfo(absolute).absolutePath();
     if (const QString fault = privateFolderFault(folder); !fault.isEmpty()) {
         m_error = QStringLiteral("the folder %1 is not the user's own: %2").arg(folder, fault);
@@ -208,7 +209,7 @@ bool LocalServer::listen(const QString &path)
         m_error = QStringLiteral("the path %1 is too long for a socket").arg(absolute);
         return false;
     }
-    // A socket left by a program that was killed.
+    // Remove a socket left behind by a killed program.
     ::unlink(target.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct stat info;
@@ -233,8 +234,8 @@ bool LocalServer::listen(const QString &path)
 
 void LocalServer::acceptSome()
 {
-    // A few at a time: the messages of those taken are read before more
-    // come that would push them out.
+    // Accept only a few at a time, so that the accepted connections are
+    // read before further ones push them out.
     constexpr int AtOnce = 8;
     for (int taken = 0; taken < AtOnce && acceptOne(); ++taken) {
     }
@@ -248,8 +249,8 @@ bool LocalServer::acceptOne()
     } while (client < 0 && errno == EINTR);
     if (client < 0) {
         const int why = errno;
-        // Out of descriptors the connection stays waiting, and the
-        // notifier would call again at once, for ever: tried again later.
+        // Out of descriptors, the connection stays in the queue and the
+        // notifier would fire again at once, forever; retry later instead.
         if (outOfResources(why)) {
             m_notifier->setEnabled(false);
             m_retry.start();
@@ -258,7 +259,7 @@ bool LocalServer::acceptOne()
                 Q_EMIT acceptPaused(systemError(why));
             }
         }
-        // A peer that gave up while it waited; others may wait behind it.
+        // The peer gave up while waiting; others may be queued behind it.
         return why == ECONNABORTED;
     }
     m_paused = false;
@@ -267,8 +268,9 @@ bool LocalServer::acceptOne()
         Q_EMIT strangerRefused(uid ? qint64(*uid) : -1);
         return true;
     }
-    // The oldest has had the longest to send its message: a program that
-    // opens connections without end and sends nothing holds none for long.
+    // The oldest connection has had the longest time to send its request,
+    // and a program that opens connections endlessly and sends nothing
+    // cannot hold any of them for long.
     if (m_open.size() >= MaxConnections)
         m_open.constFirst()->hangUp();
     auto *connection = new LocalConnection(client, ConnectionDeadlineMs, this);
@@ -290,8 +292,8 @@ void LocalServer::answerAllAndClose(const QByteArray &answer)
         return;
     m_retry.stop();
     delete std::exchange(m_notifier, nullptr);
-    // Those still waiting in the queue, beyond the limit now: the program
-    // holds them no longer than this.
+    // Answer the connections still in the queue too, ignoring the limit,
+    // since the program is about to quit.
     for (;;) {
         const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
@@ -306,8 +308,8 @@ void LocalServer::answerAllAndClose(const QByteArray &answer)
     }
     for (LocalConnection *connection : QList<LocalConnection *>(m_open))
         connection->answerAndClose(answer);
-    // Later connections are refused at once, rather than left waiting for
-    // an answer that never comes.
+    // Close the socket so that further connections are refused at once
+    // instead of waiting for an answer that never comes.
     ::close(m_fd);
     m_fd = -1;
     struct stat now;
@@ -321,8 +323,8 @@ LocalConnection::LocalConnection(int fd, int deadlineMs, QObject *parent)
     : QObject(parent), m_fd(fd), m_notifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this))
 {
     connect(m_notifier, &QSocketNotifier::activated, this, &LocalConnection::readAvailable);
-    // A peer that keeps the connection without finishing its message would
-    // hold a descriptor for ever.
+    // Otherwise a peer that never finishes its request would hold a
+    // descriptor forever.
     m_deadline.setSingleShot(true);
     m_deadline.callOnTimeout(this, &LocalConnection::hangUp);
     m_deadline.start(deadlineMs);
@@ -340,8 +342,9 @@ QByteArray LocalConnection::readAll()
 
 void LocalConnection::readAvailable()
 {
-    // At most this much at a time: a peer that writes without end gets its
-    // turn again at the next notification, and the program goes on.
+    // Read at most this much at a time, so that a peer that writes endlessly
+    // cannot stall the event loop; the rest is read at the next
+    // notification.
     constexpr int MostPieces = 16;
     bool ended = false;
     char piece[4096];
@@ -402,8 +405,8 @@ LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int a
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const int why = errno;
         ::close(fd);
-        // Nobody listens there yet (the running program takes its lock
-        // before it opens its socket) or any more, or its queue is full.
+        // Nobody listens there yet (the running program takes its run lock
+        // before it opens its socket) or any more, or the queue is full.
         if (why == ENOENT || why == ECONNREFUSED || why == EAGAIN || why == EINTR) {
             result.status = LocalAnswer::Status::NoServer;
         } else {
@@ -412,8 +415,8 @@ LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int a
         }
         return result;
     }
-    // Whoever listens there hears nothing unless it is the user's own: the
-    // paths of the user's pictures are not for others.
+    // Send nothing to a listener of another user: the request holds the
+    // paths of the user's pictures.
     if (const std::optional<uid_t> uid = peerUid(fd); !isOwnUser(uid)) {
         ::close(fd);
         result.status = LocalAnswer::Status::Stranger;
@@ -432,7 +435,7 @@ LocalAnswer askLocalServer(const QString &path, const QByteArray &request, int a
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !deadline.hasExpired() &&
                    !(stop && stop())) {
-            // In slices, so that a request to give up is heard.
+            // Wait in slices, so that stop() is polled.
             constexpr qint64 SliceMs = 100;
             waitFor(fd, POLLIN, QDeadlineTimer(std::min(deadline.remainingTime(), SliceMs)));
             continue;

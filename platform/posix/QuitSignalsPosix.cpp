@@ -13,7 +13,8 @@ namespace qv
 
 namespace
 {
-// The write end of the self-pipe and the flag: all the handler touches.
+// The write end of the self-pipe and the flag, the only state the signal
+// handler touches.
 volatile sig_atomic_t g_writeFd = -1;
 volatile sig_atomic_t g_arrived = 0;
 

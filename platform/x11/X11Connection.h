@@ -1,7 +1,7 @@
 #pragma once
 
-// What the X11 window system keeps of the connection and of the program's
-// windows, for the files of x11/: the window system's own calls
+// The X11 window system's state for the connection and the program's
+// windows, shared by the files of x11/: the window system's calls
 // (X11WindowSystem.cpp) and the pictures the server shows (X11Pictures.cpp).
 #include "platform/Screens.h"
 #include "platform/SharedPixmaps.h"
@@ -34,10 +34,10 @@ struct WindowFormat {
     const xcb_visualtype_t *visual = nullptr;
 };
 
-// The root window's format, as the server said it at connecting.
+// The root window's format, as reported by the server at connection time.
 WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root);
-// Whether the server takes a window of this format's pixels as Qt's RGB32
-// holds them (and gives them so).
+// Whether the server stores a window of this format's pixels in the layout
+// of Qt's RGB32, both when receiving and when returning them.
 bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format);
 
 struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
@@ -56,15 +56,16 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     xcb_atom_t syncRequest = 0;        // _NET_WM_SYNC_REQUEST
     xcb_atom_t syncRequestCounter = 0; // _NET_WM_SYNC_REQUEST_COUNTER
 
-    // The pictures the server shows as windows' backgrounds, and the windows
-    // whose going lets go of theirs.
+    // The pictures the server shows as windows' backgrounds, and which
+    // window shows which. A window's pixmap is released when the window is
+    // destroyed.
     SharedPixmaps pixmaps{[this](quint32 pixmap) {
         if (conn)
             xcb_free_pixmap(conn, pixmap);
     }};
-    // What a window showing a picture was last given, for the native window
-    // it was given to: its format, asked of the server once, and its
-    // background, made for a window of deviceSize.
+    // What was last set on a window that shows a picture, and on which
+    // native window: its format (queried from the server once) and its
+    // background pixmap, created for a window of deviceSize.
     struct Shown {
         xcb_window_t id = 0;
         WindowFormat format;
@@ -72,16 +73,16 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         QSize deviceSize;
     };
     QHash<const QWidget *, Shown> shown;
-    // Pictures sent while they were decoded, each waiting for its window's
-    // next showPicture().
+    // Pictures uploaded during decoding, each waiting for its window's next
+    // showPicture().
     struct SentAhead {
         PicturePixmapKey key;
         quint32 pixmap = 0;
     };
     QHash<const QWidget *, SentAhead> sentAhead;
 
-    // Windows the program paints a part at a time (showParts()), with what
-    // is still to be painted of each.
+    // Windows the program paints a part at a time (showParts()), with the
+    // region of each that is still to be painted.
     struct Painted {
         xcb_window_t id = 0;
         int depth = 0;
@@ -90,16 +91,17 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         QRegion dirty;
         xcb_gcontext_t gc = 0;
         bool restQueued = false;
-        // Asked for another size, which the window manager has not given
-        // yet: parts of the new size would be cut to the old one.
+        // A new size was requested that the window manager has not applied
+        // yet; parts of the new size would be clipped to the old one.
         bool awaitingConfigure = false;
-        // The parts on the screen, made while the configure is awaited.
+        // The visible parts, rendered while waiting for the configure.
         QList<std::pair<QRect, QImage>> prepared;
     };
     QHash<const QWidget *, Painted> painted;
-    // Called for each exposed rectangle of a painted window; last: the
-    // last of the exposure's rectangles. resized: a painted window that
-    // waited for its new size has been configured.
+    // exposed is called for each exposed rectangle of a painted window, with
+    // last set for the last rectangle of the exposure. resized is called
+    // when a painted window that waited for its new size has been
+    // configured.
     std::function<void(const QWidget *, const QRect &, bool last)> exposed;
     std::function<void(const QWidget *)> resized;
 
@@ -118,9 +120,9 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         return nullptr;
     }
 
-    // Windows whose clicks pass through while Ctrl alone is not held, and
-    // the keys held down anywhere, as XInput 2's raw events on the root
-    // say (no grab).
+    // Windows whose clicks pass through unless Ctrl alone is held, and the
+    // keys held down anywhere, tracked through XInput 2's raw events on the
+    // root window (no grab).
     QSet<xcb_window_t> clickThrough;
     uint8_t inputOpcode = 0; // XInput's major opcode once its raw key events are selected
     QSet<xcb_keycode_t> controlKeys;
@@ -166,16 +168,16 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
                        reinterpret_cast<const char *>(&event));
     }
 
-    // The move the window manager is doing for us, if any, so that it can be
-    // called off when the button comes up in one of our windows: the window
-    // manager missed it then, and would go on moving.
+    // The move the window manager is doing for us, if any, so that it can
+    // be cancelled when the button is released in one of our windows: the
+    // window manager missed the release then, and would keep moving.
     xcb_atom_t moveResize = 0;
     mutable xcb_atom_t clientListStacking = 0;
     xcb_window_t moving = 0;
 
-    // Which of our windows has the keyboard focus as the server last said,
-    // and what waits for a window to get it. Focus moves for pop-up grabs
-    // are not focus changes.
+    // Which of our windows has the keyboard focus as the server last
+    // reported, and the callbacks waiting for a window to get it. Focus
+    // events caused by pop-up grabs are not focus changes.
     xcb_window_t focused = 0;
     QHash<xcb_window_t, QList<QPointer<QTimer>>> focusWaiters;
 
@@ -192,46 +194,51 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         focused = event->event;
         for (const QPointer<QTimer> &wait : focusWaiters.take(focused)) {
             if (wait)
-                wait->start(0); // from the event loop, not from within the focus change
+                wait->start(0); // run from the event loop, not inside the focus change
         }
     }
 
-    // A window's _NET_WM_STATE as this program last wrote or read it, kept
-    // until the server says the property changed: placement is re-applied
-    // on every activation and click, and most times nothing has changed.
+    // Each window's _NET_WM_STATE as this program last wrote or read it,
+    // kept until the server reports a property change. Placement is
+    // re-applied on every activation and click, and usually nothing has
+    // changed, so this saves a round trip.
     QHash<xcb_window_t, QList<xcb_atom_t>> knownStates;
 
-    // The windows prepared here, with their parents as the server last said:
-    // the root until the window manager puts a frame around them.
+    // The windows prepared here, with their parents as the server last
+    // reported: the root until the window manager reparents them into a
+    // frame.
     QHash<xcb_window_t, QPointer<QWidget>> windows;
     QHash<xcb_window_t, xcb_window_t> parents;
-    // Told of each move of one of them, in logical pixels.
+    // Notified of each move of one of them, in logical pixels.
     QHash<const QWidget *, std::function<void(QPointF)>> moveFollowers;
 
-    // What the program last asked for each window, for the window's
-    // properties before it is mapped and to leave unchanged frames alone.
+    // What the program last requested for each window, used to set its
+    // properties before it is mapped and to skip frame changes that change
+    // nothing.
     struct Wanted {
         Stacking stacking = Stacking::Normal;
         BorderStyle border = BorderStyle::None;
     };
     QHash<xcb_window_t, Wanted> wanted;
 
-    // The window manager's sync requests (_NET_WM_SYNC_REQUEST): before it
+    // The window manager's sync requests (_NET_WM_SYNC_REQUEST). Before it
     // shows a window, or shows it at a new size, a window manager such as
-    // KWin waits until the window's counter reaches the value it sent (at
-    // most a second for the first frame). Qt moves the counter once it has
-    // flushed its painting after the request and the configure that goes
-    // with it; a window whose background pixmap the server paints never
-    // flushes, and is answered here once the configure has come and the
-    // pixmap has the window's new size. What Qt paints, Qt answers.
+    // KWin waits until the window's counter reaches the value it sent (up
+    // to a second for the first frame). Qt updates the counter once it has
+    // flushed its painting after the request and the configure that comes
+    // with it. A window whose background pixmap the server paints never
+    // flushes, so its request is answered here once the configure has
+    // arrived and the pixmap has the window's new size. Windows that Qt
+    // paints are answered by Qt.
     struct SyncWait {
         xcb_sync_int64_t value{};
         bool configured = false;
-        QSize size; // the configure's, in device pixels
+        QSize size; // from the configure, in device pixels
     };
     QHash<xcb_window_t, SyncWait> syncWaits;
-    // Each window's counter, named by the property Qt gives it: 0 for none.
-    // Asked of the server at the first request, read at the first answer.
+    // Each window's counter, from the property Qt sets on it; 0 for none.
+    // Requested from the server at the first sync request, read when first
+    // needed.
     QHash<xcb_window_t, xcb_sync_counter_t> syncCounters;
     QHash<xcb_window_t, xcb_get_property_cookie_t> syncCounterQuestions;
 
@@ -240,8 +247,8 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         if (event->format != 32 || event->type != wmProtocols || event->data.data32[0] != syncRequest ||
             !windows.contains(event->window))
             return;
-        // Asked for whoever paints the window now: it may be the server by
-        // the time the configure comes.
+        // Record the request whoever paints the window now: it may be the server by
+        // the time the configure arrives.
         SyncWait &wait = syncWaits[event->window];
         wait = {};
         wait.value.lo = event->data.data32[2];
@@ -263,7 +270,7 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
     }
 
     // Answers the window's sync request if the server paints the window and
-    // its configure has come and is shown.
+    // its configure has arrived and is shown.
     void answerSync(xcb_window_t id)
     {
         const auto wait = syncWaits.constFind(id);
@@ -272,9 +279,9 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         const auto window = windows.constFind(id);
         if (window == windows.constEnd() || !*window)
             return;
-        // Painted by Qt, the window is answered by Qt, unless the server
-        // paints it before Qt has painted it again. Painted a part at a
-        // time, it is answered once the parts are of the new size.
+        // A window painted by Qt is answered by Qt, unless the server paints
+        // it before Qt paints it again. A window painted a part at a time is
+        // answered once its parts have the new size.
         const auto parts = painted.constFind(window->data());
         if (parts != painted.constEnd() && parts->id == id) {
             if (parts->size != wait->size)
@@ -326,10 +333,11 @@ struct X11WindowSystem::Connection : QAbstractNativeEventFilter {
         const auto follower = moveFollowers.constFind(it->data());
         if (follower == moveFollowers.constEnd() || !*follower)
             return;
-        // The window manager's own event (ICCCM 4.1.5, sent after every move
-        // it makes or allows) and a real one of a window the root still
-        // holds give the place on the root; a real one of a framed window
-        // gives its place in the frame, which says nothing of a move.
+        // The window manager's synthetic event (ICCCM 4.1.5, sent after
+        // every move it makes or allows) and a real event for a window still
+        // parented to the root give the position on the root. A real event
+        // for a framed window gives its position inside the frame, which
+        // does not change when the window moves.
         if (!synthetic && parents.value(event->window, root) != root)
             return;
         (*follower)(deviceToLogical(QPointF(event->x, event->y), currentScreens()));

@@ -1,7 +1,7 @@
-// Click-through windows: an empty input shape while Ctrl alone is not held.
-// The keys held down anywhere come from XInput 2's raw key events on the
-// root, which reach a client whatever window has the focus, without a grab.
-// And the windows' stacking order as the window manager has it.
+// Click-through windows get an empty input shape unless Ctrl alone is held.
+// The keys held down come from XInput 2's raw key events on the root
+// window, which reach a client whichever window has the focus, without a
+// grab. Also the windows' stacking order as the window manager reports it.
 #include "platform/x11/X11Connection.h"
 
 #include <xcb/shape.h>
@@ -47,10 +47,10 @@ bool X11WindowSystem::watchKeys()
     const xcb_query_extension_reply_t *input = xcb_get_extension_data(m_x->conn, &xcb_input_id);
     if (!input || !input->present)
         return false;
-    // Raw events reach every client that selects them, grabs or not, from
-    // version 2.1 on. The server refuses a version lower than one the
-    // connection asked for before (Qt asks for its own): the latest is asked
-    // for, and the server answers with what it has.
+    // From version 2.1 on, raw events reach every client that selects them,
+    // even during grabs. The server rejects a version lower than one the
+    // connection requested earlier (Qt requests its own), so ask for the
+    // latest and let the server answer with what it supports.
     auto *version =
         xcb_input_xi_query_version_reply(m_x->conn, xcb_input_xi_query_version(m_x->conn, 2, 4), nullptr);
     const bool recent = version && (version->major_version > 2 ||
@@ -58,7 +58,7 @@ bool X11WindowSystem::watchKeys()
     std::free(version);
     if (!recent)
         return false;
-    // Ctrl's keys, as the modifier map has them now.
+    // The keycodes of Ctrl in the current modifier map.
     auto *mapping = xcb_get_modifier_mapping_reply(m_x->conn, xcb_get_modifier_mapping(m_x->conn), nullptr);
     if (mapping) {
         const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping);
@@ -70,9 +70,9 @@ bool X11WindowSystem::watchKeys()
         }
         std::free(mapping);
     }
-    // Raw events come from the devices that make them (slaves), and Qt
-    // selects events of every device on the root for itself: its mask is
-    // kept, with the raw keys added to it.
+    // Raw events come from the physical (slave) devices, and Qt selects
+    // events for all devices on the root window itself, so keep Qt's mask
+    // and add the raw key events to it.
     uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     auto *selected = xcb_input_xi_get_selected_events_reply(
         m_x->conn, xcb_input_xi_get_selected_events(m_x->conn, m_x->root), nullptr);
@@ -104,7 +104,7 @@ void X11WindowSystem::applyClickThrough(quint32 window)
         xcb_shape_rectangles(m_x->conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                              window, 0, 0, 0, nullptr);
     } else {
-        // No input shape of its own: the window takes input wherever it shows.
+        // Without an input shape the window gets input wherever it is drawn.
         xcb_shape_mask(m_x->conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_NONE);
     }
 }
@@ -116,8 +116,8 @@ void X11WindowSystem::setClickThrough(QWidget *window, bool through)
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (through == m_x->clickThrough.contains(id))
         return;
-    // Without the key watch Ctrl could not bring the window back: Qt's
-    // input transparency then says the same for good.
+    // Without watching the keys, Ctrl could not make the window clickable
+    // again, so fall back to Qt's input transparency.
     if (through && !watchKeys()) {
         QtWindowSystem::setClickThrough(window, through);
         return;
@@ -146,8 +146,8 @@ QList<QWidget *> X11WindowSystem::inStackingOrder(const QList<QWidget *> &window
         }
         std::free(reply);
     }
-    // A window the list does not name keeps its place after those it does.
-    QList<std::pair<qsizetype, qsizetype>> places; // where the list has it, where it was given
+    // Windows missing from the list keep their order after the listed ones.
+    QList<std::pair<qsizetype, qsizetype>> places; // index in the list, index in windows
     for (qsizetype i = 0; i < windows.size(); ++i) {
         const qsizetype at = stacking.indexOf(static_cast<xcb_window_t>(windows[i]->internalWinId()));
         places.append({at < 0 ? stacking.size() : at, i});

@@ -1,7 +1,7 @@
-// Windows the program paints a part at a time: each part the server shows
-// is asked of the program as it is exposed, what is on the screen first,
-// and put into the window; the server holds no copy of the window but what
-// a compositor keeps.
+// Windows the program paints a part at a time. Each part is rendered by the
+// program when it is exposed, the visible parts first, and drawn into the
+// window; the server keeps no copy of the window beyond what a compositor
+// keeps.
 #include "platform/PictureBands.h"
 #include "platform/x11/X11Connection.h"
 
@@ -17,16 +17,16 @@ namespace qv
 
 namespace
 {
-// What the rest of a window, off the screen, is painted in at a time, so
-// that input is handled between the parts.
+// How much of the off-screen rest of a window is painted at a time, so that
+// input is handled between the parts.
 constexpr qint64 RestPixelsAtATime = 1024 * 1024;
 constexpr qsizetype PutImageHeaderBytes = 24;
 constexpr qsizetype BandBytes = 4 * 1024 * 1024;
-// How long parts wait for a window manager to give the window its new size.
+// How long parts wait for the window manager to apply the window's new size.
 constexpr int ConfigureWaitMs = 250;
 
-// The part of the window at topLeft (device pixels) that lies on a screen,
-// in the window's coordinates.
+// The part of a window at topLeft (device pixels) that lies on a screen, in
+// the window's coordinates.
 QRegion onScreens(QPoint topLeft, QSize size)
 {
     QRegion shown;
@@ -35,7 +35,7 @@ QRegion onScreens(QPoint topLeft, QSize size)
     return shown.translated(-topLeft) & QRect(QPoint(0, 0), size);
 }
 
-// The parts region is put in: bands of at most bandBytes of pixels.
+// Splits region into parts: bands of at most bandBytes of pixels.
 QList<QRect> partsOf(const QRegion &region, qsizetype bandBytes)
 {
     QList<QRect> parts;
@@ -52,7 +52,7 @@ qsizetype bandBytesOf(xcb_connection_t *conn)
     return std::min(requestBytes, BandBytes);
 }
 
-// The first rectangles of region, up to about pixels of them.
+// The first rectangles of region, up to about the given number of pixels.
 QRegion firstOf(const QRegion &region, qint64 pixels)
 {
     QRegion taken;
@@ -88,7 +88,7 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
         m_x->forgetPainted(window);
         return false;
     }
-    // The server's own copy of the picture, if it showed one, is released.
+    // Release the server's copy of the picture, if it showed one.
     showPicture(window, QImage(), QColor());
     if (!m_x->exposed) {
         m_x->exposed = [this](const QWidget *exposed, const QRect &rect, bool last) {
@@ -125,13 +125,13 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
     now.size = deviceSize;
     now.dirty = QRect(QPoint(0, 0), deviceSize);
     now.prepared.clear();
-    // A window manager gives a window its new size a while after it is
-    // asked: the parts wait for it (or for a window manager that keeps
-    // another size, a short while).
+    // The window manager applies a new size some time after the request,
+    // so the parts wait for it (only briefly, in case the window manager
+    // keeps another size).
     now.awaitingConfigure = newSize && serverSize(id) != deviceSize;
     if (now.awaitingConfigure) {
-        // Made meanwhile, the parts on the screen are put into the window as
-        // soon as it arrives.
+        // Render the visible parts meanwhile and draw them as soon as the
+        // configure arrives.
         const QRegion shown = onScreens(window->geometry().topLeft(), deviceSize);
         for (const QRect &part : partsOf(now.dirty & shown, bandBytesOf(m_x->conn)))
             now.prepared.append({part, now.parts(part)});
@@ -161,8 +161,8 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
     if (rest)
         now = firstOf(painted.dirty - shown, RestPixelsAtATime);
     painted.dirty -= now;
-    // The window may be destroyed while its parts are made: what is needed
-    // is copied.
+    // The window may be destroyed while its parts are rendered, so copy
+    // what is needed.
     const xcb_window_t id = painted.id;
     const xcb_gcontext_t gc = painted.gc;
     const auto depth = static_cast<uint8_t>(painted.depth);
@@ -185,8 +185,8 @@ void X11WindowSystem::paintParts(const QWidget *window, bool rest)
     it = m_x->painted.find(window);
     if (it == m_x->painted.end() || it->dirty.isEmpty() || it->restQueued)
         return;
-    // Without a compositor what is off the screen holds nothing and is
-    // exposed when it comes onto one; with one, the window keeps all of it.
+    // Without a compositor, the off-screen part holds nothing and is exposed
+    // when it moves onto a screen; with one, the whole window is kept.
     if ((it->dirty - shown).isEmpty() || !hasCompositor())
         return;
     it->restQueued = true;

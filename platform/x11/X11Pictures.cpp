@@ -1,6 +1,6 @@
-// The pictures the X server shows as the posters' backgrounds: the
-// pixmaps, sent in bands within the request limit, while the picture is
-// decoded where it can be, and shared by the windows of one picture.
+// The pictures the X server shows as the posters' backgrounds. The pixmaps
+// are sent in bands within the request limit, during decoding where
+// possible, and shared by the windows that show the same picture.
 #include "platform/BandSender.h"
 #include "platform/PictureBands.h"
 #include "platform/x11/X11Connection.h"
@@ -20,11 +20,11 @@ namespace qv
 
 namespace
 {
-// Which way each picture went to the server; off unless
+// Logs how each picture was sent to the server; off unless
 // QT_LOGGING_RULES="qv.x11.pictures.debug=true" turns it on.
 Q_LOGGING_CATEGORY(lcPictures, "qv.x11.pictures", QtWarningMsg)
 
-// The description of a visual, from what the server said at connecting.
+// The description of a visual, from the connection setup (no round trip).
 const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visualId)
 {
     const xcb_setup_t *setup = xcb_get_setup(conn);
@@ -41,7 +41,7 @@ const xcb_visualtype_t *visualType(xcb_connection_t *conn, xcb_visualid_t visual
     return nullptr;
 }
 
-// The visual of the window and the depth it has, if the server says.
+// The window's visual and depth, as far as the server reports them.
 WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
 {
     WindowFormat format;
@@ -60,9 +60,9 @@ WindowFormat windowFormat(xcb_connection_t *conn, xcb_window_t window)
     return format;
 }
 
-// A PutImage request's own bytes before its pixels.
+// The size of a PutImage request without its pixels.
 constexpr qsizetype PutImageHeaderBytes = 24;
-// At most this much of a picture is painted for the server at a time.
+// The most bytes of a picture painted for the server at a time.
 constexpr qsizetype BandBytes = 4 * 1024 * 1024;
 // X11's largest pixmap side.
 constexpr int LargestPixmapSide = 32767;
@@ -79,7 +79,7 @@ struct PixmapToFill {
     xcb_pixmap_t pixmap = 0;
     xcb_gcontext_t gc = 0;
     int depth = 0;
-    // The most pixel bytes one request takes.
+    // The most pixel bytes one request may carry.
     qsizetype bandBytes = 0;
 
     void put(const QRect &rect, const uchar *pixels) const
@@ -91,8 +91,8 @@ struct PixmapToFill {
     }
 };
 
-// A pixmap of the depth and size for windows on drawable's screen; nothing
-// when the server refuses it (no memory for it).
+// Creates a pixmap of the given depth and size for windows on drawable's
+// screen; nothing when the server refuses it (out of memory).
 std::optional<PixmapToFill> newPixmap(xcb_connection_t *conn, xcb_drawable_t drawable, int depth, QSize size)
 {
     PixmapToFill target{conn, xcb_generate_id(conn), 0, depth, 0};
@@ -105,22 +105,23 @@ std::optional<PixmapToFill> newPixmap(xcb_connection_t *conn, xcb_drawable_t dra
     }
     target.gc = xcb_generate_id(conn);
     xcb_create_gc(conn, target.gc, target.pixmap, 0, nullptr);
-    // The server's limit counts four-byte units, BIG-REQUESTS included.
+    // The server's limit is in four-byte units, also with BIG-REQUESTS.
     const qsizetype requestBytes = qsizetype(xcb_get_maximum_request_length(conn)) * 4 - PutImageHeaderBytes;
     target.bandBytes = std::min(requestBytes, BandBytes);
     return target;
 }
 
-// Whether the picture's own rows go to the server as they are: pixel for
-// pixel, in RGB32 as Qt holds it (the server takes it so), row after row.
+// Whether the picture's rows can be sent to the server unchanged: pixel
+// for pixel, in Qt's RGB32 layout (which the server accepts), with no
+// padding between rows.
 bool sentAsStored(const QImage &picture, qreal devicePixelRatio, QSize deviceSize)
 {
     return devicePixelRatio == 1 && picture.format() == QImage::Format_RGB32 &&
            picture.bytesPerLine() == qsizetype(picture.width()) * 4 && picture.width() <= deviceSize.width();
 }
 
-// Fills the pixmap with the background around where the picture's rows go,
-// and gives the bands those rows are sent in.
+// Fills the pixmap with the background around the area of the picture's
+// rows, and returns the bands in which those rows are sent.
 QList<QRect> fillAroundPicture(const PixmapToFill &target, QSize deviceSize, QSize picture,
                                const QColor &background)
 {
@@ -141,9 +142,9 @@ QList<QRect> fillAroundPicture(const PixmapToFill &target, QSize deviceSize, QSi
     return pictureBands(shown, 4, target.bandBytes);
 }
 
-// A picture sent as its rows are decoded, into a pixmap for the window at
-// the size the picture will give it. Kept for the window once every band
-// is sent; freed otherwise.
+// A picture sent as its rows are decoded, into a pixmap at the window size
+// the picture will give the window. The pixmap is kept for the window once
+// every band is sent, and freed otherwise.
 class UploadAhead final : public PictureUpload
 {
 public:
@@ -179,8 +180,8 @@ public:
                 target.put(band, bits + qsizetype(band.y()) * bytesPerLine + qsizetype(band.x()) * 4);
             });
         } catch (...) {
-            // No thread or memory to be had: the picture goes when it is
-            // shown.
+            // No thread or memory available: the picture is sent when it
+            // is shown instead.
             xcb_free_gc(m_conn, m_target.gc);
             xcb_free_pixmap(m_conn, m_target.pixmap);
         }
@@ -220,8 +221,7 @@ private:
 };
 } // namespace
 
-// The root window's format, as the server said it at connecting: no round
-// trip.
+// The root window's format, from the connection setup (no round trip).
 WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root)
 {
     for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(conn)); screen.rem > 0;
@@ -232,9 +232,9 @@ WindowFormat rootFormat(xcb_connection_t *conn, xcb_window_t root)
     return {};
 }
 
-// Whether the server takes a window of this format's pixels as Qt's RGB32
-// holds them: 32 bits a pixel, 8 bits each of red, green and blue where
-// Qt keeps them, in the program's byte order.
+// Whether the server stores a window of this format's pixels in the layout
+// of Qt's RGB32: 32 bits per pixel, 8 bits each of red, green and blue at
+// Qt's positions, in the program's byte order.
 bool takesRgb32(xcb_connection_t *conn, const WindowFormat &format)
 {
     if ((format.depth != 24 && format.depth != 32) || !format.visual)
@@ -275,16 +275,15 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
         return false;
     }
     forgetWhenDestroyed(window);
-    // A picture shown whole is no longer painted in parts.
+    // A window that shows a whole picture is no longer painted in parts.
     if (!picture.isNull())
         m_x->forgetPainted(window);
     Connection::Shown &shown = m_x->shown[window];
-    // A window made again by Qt is a new X window: asked again, and given
-    // its background again.
+    // When Qt recreates the native window it is a new X window, so query
+    // its format and set its background again.
     if (shown.id != id)
         shown = {id, windowFormat(m_x->conn, id), 0, {}};
-    // What was sent while the picture was decoded is this picture's, or
-    // nobody's.
+    // A pixmap sent during decoding is used for this picture or freed.
     Connection::SentAhead sent = m_x->sentAhead.take(window);
     const qreal ratio = window->devicePixelRatio();
     const QSize deviceSize(qRound(window->width() * ratio), qRound(window->height() * ratio));
@@ -304,13 +303,13 @@ bool X11WindowSystem::showPicture(QWidget *window, const QImage &picture, const 
     }
     if (sent.pixmap != 0)
         xcb_free_pixmap(m_x->conn, sent.pixmap);
-    // The same picture at the same size: the server already shows it.
+    // For the same picture at the same size, the server already shows it.
     if (pixmap != shown.background) {
         setBackgroundPixmap(id, pixmap);
         shown.background = pixmap;
     }
     shown.deviceSize = deviceSize;
-    // A window manager waiting for the window at this size may show it now.
+    // A window manager waiting for the window at this size may now show it.
     m_x->answerSync(id);
     return pixmap != 0;
 }
@@ -320,8 +319,8 @@ std::unique_ptr<PictureUpload> X11WindowSystem::startPictureUpload(QWidget *wind
 {
     if (!m_x->conn)
         return nullptr;
-    // A round trip is one only when nothing is known yet: the server may be
-    // busy with a compositor's painting.
+    // Make a round trip only when the format is not known yet: the server
+    // may be busy with a compositor's painting.
     auto format = [this, window] {
         const std::optional<WindowFormat> known = knownFormat(window);
         return known ? *known : windowFormat(m_x->conn, static_cast<xcb_window_t>(window->internalWinId()));
@@ -346,8 +345,9 @@ int X11WindowSystem::rgb32Depth(QWidget *window)
 
 std::optional<WindowFormat> X11WindowSystem::knownFormat(const QWidget *window) const
 {
-    // The pixmap takes the depth of the window, or before the window is made
-    // the root's, which Qt gives a window of no translucency of its own.
+    // The pixmap has the window's depth, or before the native window is
+    // created the root's, which Qt uses for windows without an alpha
+    // channel.
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
     if (id == 0)
         return rootFormat(m_x->conn, m_x->root);
@@ -370,7 +370,8 @@ bool X11WindowSystem::holdsPicture(const QWidget *window, const QImage &picture,
 {
     if (!m_x->conn || picture.isNull())
         return false;
-    // A window whose format is not known yet takes the root's, as most do.
+    // Assume the root's format for a window whose format is not known yet,
+    // as most windows have it.
     const WindowFormat format = knownFormat(window).value_or(rootFormat(m_x->conn, m_x->root));
     const qreal ratio = window->devicePixelRatio();
     const QSize deviceSize(qRound(windowSize.width() * ratio), qRound(windowSize.height() * ratio));
@@ -384,11 +385,12 @@ quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSi
     if (!target)
         return 0;
     if (sentAsStored(picture, devicePixelRatio, deviceSize)) {
-        // The server fills the background around the picture's rows.
+        // The server fills the background around the picture's rows; the
+        // rows are sent as stored.
         for (const QRect &rect : fillAroundPicture(*target, deviceSize, picture.size(), background))
             target->put(rect, picture.constScanLine(rect.y()) + qsizetype(rect.x()) * 4);
     } else {
-        // Scaled or with transparent parts: painted a band at a time as Qt
+        // Scaled, or with transparent parts: paint a band at a time as Qt
         // paints the window.
         QImage band;
         for (const QRect &rect : pictureBands(deviceSize, 4, target->bandBytes)) {
@@ -404,10 +406,11 @@ quint32 X11WindowSystem::uploadPicture(quint32 window, int depth, QSize deviceSi
 
 void X11WindowSystem::setBackgroundPixmap(quint32 window, quint32 pixmap)
 {
-    // No pixmap: the background of a window Qt made, none (Qt paints it all).
+    // Without a pixmap, restore the background of a window Qt created:
+    // none, since Qt paints everything.
     const uint32_t value = pixmap != 0 ? pixmap : uint32_t(XCB_BACK_PIXMAP_NONE);
     xcb_change_window_attributes(m_x->conn, window, XCB_CW_BACK_PIXMAP, &value);
-    // What shows already is painted again from the new background.
+    // Repaint what is already shown from the new background.
     if (pixmap != 0)
         xcb_clear_area(m_x->conn, 0, window, 0, 0, 0, 0);
     m_x->flush();

@@ -1,6 +1,6 @@
-// A region capture's pictures of the screens: read from the root window, or
-// in a Wayland session from the desktop portal, whose root window XWayland
-// fills with the X windows only.
+// The screens' pictures for a region capture: read from the root window,
+// or in a Wayland session from the desktop portal, since XWayland's root
+// window holds only the X windows.
 #include "platform/Screens.h"
 #include "platform/ScreenshotPortal.h"
 #include "platform/x11/X11Connection.h"
@@ -36,7 +36,7 @@ void X11WindowSystem::grabScreens(std::function<void(const ScreenPictures &)> do
     xcb_connection_t *conn = m_x->conn;
     if (!conn || screens.isEmpty() || !takesRgb32(conn, rootFormat(conn, m_x->root)))
         return WindowSystem::grabScreens(std::move(done));
-    // Every screen asked for before the first answer is read.
+    // Request every screen before reading the first reply.
     QList<xcb_get_image_cookie_t> cookies;
     for (const ScreenArea &screen : screens) {
         const QRect rect = deviceRect(screen);
@@ -62,7 +62,7 @@ void X11WindowSystem::grabScreens(std::function<void(const ScreenPictures &)> do
             std::free(error);
             continue;
         }
-        // The picture is the reply's own memory, freed with the last copy.
+        // The picture uses the reply's memory, freed with the last copy.
         QImage picture(
             xcb_get_image_data(reply), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
             [](void *reply) { std::free(reply); }, reply);

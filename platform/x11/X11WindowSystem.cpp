@@ -49,8 +49,8 @@ X11WindowSystem::X11WindowSystem() : m_x(std::make_unique<Connection>())
         // the screen's number (EWMH, "Compositing Managers").
         const QByteArray selection =
             QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screenNumber(m_x->conn, m_x->root));
-        // All asked before the first answer is awaited: one round trip at
-        // start-up instead of one for each.
+        // Send all atom requests before waiting for the first reply: one
+        // round trip at start-up instead of one for each.
         const std::array<std::pair<const char *, xcb_atom_t *>, 12> atoms{{
             {"_NET_WM_STATE", &m_x->netWmState},
             {"_NET_WM_STATE_SKIP_TASKBAR", &m_x->skipTaskbar},
@@ -91,12 +91,13 @@ void X11WindowSystem::prepareWindow(QWidget *window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     m_x->knownStates.remove(id); // a new window may reuse an old one's id
     m_x->windows.insert(id, window);
-    m_x->parents.insert(id, m_x->root); // not mapped yet: no frame
+    m_x->parents.insert(id, m_x->root); // not mapped yet, so no frame
     const Connection::Wanted wanted = m_x->wanted.value(id);
     writeUnmappedStates(id, wanted.stacking);
-    // A normal window. Qt also gives a frameless one KDE's "override" type,
-    // for which window managers (KWin, Openbox) drop all the Motif functions,
-    // moving too; the Motif decorations below already ask for no frame.
+    // Mark it as a normal window. For a frameless window Qt also sets KDE's
+    // "override" type, for which window managers (KWin, Openbox) disable
+    // all Motif functions, moving included; the Motif decorations below
+    // already ask for no frame.
     xcb_change_property(m_x->conn, XCB_PROP_MODE_REPLACE, id, m_x->windowType, XCB_ATOM_ATOM, 32, 1,
                         &m_x->normalType);
     writeMotifHints(id, wanted.border);
@@ -105,9 +106,10 @@ void X11WindowSystem::prepareWindow(QWidget *window)
 
 void X11WindowSystem::writeUnmappedStates(quint32 id, Stacking stacking)
 {
-    // Not mapped yet: the states are a property, which Qt keeps when it maps
-    // the window; nobody but this program has set any. Each write costs a
-    // round trip (Qt reads the property again), so an unchanged one is left.
+    // Before mapping, the states are a plain property, which Qt keeps when
+    // it maps the window, and nobody but this program has set any. Each
+    // write costs a round trip (Qt reads the property again), so an
+    // unchanged property is not written.
     QList<xcb_atom_t> atoms{m_x->skipTaskbar, m_x->skipPager};
     if (stacking == Stacking::Above)
         atoms.append(m_x->above);
@@ -148,8 +150,9 @@ QList<xcb_atom_t> netWmState(xcb_connection_t *conn, xcb_window_t window, xcb_at
 
 void X11WindowSystem::setStacking(QWidget *window, Stacking stacking)
 {
-    // The window manager's above and below states, managed here and not
-    // through Qt's window flags: changing those recreates the native window.
+    // The window manager's above and below states are managed here rather
+    // than through Qt's window flags, because changing those recreates the
+    // native window.
     if (!m_x->conn)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -159,28 +162,29 @@ void X11WindowSystem::setStacking(QWidget *window, Stacking stacking)
     if (!window->isVisible()) {
         writeUnmappedStates(id, stacking);
     } else {
-        // Mapped: ask the window manager, changing only what differs.
+        // Once mapped, ask the window manager, changing only what differs.
         auto known = m_x->knownStates.constFind(id);
         if (known == m_x->knownStates.constEnd())
             known = m_x->knownStates.insert(id, netWmState(m_x->conn, id, m_x->netWmState));
-        const QList<xcb_atom_t> atoms = *known; // a copy: a request below drops the entry
+        const QList<xcb_atom_t> atoms = *known; // a copy, since a request below removes the entry
         auto request = [&](bool on, xcb_atom_t which) {
             if (on == atoms.contains(which))
                 return;
-            // What the window manager makes of it is known once it says so.
+            // The result is known only once the window manager reports it.
             m_x->knownStates.remove(id);
-            // Add or remove; the last word says it comes from a normal application.
+            // Add or remove; the last field marks a normal application as the source.
             m_x->sendToWindowManager(id, m_x->netWmState, {on ? 1u : 0u, which, 0, 1, 0});
         };
         // Leave one layer before entering the other.
         request(above, m_x->above);
         request(below, m_x->below);
-        // Leaving the bottom layer for the ordinary one, a window manager
-        // (openbox) puts the window at the top of its new layer: it goes back
-        // to the bottom of that layer, below the windows it was below.
+        // When a window leaves the bottom layer for the normal one, some
+        // window managers (openbox) raise it to the top of its new layer, so
+        // lower it to the bottom of that layer, below the windows it was
+        // below before.
         const bool leavesBottom = !below && !above && atoms.contains(m_x->below);
         if (below || leavesBottom) {
-            // The bottom of the stacking order, not just the bottom layer.
+            // The bottom of the stacking order, not just of the bottom layer.
             const uint32_t mode = XCB_STACK_MODE_BELOW;
             xcb_configure_window(m_x->conn, id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
         }
@@ -192,9 +196,9 @@ void X11WindowSystem::writeMotifHints(quint32 id, BorderStyle border)
 {
     // Motif hints: the functions the window manager may offer and the
     // decorations it draws. A window without a taskbar entry must not be
-    // iconified (nothing would bring it back) nor maximised (it would lose
-    // its place): it may be moved, resized and closed. Decorations: a border
-    // without title bar or buttons, or none.
+    // minimised (nothing could restore it) or maximised (it would lose its
+    // position), so only move, resize and close are allowed. The decoration
+    // is a border without a title bar or buttons, or none.
     const quint32 functionsFlag = 1u << 0;
     const quint32 decorationsFlag = 1u << 1;
     const quint32 resize = 1u << 1, move = 1u << 2, close = 1u << 5;
@@ -220,8 +224,8 @@ void X11WindowSystem::setBorder(QWidget *window, BorderStyle style)
 
 void X11WindowSystem::followMoves(QWidget *window, std::function<void(QPointF)> moved)
 {
-    // The server's ConfigureNotify events say where the window went; Qt's
-    // own move events can lag behind the window manager.
+    // Use the server's ConfigureNotify events, since Qt's own move events
+    // can lag behind the window manager.
     if (!m_x->moveFollowers.contains(window))
         connect(window, &QObject::destroyed, this, [this, window] { m_x->moveFollowers.remove(window); });
     m_x->moveFollowers.insert(window, std::move(moved));
@@ -234,18 +238,19 @@ QPointF X11WindowSystem::windowPosition(const QWidget *window) const
 
 WindowSystem::PositionAnswers X11WindowSystem::askPositions(const QList<const QWidget *> &windows) const
 {
-    // Ask the server: after the window manager places or moves the frame,
-    // Qt does not always hear of the window's new place. All questions go
-    // out now; the server answers while the caller goes on. A broken
-    // connection answers nothing, and Qt's idea is the best left.
+    // Ask the server, because Qt does not always learn the window's new
+    // position after the window manager places or moves the frame. All
+    // requests are sent now, and the server answers while the caller
+    // continues. A broken connection gives no answers, so Qt's geometry is
+    // the best remaining guess.
     const bool ask = m_x->conn && !xcb_connection_has_error(m_x->conn);
     QList<xcb_translate_coordinates_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (const QWidget *window : windows) {
         xcb_translate_coordinates_cookie_t cookie{0};
-        // The root's corner in the window's coordinates: the server looks
-        // for the child at that point among the window's children (none),
-        // not among every window on the root.
+        // Translate the root's corner into the window's coordinates, so that
+        // the server looks for a child at that point among the window's
+        // children (there are none), not among every window on the root.
         if (ask && window->isVisible())
             cookie = xcb_translate_coordinates(m_x->conn, m_x->root,
                                                static_cast<xcb_window_t>(window->winId()), 0, 0);
@@ -254,8 +259,8 @@ WindowSystem::PositionAnswers X11WindowSystem::askPositions(const QList<const QW
     if (ask)
         xcb_flush(m_x->conn);
     return [this, windows, cookies, ask] {
-        // The server answers in device pixels; Qt and the program count in
-        // logical ones.
+        // The server answers in device pixels; Qt and the program use
+        // logical pixels.
         const QList<ScreenArea> screens = ask ? currentScreens() : QList<ScreenArea>();
         QList<QPointF> positions;
         positions.reserve(windows.size());
@@ -288,16 +293,17 @@ constexpr int ActivationWaitMs = 500;
 void X11WindowSystem::startSystemMove(QWidget *window, QPoint pressedAt)
 {
     // The window manager moves the window by the pointer's distance from the
-    // point it is given. That is where the button went down, not where the
-    // pointer is by the time the press is handled: a busy moment must not
-    // leave the poster behind the pointer.
+    // point it is given. Pass the point where the button was pressed, not
+    // where the pointer is when the press is handled, so that a busy moment
+    // does not leave the poster behind the pointer.
     if (!m_x->conn || !window->windowHandle())
         return;
     if (!m_x->moveResize)
         m_x->moveResize = m_x->intern("_NET_WM_MOVERESIZE");
     const QPoint at = logicalToDevice(QPointF(pressedAt), currentScreens()).toPoint();
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // The press gave this program the pointer: the window manager takes it.
+    // The press grabbed the pointer for this program; release it so that
+    // the window manager can grab it.
     xcb_ungrab_pointer(m_x->conn, XCB_CURRENT_TIME);
     m_x->sendToWindowManager(id, m_x->moveResize,
                              {static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y()), MoveDirection,
@@ -323,21 +329,21 @@ bool X11WindowSystem::eventFilter(QObject *watched, QEvent *event)
 void X11WindowSystem::whenActive(QWidget *window, std::function<void()> then)
 {
     // Qt closes every pop-up when the application loses the focus, and it
-    // learns of that a while after the server says so: a menu opened on a
-    // window that has just lost the focus, or that a click is only now
-    // getting activated, would vanish at once. Such a window is activated
-    // and what waits runs once the server gives it the focus, or after a
-    // short while if the window manager will not.
+    // learns of that some time after the server reports it. A menu opened
+    // on a window that has just lost the focus, or that a click is only
+    // now activating, would therefore close at once. So activate the window
+    // and run then once the server gives it the focus, or after a short
+    // while if the window manager refuses.
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (!m_x->conn || m_x->focused == id) {
         then();
         return;
     }
-    auto *wait = new QTimer(window); // goes with the window, and with it what waits
+    auto *wait = new QTimer(window); // a child of the window: destroyed with it, and then too
     wait->setSingleShot(true);
-    // The wait runs once, whichever comes first: the focus or the time. A
-    // focus that comes later, while the work still runs (a menu's loop),
-    // finds nothing left to start again.
+    // then runs once, on the focus or the timeout, whichever comes first.
+    // A focus change that arrives later, while then still runs (a menu's
+    // event loop), finds nothing left to start again.
     QObject::connect(wait, &QTimer::timeout, wait,
                      [self = QPointer<X11WindowSystem>(this), id, wait, then = std::move(then)] {
                          if (self) {
@@ -368,7 +374,8 @@ bool X11WindowSystem::hasCompositor() const
         return QtWindowSystem::hasCompositor();
     const auto cookie = xcb_get_selection_owner(m_x->conn, m_x->compositorSelection);
     xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(m_x->conn, cookie, nullptr);
-    // No answer (the connection is failing) says nothing either way.
+    // No reply (the connection is failing) proves nothing, so assume a
+    // compositor.
     const bool owned = !reply || reply->owner != XCB_NONE;
     std::free(reply);
     return owned;
