@@ -12,13 +12,13 @@ namespace qv
 
 namespace
 {
-// How dark the frozen screen shows outside the rectangle.
+// How much the frozen screen is dimmed outside the rectangle.
 const QColor Dim(0, 0, 0, 120);
 const QColor Edge(40, 160, 255);
 const QColor Crosshair(255, 255, 255, 170);
 constexpr int TextMargin = 6;
 
-// The device pixels of a rectangle of the window (logical pixels).
+// The device pixels under a rectangle of the window (logical pixels).
 QRectF deviceRect(const QRect &logical, qreal ratio)
 {
     return {QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio};
@@ -60,8 +60,8 @@ QRect CaptureWindow::sizeTextRect() const
         return {};
     const QString text = capturedSizeText(devicePixelsOf(selection(), m_screen.area).size());
     const QSize size = fontMetrics().size(0, text) + QSize(2 * TextMargin, TextMargin);
-    // Below the rectangle's bottom right corner, or inside it near the
-    // screen's edges.
+    // Place the text below the rectangle's bottom right corner, or inside
+    // the rectangle near the screen's edges.
     QPoint at = chosen.bottomRight() + QPoint(1 - size.width(), 3);
     if (at.y() + size.height() > height())
         at.setY(chosen.bottom() - size.height() - 2);
@@ -146,7 +146,7 @@ void CaptureWindow::mouseReleaseEvent(QMouseEvent *event)
     const QRegion before = marks();
     m_pressed.reset();
     update(before + marks());
-    // A click that chose no whole pixel leaves the capture open.
+    // A click that selects no whole pixel leaves the capture open.
     if (!rectangle.isEmpty())
         Q_EMIT chosen(rectangle);
 }
@@ -169,7 +169,8 @@ void CaptureWindow::keyPressEvent(QKeyEvent *event)
 void CaptureWindow::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    // A drag keeps its pointer; the crosshair goes with the pointer.
+    // During a drag the window keeps the pointer; otherwise the crosshair
+    // leaves with the pointer.
     if (m_pressed)
         return;
     const QRegion before = marks();

@@ -12,10 +12,10 @@
 namespace qv
 {
 
-// A region capture's window over one screen: the screen's frozen picture,
-// dimmed, with a crosshair at the pointer; a left drag chooses a rectangle,
-// shown undimmed with its size in pixels beside it. It says what the user
-// chose or that the capture is cancelled; its owner closes it.
+// A region capture's window over one screen. It shows the screen's frozen
+// picture, dimmed, with a crosshair at the pointer. A left drag selects a
+// rectangle, shown undimmed with its size in pixels beside it. The window
+// reports the selection or the cancel; its owner closes it.
 class CaptureWindow : public QWidget
 {
     Q_OBJECT
@@ -27,11 +27,11 @@ public:
     QRect selection() const;
 
 Q_SIGNALS:
-    // A drag chose this rectangle (logical pixels, global, not empty).
+    // A drag selected this rectangle (logical pixels, global, not empty).
     void chosen(const QRect &logical);
-    // Enter: the whole screen under the pointer.
+    // Enter was pressed: capture the whole screen under the pointer.
     void wholeScreenAsked();
-    // Esc or the right button.
+    // Esc or the right button was pressed.
     void cancelled();
 
 protected:
@@ -43,15 +43,15 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // What a paint at this state covers beside the picture: the
-    // selection's edge, the crosshair and the size text (local logical pixels).
+    // What is drawn over the picture in the current state: the selection's
+    // edge, the crosshair and the size text (local logical pixels).
     QRegion marks() const;
     void follow(QPointF global);
     QRect sizeTextRect() const;
 
     ScreenPicture m_screen;
     QImage m_dimmed;
-    std::optional<QPointF> m_pressed; // global, while the left button drags
+    std::optional<QPointF> m_pressed; // global, during a left-button drag
     std::optional<QPointF> m_pointer; // global, while over this screen
 };
 

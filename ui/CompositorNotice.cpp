@@ -19,7 +19,8 @@ void CompositorNotice::opacityChanged(QWidget *parent, quint8 opacity)
 {
     if (m_shown || opacity == 255 || m_windowSystem.hasCompositor())
         return;
-    // Before the box: changes made while it is open say nothing more.
+    // Set before the message box opens, so that changes made while it is
+    // open show no second box.
     m_shown = true;
     qCWarning(lcProgram, "no compositing manager is running: the posters' opacity does not show "
                          "until one starts");

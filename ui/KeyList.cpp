@@ -65,7 +65,7 @@ QList<KeyListRow> keyListRows()
         {text::gestureOpacity(), text::gestureOpacityAction()},
         {text::gestureZoom(), text::gestureZoomAction()},
     };
-    // The keys of each command, in the table's order.
+    // Collect the keys of each command in the table's order.
     QList<ViewCommand> commands;
     QList<QStringList> keys;
     for (const ViewKey &row : ViewKeys) {

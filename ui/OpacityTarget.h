@@ -5,8 +5,8 @@
 namespace qv
 {
 
-// What the transparency dialog changes: a window's constant opacity, and
-// the mark that says the window is translucent.
+// What the transparency dialog changes: a poster's opacity, and the flag
+// that marks translucency as chosen.
 class OpacityTarget
 {
 public:
@@ -14,8 +14,8 @@ public:
     virtual void setOpacity(quint8 opacity) = 0;
     // Marks translucency as chosen, without switching it.
     virtual void markTranslucent() = 0;
-    // Where the window stands, frame included, for the dialog to open on the
-    // same screen.
+    // The window's geometry including its frame, so that the dialog opens
+    // on the same screen.
     virtual QRect placeOnScreen() const = 0;
 
 protected:

@@ -12,8 +12,9 @@ namespace qv
 
 QString openDialogFolder(const QString &lastOpened, const QString &picturesFolder, const QString &homeFolder)
 {
-    // A relative name was relative to a working folder that may be another
-    // by now; a name from another system is relative here too.
+    // Ignore a relative name: the working folder it was relative to may
+    // have changed since, and a path from another system is relative here
+    // too.
     if (const QFileInfo last(lastOpened); !lastOpened.isEmpty() && last.isAbsolute()) {
         if (const QString folder = last.absolutePath(); QFileInfo(folder).isDir())
             return folder;
@@ -26,7 +27,7 @@ QString openDialogFolder(const QString &lastOpened, const QString &picturesFolde
 QString openDialogFolder(const QString &lastOpened)
 {
     // The desktop's pictures folder (XDG_PICTURES_DIR), else Pictures in
-    // the home folder, whether it is there or not.
+    // the home folder, whether it exists or not.
     return openDialogFolder(lastOpened, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                             QDir::homePath());
 }
@@ -42,8 +43,8 @@ QStringList lowerCasePatterns()
     return patterns;
 }
 
-// The patterns with their upper-case forms after them: they let the dialog
-// show files named as on systems that ignore case.
+// The patterns followed by their upper-case forms, so that the dialog also
+// shows files named on systems that ignore case.
 QStringList withUpperCase(const QStringList &lower)
 {
     QStringList patterns = lower;

@@ -6,8 +6,8 @@
 namespace qv
 {
 
-// A picture box of the transparency dialog: keeps one picture and draws it
-// from the top left corner of the area inside its sunken border.
+// A picture box of the transparency dialog. It holds one picture and draws
+// it from the top left corner of the area inside its sunken border.
 class PreviewPicture : public QFrame
 {
     Q_OBJECT

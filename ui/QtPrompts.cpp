@@ -17,20 +17,21 @@ namespace qv
 
 namespace
 {
-// Once the file dialog has closed, the window it belongs to has the focus
-// again, whatever the window manager makes of the dialog going: the typed
-// name's completion list can take the focus from the dialog, and then no
-// window has it when the dialog is gone.
+// Gives the focus back to the dialog's window once the file dialog has
+// closed, whatever the window manager does: the completion list of a typed
+// name can take the focus from the dialog, and then no window has the
+// focus after the dialog closes.
 void giveFocusBack(QWidget *parent)
 {
     if (parent && parent->isVisible())
         parent->window()->activateWindow();
 }
 
-// Qt's dialog reads typed text with quotes in it as a list of quoted names
-// (quote"d.jpg gives d.jpg), even where only one file can be chosen. This
-// dialog takes one name: with a quote in it, the typed text is that name.
-// A desktop's dialog takes the name whole and has no such field.
+// Qt's dialog parses typed text containing quotes as a list of quoted
+// names (quote"d.jpg gives d.jpg), even when only one file can be chosen.
+// This dialog accepts one name, so typed text with a quote in it is taken
+// as that name. A desktop's own dialog keeps the name whole and has no such
+// field.
 std::optional<QString> typedName(const QFileDialog &dialog)
 {
     const auto *edit = dialog.findChild<const QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -42,10 +43,10 @@ std::optional<QString> typedName(const QFileDialog &dialog)
     return QDir::cleanPath(dialog.directory().absoluteFilePath(name));
 }
 
-// A message box centred on the screen of the window it speaks for (or of the
-// pointer), with a close button only. QDialog centres a box on its parent but
-// leaves its place to the window manager, which may put it in a screen's top
-// left corner, and on another screen.
+// A message box centred on the screen of its parent window (or of the
+// pointer), with only a close button. QDialog centres a box on its parent
+// but leaves the final position to the window manager, which may put it in
+// a screen's top left corner, even on another screen.
 class PlacedMessageBox : public QMessageBox
 {
 public:
@@ -59,7 +60,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        // QMessageBox takes its size here; the place follows from it.
+        // QMessageBox computes its size here, and the position depends on it.
         QMessageBox::showEvent(event);
         const QRect owner =
             parentWidget() ? parentWidget()->window()->frameGeometry() : QRect(QCursor::pos(), QSize(1, 1));
@@ -67,8 +68,8 @@ protected:
     }
 };
 
-// A message box with an OK button; the text's CR LF line breaks are Qt's
-// line feeds.
+// Shows a message box with an OK button, turning the text's CR LF line
+// breaks into the line feeds Qt expects.
 void showMessage(QMessageBox::Icon icon, QWidget *parent, const QString &text, const QString &title)
 {
     QString shown = text;
@@ -92,14 +93,14 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
 {
     // The desktop's own dialog where its platform theme offers one (GTK's,
     // the desktop portal's), Qt's elsewhere. Only Qt's splits a typed name
-    // with quotes in it, which typedName() mends.
+    // containing quotes, which typedName() repairs.
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name that names no file is returned too (by Qt's dialog; a
-    // desktop's may insist on a file that is there).
+    // A typed name of a missing file is returned too (by Qt's dialog; a
+    // desktop's dialog may insist on an existing file).
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Each filter's own text is shown as it stands; the patterns follow in a
-    // second pair of parentheses, which the dialog hides. (GTK's shows the
+    // Each filter's text is shown unchanged; the patterns follow in a second
+    // pair of parentheses, which the dialog hides. (GTK's dialog shows the
     // text before the first parenthesis.)
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
@@ -126,8 +127,9 @@ std::optional<ChosenSaveFile> QtPrompts::saveFile(QWidget *parent, const SaveFil
 {
     QFileDialog dialog(parent, request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The caller asks before a file is replaced, also for a name it gives
-    // the suffix of the chosen filter: one question, whatever the dialog.
+    // The caller confirms replacing a file, also after it adds the chosen
+    // filter's suffix to the name, so the user gets one question whatever
+    // the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;

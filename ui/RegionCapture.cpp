@@ -50,10 +50,11 @@ void RegionCapture::start()
     }
     if (!focused)
         return;
-    // Windows past the window manager get the keyboard only when they take it.
+    // Windows that bypass the window manager get the keyboard only by
+    // grabbing it.
     focused->activateWindow();
     focused->setFocus();
-    // Qt's headless platforms (the tests') have no keyboard to grab.
+    // Qt's headless platforms (used by the tests) have no keyboard to grab.
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         focused->grabKeyboard();

@@ -12,10 +12,10 @@ namespace qv
 
 class CaptureWindow;
 
-// A region capture: the screens, frozen as grabbed, each under a window of
-// its own (CaptureWindow) until the user chooses a rectangle on one of them,
-// or the whole screen under the pointer (Enter), or cancels (Esc, the right
-// button). The windows close before it says what was chosen.
+// A region capture. Each screen, frozen as grabbed, is covered by its own
+// window (CaptureWindow) until the user selects a rectangle on one of them,
+// takes the whole screen under the pointer (Enter) or cancels (Esc, the
+// right button). The windows are closed before the result is reported.
 class RegionCapture : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     explicit RegionCapture(const ScreenPictures &screens, QObject *parent = nullptr);
     ~RegionCapture() override;
 
-    // Shows the windows; the keyboard goes to the one under the pointer.
+    // Shows the windows; the one under the pointer gets the keyboard.
     void start();
     const QList<CaptureWindow *> &windows() const { return m_windows; }
 
@@ -32,8 +32,8 @@ public:
     static QImage pictureOf(const ScreenPicture &screen, const QRect &logical);
 
 Q_SIGNALS:
-    // The picture of the rectangle (logical pixels, global) a poster is to
-    // stand on.
+    // The picture under the rectangle (logical pixels, global) where the
+    // new poster will be placed.
     void chosen(const QImage &picture, const QRect &logical);
     void cancelled();
 

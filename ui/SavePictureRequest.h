@@ -9,13 +9,15 @@
 namespace qv
 {
 
-// What the save-as command asks the save dialog for: its title, one filter
-// for each format in formats (PNG chosen), the user's pictures folder to
-// start in (else the home folder), and name offered there.
+// The request the save-as command makes of the save dialog: its title, one
+// filter for each format in formats (PNG selected), the user's pictures
+// folder to start in (else the home folder), and name as the suggested
+// file name.
 SaveFileRequest savePictureRequest(const QList<ExportFormat> &formats, const QString &name);
 
-// Where the chosen picture goes, and in which format: the format the name's
-// suffix names, else the chosen filter's, whose suffix the name then gets.
+// The path and format to save the picture in: the format of the name's
+// suffix, else the selected filter's, whose suffix is then added to the
+// name.
 struct SaveTarget {
     QString path;
     QByteArray format;

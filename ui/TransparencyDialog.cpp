@@ -28,7 +28,7 @@ namespace qv
 {
 namespace
 {
-// A control's place in twips: left, top, width, height.
+// A control's geometry in twips: left, top, width, height.
 struct TwipsRect {
     double left, top, width, height;
 };
@@ -39,8 +39,8 @@ QRect toPixels(const TwipsRect &r, const TwipsPerPixel &tpp)
             twipsToPixels(r.height, tpp.y)};
 }
 
-// A control's box grown to the width its caption needs, moved left only as
-// far as it must to end at rightLimit.
+// Widens a control's box to the width its caption needs, moving it left
+// only as far as needed to end before rightLimit.
 QRect fitCaption(QRect box, int needed, int rightLimit)
 {
     if (needed > box.width())
@@ -50,8 +50,8 @@ QRect fitCaption(QRect box, int needed, int rightLimit)
     return box;
 }
 
-// A control with its object name, at its place in twips; args are the
-// arguments its constructor takes before the parent.
+// Creates a control with its object name at its geometry in twips; args
+// are the constructor's arguments before the parent.
 template <typename Control, typename... Args>
 Control *makeControl(QWidget *parent, const char *objectName, const TwipsRect &place,
                      const TwipsPerPixel &tpp, Args &&...args)
@@ -90,7 +90,8 @@ TransparencyDialog::TransparencyDialog(WindowSystem &windowSystem, CompositorNot
     setTabOrder(m_okButton, m_cancelButton);
     setTabOrder(m_cancelButton, m_liveCheck);
 
-    // Only the user's moves: a value the program sets does not come here.
+    // actionTriggered reports only the user's moves, not values the program
+    // sets.
     connect(m_slider, &QAbstractSlider::actionTriggered, this, [this](int) { sliderMoved(); });
     m_slider->installEventFilter(this);
     m_liveCheck->installEventFilter(this);
@@ -107,7 +108,7 @@ void TransparencyDialog::makeControls(const TwipsPerPixel &tpp)
                              .convertToFormat(QImage::Format_RGB32));
 
     m_label = makeControl<QLabel>(this, "Label1", {2340, 90, 3390, 255}, tpp, text::opacityLabel());
-    m_label->setAutoFillBackground(false); // the form shows through
+    m_label->setAutoFillBackground(false); // the form's background shows through
     m_percent = makeControl<QLabel>(this, "lblBlend", {3900, 105, 990, 255}, tpp, percentText(100));
 
     m_slider = makeControl<QSlider>(this, "SliderBlend", {2220, 360, 4215, 630}, tpp, Qt::Horizontal);
@@ -134,11 +135,12 @@ void TransparencyDialog::makeControls(const TwipsPerPixel &tpp)
 
 void TransparencyDialog::fitCaptions()
 {
-    // The designed boxes were measured in another font: with the Japanese
-    // font this program ships, the check box's caption alone needs 284 pixels
-    // where 268 were drawn, and grown in place it would end 6 pixels past
-    // the client area. Every caption gets the width it needs, kept inside
-    // the client area by the margin the preview keeps on the left.
+    // The designed boxes were measured in another font. With the Japanese
+    // font this program ships, the check box's caption alone needs 284
+    // pixels where 268 were designed, and widened in place it would end 6
+    // pixels past the client area. So every caption gets the width it needs
+    // and is kept inside the client area, with the same margin on the right
+    // as the preview has on the left.
     const int rightLimit = width() - m_preview->x();
     for (QWidget *captioned :
          std::initializer_list<QWidget *>{m_label, m_percent, m_liveCheck, m_cancelButton, m_okButton})
@@ -162,7 +164,7 @@ void TransparencyDialog::showFor(int windowNumber)
     if (wasOpen)
         restoreOldOpacity();
     start(windowNumber);
-    // A fresh window comes up in front by itself.
+    // A newly shown window comes to the front by itself.
     if (wasOpen)
         bringToFront();
     else
@@ -171,8 +173,9 @@ void TransparencyDialog::showFor(int windowNumber)
 
 void TransparencyDialog::bringToFront()
 {
-    // The window manager may have given the dialog a minimise button: an
-    // open dialog the user asks for again is shown, not left an icon.
+    // The window manager may have given the dialog a minimise button, so an
+    // open dialog that the user asks for again is restored, not left
+    // minimised.
     m_windowSystem.bringToFront(this);
     activateWindow();
 }
@@ -183,7 +186,7 @@ void TransparencyDialog::start(int windowNumber)
     m_open = true;
     const OpacityTarget *poster = target();
     m_oldOpacity = poster ? poster->opacity() : quint8(255);
-    // setValue moves the slider without the user's handler.
+    // setValue() moves the slider without triggering the user's handler.
     m_slider->setValue(percentFromOpacity(m_oldOpacity));
     m_percent->setText(percentText(m_slider->value()));
     m_liveCheck->setChecked(false);
@@ -197,7 +200,8 @@ void TransparencyDialog::start(int windowNumber)
 
 void TransparencyDialog::sliderMoved()
 {
-    // The action has moved the slider position; the value follows after us.
+    // The action has already moved the slider position; the value is
+    // updated after this handler returns.
     const int value = m_slider->sliderPosition();
     const quint8 opacity = opacityFromPercent(value);
     if (m_liveCheck->isChecked()) {
@@ -213,7 +217,7 @@ void TransparencyDialog::sliderMoved()
 void TransparencyDialog::confirm()
 {
     if (OpacityTarget *poster = target()) {
-        // Only the mark: the poster's translucency itself is not switched.
+        // Only mark translucency as chosen; the switch itself is unchanged.
         poster->markTranslucent();
         const quint8 opacity = opacityFromPercent(m_slider->value());
         poster->setOpacity(opacity);
@@ -241,10 +245,10 @@ void TransparencyDialog::restoreOldOpacity()
 
 void TransparencyDialog::opacityGiven(quint8 opacity)
 {
-    // A box that opened while a button is held on the slider would take the
-    // button's release from it: the slider would go on with the drag, or go
-    // on paging by itself to the end of its range. The notice waits until the
-    // slider has had the release.
+    // A message box opened while a button is held on the slider would take
+    // the button's release from it, and the slider would continue the drag
+    // or keep paging to the end of its range. So the notice waits until the
+    // slider has handled the release.
     if (m_slider->isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
         m_noticeAfterRelease = true;
         return;
@@ -262,16 +266,16 @@ void TransparencyDialog::sliderReleased()
 
 bool TransparencyDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // Alt+R ticks the box at once. QAbstractButton would tick it only at the
-    // end of a 100 ms press animation, and a slider key typed meanwhile would
-    // move the slider while the box is still clear.
+    // Alt+R checks the box at once. QAbstractButton would check it only at
+    // the end of a 100 ms press animation, and a slider key typed meanwhile
+    // would move the slider while the box is still unchecked.
     if (watched == m_liveCheck && event->type() == QEvent::Shortcut &&
         !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
         m_liveCheck->setFocus(Qt::ShortcutFocusReason);
         m_liveCheck->click();
         return true;
     }
-    // Once the slider has handled the release.
+    // Queued, so that it runs after the slider has handled the release.
     if (watched == m_slider && event->type() == QEvent::MouseButtonRelease && m_noticeAfterRelease)
         QMetaObject::invokeMethod(this, &TransparencyDialog::sliderReleased, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
@@ -292,8 +296,8 @@ void TransparencyDialog::closeConfirmed()
 
 void TransparencyDialog::forgetPosition()
 {
-    // Every opening starts afresh: a new native window, which showEvent()
-    // places on its poster's screen.
+    // Every opening starts afresh with a new native window, which
+    // showEvent() places on its poster's screen.
     if (testAttribute(Qt::WA_WState_Created))
         destroy();
     setAttribute(Qt::WA_Moved, false);
@@ -301,8 +305,8 @@ void TransparencyDialog::forgetPosition()
 
 void TransparencyDialog::showEvent(QShowEvent *event)
 {
-    // On the screen of the poster it is for, where the user looks: QDialog
-    // would centre a dialog without a parent on the primary screen.
+    // Centre the dialog on its poster's screen, where the user is looking;
+    // QDialog would centre a dialog without a parent on the primary screen.
     QWidget::showEvent(event);
     if (const OpacityTarget *poster = target())
         move(centredOnScreenOf(poster->placeOnScreen(), frameGeometry().size(), currentScreens()));
@@ -310,7 +314,7 @@ void TransparencyDialog::showEvent(QShowEvent *event)
 
 void TransparencyDialog::closeEvent(QCloseEvent *event)
 {
-    // The close box and Alt+F4 cancel; the dialog's own closing has done its work.
+    // The close box and Alt+F4 cancel; OK and Cancel have already done their work.
     if (m_open && !m_closingConfirmed)
         restoreOldOpacity();
     m_open = false;

@@ -18,31 +18,32 @@ class PreviewPicture;
 class WindowSystem;
 struct TwipsPerPixel;
 
-// The transparency dialog: sets the opacity of one poster, found by its
-// window number each time it is needed (the poster may close meanwhile).
-// Modeless; its owner keeps one.
+// The transparency dialog sets the opacity of one poster, looked up by its
+// window number each time it is needed, since the poster may close
+// meanwhile. It is modeless, and its owner keeps a single one.
 class TransparencyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The poster of a window number, or null when it is closed.
+    // Returns the poster with a window number, or null when it is closed.
     using FindTarget = std::function<OpacityTarget *(int windowNumber)>;
 
-    // The notice says once in the run that no compositor shows the opacity
-    // the user gives (OK, or the slider with the real-time switch on).
+    // The notice warns the user, once per run, that without a compositor
+    // the opacity set with OK, or with the slider while the real-time check
+    // box is on, has no effect.
     TransparencyDialog(WindowSystem &windowSystem, CompositorNotice &notice, FindTarget findTarget);
     ~TransparencyDialog() override;
 
-    // Shows the dialog for the poster of windowNumber. When it is open for
-    // another poster, that poster gets back the opacity it had (as Cancel
-    // gives it) and the dialog starts again for this one; when it is open
-    // for this one, it only comes to the front.
+    // Shows the dialog for the poster with windowNumber. When it is open for
+    // another poster, that poster's opacity is restored (as by Cancel) and
+    // the dialog starts again for this one; when it is already open for this
+    // one, it is only brought to the front.
     void showFor(int windowNumber);
     // The window number the dialog is open for; -1 when it is closed.
     int targetWindow() const { return m_open ? m_target : -1; }
 
 public Q_SLOTS:
-    // Esc: Cancel.
+    // Esc cancels.
     void reject() override;
 
 protected:
@@ -52,27 +53,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The controls, at their designed places.
+    // Creates the controls at their designed geometry.
     void makeControls(const TwipsPerPixel &tpp);
-    // Grows each caption's box to the width its text needs.
+    // Widens each caption's box to the width its text needs.
     void fitCaptions();
     void start(int windowNumber);
     void sliderMoved();
     void confirm();
     void cancel();
     OpacityTarget *target() const;
-    // Gives the poster back the opacity it had when the dialog started.
+    // Restores the poster's opacity from when the dialog started.
     void restoreOldOpacity();
     void drawPreview(quint8 opacity);
-    // The user gave the poster opacity: the notice, once the slider is let go.
+    // The user gave the poster an opacity: shows the notice once the slider
+    // is released.
     void opacityGiven(quint8 opacity);
     // The slider has handled a button's release.
     void sliderReleased();
-    // Closes the dialog without the close box's restore.
+    // Closes the dialog without restoring the opacity as the close box does.
     void closeConfirmed();
     // Restores the dialog if it was minimised, raises and activates it.
     void bringToFront();
-    // Makes the next showing place the dialog anew.
+    // Makes the next show() place the dialog again.
     void forgetPosition();
 
     WindowSystem &m_windowSystem;
@@ -82,7 +84,7 @@ private:
     quint8 m_oldOpacity = 255; // the poster's opacity when the dialog started
     bool m_open = false;
     bool m_closingConfirmed = false;
-    bool m_noticeAfterRelease = false; // the slider changed the poster while a button was held on it
+    bool m_noticeAfterRelease = false; // the slider changed the opacity while a button was held on it
     QImage m_sampleDesktop;
 
     PreviewPicture *m_preview = nullptr; // the sample desktop with the sample window over it
