@@ -29,8 +29,8 @@ QRect devicePixelsOf(const QRect &logical, const ScreenArea &screen)
 {
     const double ratio = screen.devicePixelRatio;
     const QPoint from = logical.topLeft() - screen.geometry.topLeft();
-    // As Qt scales a window's place and size: QPoint and QSize times a
-    // factor, each rounded with qRound.
+    // Scale as Qt scales a window's position and size: QPoint and QSize
+    // multiplied by a factor, each rounded with qRound.
     return {qRound(from.x() * ratio), qRound(from.y() * ratio), qRound(logical.width() * ratio),
             qRound(logical.height() * ratio)};
 }

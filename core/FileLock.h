@@ -7,10 +7,10 @@
 namespace qv
 {
 
-// A lock on a file of its own beside what it guards, which the system
-// releases when the holder ends, however it ends: a file left behind by a
-// holder killed at any moment is no lock, and the next process takes the
-// lock whatever the file holds. On POSIX systems it is an flock() on the file
+// A lock on a separate file next to what it guards, which the system
+// releases when the holder exits, however it exits. A file left behind by a
+// killed holder is not a lock, and the next process gets the lock whatever
+// the file contains. On POSIX systems it is an flock() on the file
 // (posix/FileLockPosix.cpp), which Qt's lock file, used by earlier versions,
 // also takes; elsewhere it is Qt's lock file (FileLockQt.cpp). The file names
 // its holder, for messages only, and is removed when the lock is released.
@@ -21,7 +21,7 @@ public:
         Taken,
         HeldElsewhere, // a live holder did not release it in time
         NotALock,      // something that is not a regular file is at its path
-        NoPermission,  // the file cannot be made or opened here
+        NoPermission,  // the file cannot be created or opened here
         Failed,        // anything else; errorString() says what
     };
 
@@ -31,13 +31,13 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Takes the lock, waiting at most timeoutMs for its holder to release it.
+    // Acquires the lock, waiting at most timeoutMs for its holder to release it.
     Result lock(int timeoutMs = 0);
     // Removes the file, then releases the lock.
     void unlock();
     bool isLocked() const { return m_held != nullptr; }
-    // The process the file names (0 when it names none), for a message
-    // about a lock held elsewhere.
+    // The process id written in the file (0 when there is none), for a
+    // message about a lock held elsewhere.
     qint64 holder() const;
     QString fileName() const { return m_path; }
     // Why the last lock() failed, in the system's words.

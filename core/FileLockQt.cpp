@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-// Systems without flock(): Qt's lock file. It takes over a lock once the
-// process the file names has ended, or once the file is older than 30 s; the
-// system refuses to remove the file of a live holder, which keeps it open.
+// Systems without flock() use Qt's lock file. It takes over a lock once the
+// process named in the file has ended, or once the file is older than 30 s;
+// the system refuses to remove the file of a live holder, which keeps it
+// open.
 namespace qv
 {
 
@@ -30,8 +31,8 @@ FileLock::Result FileLock::lock(int timeoutMs)
     auto held = std::make_unique<Held>(m_path);
     if (held->lock.tryLock(std::max(timeoutMs, 0))) {
         m_held = std::move(held);
-        // A holder killed while taking over a stale lock leaves that
-        // takeover's lock behind, and nothing else ever removes it.
+        // A holder killed while taking over a stale lock leaves the
+        // takeover's own lock file behind, and nothing else ever removes it.
         QLockFile takeover(m_path + QStringLiteral(".rmlock"));
         if (QFileInfo::exists(takeover.fileName()) && takeover.tryLock(0))
             takeover.unlock();

@@ -29,8 +29,9 @@ MemoryRoom MemoryBudget::roomFor(const QList<PosterMemory> &posters, qint64 syst
                                  const PictureChange &change,
                                  const std::function<bool()> &compositorRuns) const
 {
-    // What the posters hold now: each picture once, the window system's
-    // copies as it counts them, Qt's copy of each window it paints.
+    // The memory the posters hold now: each picture once, the window
+    // system's copies as it counts them, and Qt's copy of each window it
+    // paints.
     QSet<qint64> pictures;
     qint64 held = systemCopies;
     qint64 compositorHeld = 0;
@@ -44,8 +45,8 @@ MemoryRoom MemoryBudget::roomFor(const QList<PosterMemory> &posters, qint64 syst
         compositorHeld += windowCopyBytes(poster.windowSize);
     }
     // What the change adds while the old picture is still held: the new
-    // picture unless a poster shows it already, its window's new copy unless
-    // the window system holds it already, and the compositor's copy of the
+    // picture unless a poster already shows it, the window's new copy unless
+    // the window system already holds it, and the compositor's copy of the
     // window at its new size.
     qint64 needed = change.picture != 0 && pictures.contains(change.picture) ? 0 : change.pictureBytes;
     if (!change.copyHeld)
@@ -57,7 +58,7 @@ MemoryRoom MemoryBudget::roomFor(const QList<PosterMemory> &posters, qint64 syst
 
     const MemoryRoom without{needed, std::max<qint64>(0, m_bytes - held)};
     const MemoryRoom with{needed + compositorNeeded, std::max<qint64>(0, m_bytes - held - compositorHeld)};
-    // Whether a compositor runs is asked only when the answer matters: the
+    // Ask whether a compositor runs only when the answer matters, since the
     // question costs a round trip to the window system.
     if (with.fits())
         return with;

@@ -21,7 +21,7 @@ quint8 opacityAfterWheel(quint8 opacity, qint32 notches)
 {
     if (notches == 0)
         return opacity;
-    // More notches than the whole scale has steps change nothing more.
+    // More notches than the scale has steps make no further difference.
     constexpr qint32 acrossTheScale = WheelHighestPercent / WheelStepPercent + 1;
     const qint32 steps = std::clamp(notches, -acrossTheScale, acrossTheScale);
     const qint32 percent = std::clamp(percentFromOpacity(opacity) + steps * WheelStepPercent,

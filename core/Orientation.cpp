@@ -14,7 +14,7 @@ struct TagForm {
     int quarterTurns;
     bool mirrored;
 };
-// Tags 1 to 8 as a mirror, then quarter turns clockwise.
+// Tags 1 to 8 as quarter turns clockwise and whether a mirror comes first.
 constexpr std::array<TagForm, 8> TagForms{{
     {0, false}, // 1
     {0, true},  // 2
@@ -26,8 +26,9 @@ constexpr std::array<TagForm, 8> TagForms{{
     {3, false}, // 8
 }};
 
-// A point of a picture of size once mirrored and turned (corners of
-// pixels, not their centres, so that rectangles map to rectangles).
+// Maps a point of a picture of size through the mirror and the turns. The
+// points are pixel corners, not centres, so that rectangles map to
+// rectangles.
 QPointF mapPoint(QPointF point, QSize size, int quarterTurns, bool mirrored)
 {
     if (mirrored)
@@ -60,7 +61,7 @@ int Orientation::tag() const
 
 Orientation Orientation::then(Orientation next) const
 {
-    // A turn seen in a mirror goes the other way: M R^k = R^-k M.
+    // Seen in a mirror, a turn is reversed: M R^k = R^-k M.
     const int turns =
         next.m_mirrored ? next.m_quarterTurns - m_quarterTurns : next.m_quarterTurns + m_quarterTurns;
     return {((turns % 4) + 4) % 4, m_mirrored != next.m_mirrored};
@@ -68,7 +69,7 @@ Orientation Orientation::then(Orientation next) const
 
 Orientation Orientation::inverted() const
 {
-    // A mirrored orientation undoes itself; a turn is undone by the opposite one.
+    // A mirrored orientation is its own inverse; a turn is undone by the opposite one.
     if (m_mirrored)
         return *this;
     return {(4 - m_quarterTurns) % 4, false};

@@ -6,17 +6,17 @@
 
 #include <optional>
 
-// The keys that move pictures in and out of a poster, as one table: each
-// key with exactly these modifiers (Shift, Ctrl, Alt as heldModifiers()
-// sees them) runs its command.
+// The keys that move pictures into and out of a poster, as one table. Each
+// key pressed with exactly its modifiers (Shift, Ctrl, Alt as
+// heldModifiers() reports them) runs its command.
 namespace qv
 {
 
 enum class PictureCommand {
-    Paste,        // the clipboard's picture in a new poster
-    Copy,         // the poster's picture to the clipboard
-    SaveAs,       // the poster's picture to a file the user names
-    ReopenClosed, // the poster closed last in this run, back
+    Paste,        // opens the clipboard's picture in a new poster
+    Copy,         // copies the poster's picture to the clipboard
+    SaveAs,       // saves the poster's picture to a file the user names
+    ReopenClosed, // reopens the poster closed last in this run
 };
 
 struct PictureKey {
@@ -32,7 +32,7 @@ inline constexpr PictureKey PictureKeys[] = {
     {Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, PictureCommand::ReopenClosed},
 };
 
-// The command of a key pressed with these modifiers, if it has one.
+// The command for a key pressed with these modifiers, if any.
 inline std::optional<PictureCommand> pictureCommandForKey(int key, Qt::KeyboardModifiers modifiers)
 {
     for (const PictureKey &row : PictureKeys) {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-// Numeric conversions of the program: every fractional value that becomes an
-// integer is rounded to the nearest integer, ties to even (25.5 -> 26, 76.5 -> 76).
+// The program's numeric conversions: every fractional value converted to an
+// integer is rounded to nearest, ties to even (25.5 -> 26, 76.5 -> 76).
 namespace qv
 {
 

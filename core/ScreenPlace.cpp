@@ -15,7 +15,8 @@ QRectF deviceArea(const ScreenArea &screen)
 
 namespace
 {
-// Whether the rectangle holds the point, its right and bottom edges excluded.
+// Whether the rectangle contains the point, excluding its right and bottom
+// edges.
 bool holds(const QRectF &r, QPointF p)
 {
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
@@ -29,9 +30,9 @@ double squaredDistance(QPointF p, const QRectF &r)
     return dx * dx + dy * dy;
 }
 
-// The window's place along one axis moved by the least distance onto the
-// stretch [start, start + length): inside it when the window fits, covering
-// it when it does not.
+// Moves the window along one axis by the least distance onto the range
+// [start, start + length): inside it when the window fits, covering it when
+// it does not.
 int ontoStretch(int place, int size, int start, int length)
 {
     const int low = size <= length ? start : start + length - size;
@@ -74,16 +75,16 @@ QPointF deviceToLogical(QPointF device, const QList<ScreenArea> &screens)
 
 QPointF logicalToDevice(QPointF logical, const QList<ScreenArea> &screens)
 {
-    // The screen is the one whose device area holds the result: try each
-    // screen's scale and keep the first whose own area holds the scaled
-    // point.
+    // The screen that counts is the one whose device area contains the
+    // result, so try each screen's scale and keep the first whose area
+    // contains the scaled point.
     for (const ScreenArea &screen : screens) {
         const QPointF origin(screen.geometry.topLeft());
         const QPointF device = origin + (logical - origin) * screen.devicePixelRatio;
         if (holds(deviceArea(screen), device))
             return device;
     }
-    // Outside every screen: scaled by the nearest one in logical pixels.
+    // Outside every screen, scale by the nearest screen in logical pixels.
     qsizetype best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < screens.size(); ++i) {

@@ -16,24 +16,25 @@ struct TwipsPerPixel {
     double y = 15.0;
 };
 
-// Window coordinates and sizes are 16-bit on X11; kept within that range a
-// window's far edge (place + size) never overflows an int either.
+// Window coordinates and sizes are 16-bit on X11. Within that range, a
+// window's far edge (position + size) cannot overflow an int either.
 inline constexpr int MinWindowCoordinate = -32768;
 inline constexpr int MaxWindowCoordinate = 32767;
 
-// Twips to whole pixels, rounded to the nearest, ties to even, and held
-// within the window coordinate range, however large the stored value.
+// Converts twips to whole pixels, rounded to nearest, ties to even, and
+// clamped to the window coordinate range however large the stored value.
 inline int twipsToPixels(double twips, double twipsPerPixel)
 {
     return std::clamp(toIntegerClamped<int>(twips / twipsPerPixel), MinWindowCoordinate, MaxWindowCoordinate);
 }
 
-// The twips value to report for a window edge: the value last set, as long as
-// the window is still where that value puts it; otherwise the twips of where
-// it is. The place is in logical pixels and may be fractional: the window
-// system reports device pixels, devicePixelRatio of them to a logical pixel.
-// Qt rounds a logical place to device pixels, so a place within half a device
-// pixel of the one the value gives is still that one.
+// The twips value to report for a window edge: the value last set, as long
+// as the window is still where that value puts it; otherwise the twips of
+// its current position. The position is in logical pixels and may be
+// fractional, since the window system reports device pixels,
+// devicePixelRatio of them per logical pixel. Qt rounds a logical position
+// to device pixels, so a position within half a device pixel of the one the
+// value gives counts as unchanged.
 inline float reportedTwips(float lastSet, double pixel, double twipsPerPixel, double devicePixelRatio = 1.0)
 {
     const double ratio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// The keys a poster answers beyond its menu keys, as one table: each key,
-// pressed without Ctrl or Alt, runs a view command. Shift and the keypad
-// do not count, so that "+" works on every keyboard.
+// The keys a poster responds to besides its menu keys, as one table. Each
+// key, pressed without Ctrl or Alt, runs a view command. Shift and the
+// keypad are ignored, so that "+" works on every keyboard.
 namespace qv
 {
 
@@ -44,7 +44,7 @@ inline constexpr ViewKey ViewKeys[] = {
     {Qt::Key_F1, ViewCommand::KeyList},
 };
 
-// The command of a key pressed with these modifiers, if it has one.
+// The command for a key pressed with these modifiers, if any.
 inline std::optional<ViewCommand> viewCommandForKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

@@ -9,7 +9,7 @@ qint32 WheelNotches::add(qint32 eighths, bool inverted)
     if ((turn > 0 && m_gathered < 0) || (turn < 0 && m_gathered > 0))
         m_gathered = 0;
     m_gathered += turn;
-    // Towards zero: what is left of a notch keeps its sign.
+    // Division truncates towards zero, so the remainder keeps its sign.
     const qint64 notches = m_gathered / EighthsPerNotch;
     m_gathered -= notches * EighthsPerNotch;
     return static_cast<qint32>(notches);

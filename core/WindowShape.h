@@ -8,7 +8,7 @@
 
 #include <Qt>
 
-// The shapes a poster's window takes (in pixels, from the window's top left
+// The shapes of a poster's window (in pixels, from the window's top left
 // corner) and the input rules behind them, as plain functions.
 namespace qv
 {
@@ -23,10 +23,11 @@ inline QRegion rectRegion(int left, int top, int right, int bottom)
 // The whole window, from its size in twips.
 QRegion fullWindowRegion(float widthTwips, float heightTwips, TwipsPerPixel tpp);
 
-// The pointer hole: the pixel diagonally below right of the pointer's.
+// The pointer hole: the pixel diagonally below and right of the pointer's.
 QRegion pointerHoleShape(const QRegion &full, QPointF pointer);
-// The drag hole: the 2 x 2 pixels whose top left one is the pointer's, taken
-// out by exclusive or (a part past the window's edge is added instead).
+// The drag hole: the 2 x 2 pixels whose top left pixel is the pointer's,
+// cut out by exclusive or (so a part past the window's edge is added
+// instead).
 QRegion dragHoleShape(const QRegion &full, QPointF pointer);
 
 // The modifiers the poster's input rules look at: Shift, Ctrl and Alt.
@@ -35,21 +36,21 @@ inline Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
-// The same for a key press: a modifier key counts as held while it is
+// The same for a key press, where a modifier key counts as held while it is
 // pressed.
 Qt::KeyboardModifiers heldModifiersWithKey(int key, Qt::KeyboardModifiers modifiers);
 
-// Pointer buttons on a poster's picture count while translucency is off,
-// or with Ctrl alone held: a translucent poster lets clicks through to
-// what shows beneath it.
+// Pointer buttons on a poster's picture count while translucency is off, or
+// with Ctrl alone held: a translucent poster passes clicks through to
+// whatever is beneath it.
 inline bool pictureButtonPasses(Qt::KeyboardModifiers modifiers, bool translucent)
 {
     return heldModifiers(modifiers) == Qt::ControlModifier || !translucent;
 }
 
-// The keys that open a poster's menu: the Menu key and Shift+F10, with Ctrl
-// or without. Unlike the buttons they count on a translucent poster too:
-// only a click is let through to what shows beneath it.
+// The keys that open a poster's menu: the Menu key and Shift+F10, with or
+// without Ctrl. Unlike the buttons they also work on a translucent poster,
+// which passes only clicks through to whatever is beneath it.
 inline bool opensMenuFromKeyboard(int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers held = heldModifiers(modifiers) & ~Qt::ControlModifier;

@@ -11,7 +11,7 @@ namespace qv
 
 namespace
 {
-// Past twice the size each pixel shows as a square.
+// Beyond twice the size, each pixel is drawn as a square.
 constexpr int LargestSmoothZoom = 200;
 
 int zoomedSide(int side, int percent)

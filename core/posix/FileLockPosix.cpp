@@ -51,10 +51,10 @@ FileLock::Result openFailure(int code)
     }
 }
 
-// Earlier versions took the lock as Qt's lock file, which takes over a stale
-// lock while holding a second lock beside it ("<lock>.rmlock"). A process
-// killed during a takeover leaves that second lock behind, and nothing else
-// ever removes it; it is removed here unless a live process holds it.
+// Earlier versions used Qt's lock file, which takes over a stale lock while
+// holding a second lock next to it ("<lock>.rmlock"). A process killed
+// during a takeover leaves that second lock behind, and nothing else ever
+// removes it, so it is removed here unless a live process holds it.
 void clearEarlierTakeover(const QString &lockPath)
 {
     const QString takeover = lockPath + QStringLiteral(".rmlock");
@@ -66,16 +66,16 @@ void clearEarlierTakeover(const QString &lockPath)
         left.unlock();
 }
 
-// Opens the file at path, making it when it is missing, without blocking or
-// taking a terminal over, whatever is at the path; -1 with errno set when it
-// cannot.
+// Opens the file at path, creating it when it is missing, without blocking
+// or acquiring a controlling terminal, whatever is at the path; -1 with
+// errno set on failure.
 int openLockFile(const QByteArray &path)
 {
     return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
 }
 
-// Takes the flock() on fd, trying again until the deadline while another
-// process holds it. 0 once it is taken; otherwise the error that stopped it,
+// Acquires the flock() on fd, retrying until the deadline while another
+// process holds it. Returns 0 on success, otherwise the error, which is
 // EWOULDBLOCK when the deadline passed.
 int flockBefore(int fd, const QDeadlineTimer &deadline)
 {
@@ -95,9 +95,9 @@ int flockBefore(int fd, const QDeadlineTimer &deadline)
     return 0;
 }
 
-// Writes who holds the lock into its file, in the lines of Qt's lock file.
-// They are for messages only: nothing depends on them, so they are not
-// synced, and a failed write is no failure.
+// Writes the holder into the lock file, in the format of Qt's lock file.
+// The lines are for messages only and nothing depends on them, so they are
+// not synced and a failed write is ignored.
 void writeHolder(int fd)
 {
     if (::ftruncate(fd, 0) != 0)
@@ -132,9 +132,10 @@ FileLock::Result FileLock::lock(int timeoutMs)
             ::close(fd);
         return result;
     };
-    // A holder that releases the lock removes the file: a file opened before
-    // that is no longer the lock once it is locked, so the one now at the
-    // name is opened, while there is time (a few times when there is none).
+    // A holder removes the file when it releases the lock, so a file opened
+    // before that is no longer the lock once we have locked it. In that case
+    // open the file now at the path and try again, while there is time (and
+    // a few times even when there is none).
     for (int opened = 1;; ++opened) {
         const int fd = openLockFile(path);
         if (fd < 0)
@@ -148,7 +149,7 @@ FileLock::Result FileLock::lock(int timeoutMs)
             return fail(why == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed, systemError(why), fd);
         struct stat named;
         if (::lstat(path.constData(), &named) == 0 && sameFile(locked, named)) {
-            // A file with other (hard-linked) names is not written.
+            // Do not write to a file with other (hard-linked) names.
             if (named.st_nlink == 1)
                 writeHolder(fd);
             m_held = std::make_unique<Held>();
@@ -166,10 +167,10 @@ void FileLock::unlock()
 {
     if (!m_held)
         return;
-    // The file is removed while still locked: a process that opened it
+    // Remove the file while it is still locked. A process that opened it
     // meanwhile finds, once it has the lock, that the file is no longer the
-    // one at the name, and opens that one. A file that has taken the name
-    // meanwhile is not ours to remove.
+    // one at the path, and opens the new one. A file that has replaced it at
+    // the path is not ours to remove.
     const QByteArray path = QFile::encodeName(m_path);
     struct stat locked, named;
     if (::fstat(m_held->fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
