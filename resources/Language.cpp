@@ -10,7 +10,7 @@ namespace qv
 
 namespace
 {
-// The code in the names of the translation files.
+// The language code used in the names of the translation files.
 QString code(Language language)
 {
     switch (language) {
@@ -22,14 +22,15 @@ QString code(Language language)
     return QStringLiteral("ja");
 }
 
-// The translations installed now; like the translators, one per process.
+// The language of the installed translations; like the translators, there
+// is one per process.
 Language g_current = Language::Japanese;
 } // namespace
 
 Language languageFor(const QStringList &uiLanguages)
 {
     for (const QString &name : uiLanguages) {
-        // The C and POSIX locales name no language: the program's own.
+        // The C and POSIX locales name no language, so use the program's own.
         if (name == QLatin1String("C") || name == QLatin1String("POSIX"))
             return Language::Japanese;
         switch (QLocale(name).language()) {

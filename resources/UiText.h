@@ -4,16 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-// Every text the user sees, as the program shows it. Each one is the Japanese
-// text, the program's own language, in a translate call of the context
-// "UiText": the translation installed for the user's language (resources/
-// Language.h) gives it in that language. A new text takes the same form;
-// lupdate (the build's update_translations target) then adds it to
-// translations/veilpane_en.ts for its English.
+// Every text the user sees. Each is written in Japanese, the program's own
+// language, inside a translate call with the context "UiText", and the
+// translation installed for the user's language (resources/Language.h)
+// supplies the other languages. Add new texts the same way; lupdate (the
+// update_translations target) then adds them to translations/veilpane_en.ts
+// for their English.
 namespace qv::text
 {
 
-// Only the product's name: the same in every language.
+// The product's name, the same in every language.
 inline QString appTitle()
 {
     return QStringLiteral("Quillmere Veilpane");
@@ -38,8 +38,8 @@ inline QString openFailed()
 {
     return QCoreApplication::translate("UiText", "ファイルが見つからないか、無効なファイルです");
 }
-// A picture that needs more memory than is left of what the posters'
-// pictures may take in all (in MB).
+// A picture that needs more memory than is left in the posters' memory
+// budget (in MB).
 inline QString pictureTooLarge(qint64 budgetMB, qint64 leftMB)
 {
     return QCoreApplication::translate(
@@ -115,7 +115,7 @@ inline QString okButton()
     return QCoreApplication::translate("UiText", "更新");
 }
 
-// The tray icon's menu; the poster menu's captions where it has the command.
+// The tray icon's menu, using the poster menu's captions for shared commands.
 inline QString trayNewPoster()
 {
     return QCoreApplication::translate("UiText", "新しいポスターを開く(&A)");
@@ -132,8 +132,8 @@ inline QString trayExit()
 {
     return QCoreApplication::translate("UiText", "Quillmere Veilpane の終了(&X)");
 }
-// The tray menu's items that hide every poster or show them again, and the
-// one that lists the keys.
+// The tray menu's items that hide all posters or show them again, and the
+// one that opens the key list.
 inline QString trayHideAll()
 {
     return QCoreApplication::translate("UiText", "すべて隠す");
@@ -249,8 +249,8 @@ inline QString copyAction()
     return QCoreApplication::translate("UiText", "画像をクリップボードにコピー");
 }
 
-// The tray menu's switch for the autostart entry, and what a failure says
-// (the reason in the program's own words after it).
+// The tray menu's switch for the autostart entry, and its failure message
+// (followed by the reason in the program's own words).
 inline QString trayAutostart()
 {
     return QCoreApplication::translate("UiText", "ログイン時に起動");
@@ -278,8 +278,8 @@ inline QString allPicturesFilter(const QStringList &patterns)
         .arg(patterns.join(QLatin1Char(',')));
 }
 
-// The tray menu's items that bring pictures in: the clipboard's, a region of
-// the screen, and the poster closed last.
+// The tray menu's items that add pictures: a paste, a capture, and the
+// poster closed last.
 inline QString trayPaste()
 {
     return QCoreApplication::translate("UiText", "クリップボードから貼り付け");
@@ -298,8 +298,8 @@ inline QString nothingToPaste()
 {
     return QCoreApplication::translate("UiText", "クリップボードに画像がありません。");
 }
-// A pasted or captured picture whose file could not be written (the reason
-// in the program's own words after it): no poster shows it.
+// A paste or capture whose file could not be written, so no poster shows it
+// (followed by the reason in the program's own words).
 inline QString pictureNotKept(const QString &reason)
 {
     return QCoreApplication::translate(
@@ -314,7 +314,7 @@ inline QString captureFailed(const QString &reason)
 }
 
 // The save-as dialog, its filters, the question before a file is replaced
-// and what a failure says.
+// and the failure message.
 inline QString saveDialogTitle()
 {
     return QCoreApplication::translate("UiText", "画像に名前を付けて保存");
@@ -348,7 +348,7 @@ inline QString pictureNotSaved(const QString &reason)
     return QCoreApplication::translate("UiText", "画像を保存できませんでした。\r\n\r\n") + reason;
 }
 
-// Opacity that no compositor shows.
+// An opacity that has no effect because no compositor runs.
 inline QString noCompositor()
 {
     return QCoreApplication::translate(
