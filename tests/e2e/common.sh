@@ -133,8 +133,8 @@ qv_open_by_dialog() {
   xs_wait 10 qv_active_is "$QV_DIALOG" || xs_fail "the open dialog did not get the focus"
   xdotool type --delay 20 "$3"
   xdotool key Return
-  # When the file name's completion list was showing, Return only takes the
-  # completion (the dialog goes to the folder and keeps the name): a second
+  # When the file name's completion list was showing, Return only accepts the
+  # completion (the dialog opens the folder and keeps the name): a second
   # Return opens the file, as it does for anyone typing a path.
   if ! xs_wait 3 qv_no_client_named "$title" 2>/dev/null; then
     echo "open dialog: Return took the completion; Return again"

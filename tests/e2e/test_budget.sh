@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The posters' memory budget on a real X server, with the program in a memory cgroup of its own (1 GB): 24 MP
-# photos handed to it one after another, each in a poster of its own, open until the next would take the posters
-# beyond half of the cgroup's limit (counting the program's decoded photos and the X server's pixmaps); that one is
-# refused with the message naming the budget, said on stderr, and its poster keeps the program's own picture, while
-# the program goes on: its message box answers, and a photo a poster already shows still opens, sharing what the
-# others hold. The quit then saves every poster. Prints what each photo cost the program and the X server.
+# photos handed over one after another, each in its own poster, open until the next would take the posters beyond
+# half of the cgroup's limit (counting the program's decoded photos and the X server's pixmaps). That photo is
+# refused with a message naming the budget, also on stderr, and its poster keeps the built-in picture, while the
+# program keeps running: its message box responds, and a photo a poster already shows still opens, sharing the
+# memory the others hold. The quit then saves every poster. Prints what each photo cost the program and the X server.
 #
 # Skipped (status 77) where no memory cgroup can be made: not root, no memory controller.
 #
@@ -104,7 +104,7 @@ said_too_large() { grep -qF "$pics/photo$1.jpg: the picture is too large to open
 opened_or_refused() { photo_windows_are "$1" || said_too_large "$2"; }
 window_count_is() { local n; n=$(xs_windows_of_pid "$QV_PID" | wc -l); [[ $n -eq $1 ]]; }
 
-# hand_over FILE: a later start hands FILE to the running program, as an "Open with" does, and ends.
+# hand_over FILE: a second instance hands FILE over to the running program, as "Open with" does, and exits.
 hand_over() {
   xs_spawn "$QV_PROGRAM" "$1"
   xs_wait_exit 20 "$XS_LAST_PID" || xs_fail "the start that handed $1 over did not end"
@@ -160,7 +160,7 @@ if [[ $limit == 1G ]]; then
     "the refusal names the budget of 512 MB"
 fi
 
-# --- the program goes on: the message box answers, the refused photo's poster keeps its own picture ---
+# --- the program keeps running: the message box responds, the refused photo's poster keeps its picture ---
 xs_check 'xs_alive "$QV_PID"' "the program is alive after the refusal"
 posters=$((opened + 2)) # its own poster, the photos' and the refused photo's
 xs_wait 10 window_count_is $((posters + 1)) || xs_fail "no message box beside the $posters posters"

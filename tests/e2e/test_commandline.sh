@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The command line on a real X server: --help and --version answer without a
 # display and leave nothing behind; pictures named on the command line open
-# as new posters sized to them, also when a later start hands them to the
-# running program; --autostart writes the login entry, whose Exec line starts
+# as new posters sized to them, also when a second instance hands them over
+# to the running program; --autostart writes the login entry, whose Exec line starts
 # the program from a folder with an awkward name, and removes it again;
 # without XDG_RUNTIME_DIR all of it works as well, and quietly.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
@@ -200,7 +200,7 @@ home=$XS_DIR/home
 mkdir -p "$home"
 run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -u XDG_CONFIG_HOME HOME="$home" "$QV_PROGRAM" --autostart on
 xs_check_eq "$STATUS" "0" "--autostart on without XDG_CONFIG_HOME ends with status 0"
-xs_check '[[ -f $home/.config/autostart/$entry_name ]]' "without XDG_CONFIG_HOME the entry goes to ~/.config/autostart"
+xs_check '[[ -f $home/.config/autostart/$entry_name ]]' "without XDG_CONFIG_HOME the entry is written to ~/.config/autostart"
 sanitizers=()
 for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
   [[ -n ${!name:-} ]] && sanitizers+=("$name=${!name}")
@@ -236,8 +236,8 @@ if [[ $ro_tried == 1 ]]; then
 fi
 
 # --- Without XDG_RUNTIME_DIR --------------------------------------------------------
-# The socket goes into the program's own folder in the user's cache folder,
-# nothing reaches stderr (Qt's complaint about the missing variable neither),
+# The socket is created in the program's own folder in the user's cache folder,
+# nothing reaches stderr (not even Qt's warning about the missing variable),
 # nothing is made in the shared temporary folder, and a second instance
 # hands its picture over as ever.
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2"

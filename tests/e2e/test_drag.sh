@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drags from another Qt program onto a poster, on a real X server: the poster
 # cuts its hole under the pointer while the drag passes over it, and refuses
-# the drop, so that the source (told nothing was done) keeps its data.
+# the drop, so that the source (notified that nothing was done) keeps its data.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +44,7 @@ hole_at() {
 
 # drag_onto_poster KIND PAYLOAD: starts a drag of KIND (text or file) in the
 # source at 600,500, moves it over the poster, checks the hole, drops it at
-# 300,230 and prints what the source was told.
+# 300,230 and prints the drop action the source was notified of.
 drag_onto_poster() {
   xs_spawn "$DRAGSOURCE" 600 500 "$1" "$2"
   local pid=$XS_LAST_PID log=$XS_LAST_LOG
@@ -55,7 +55,7 @@ drag_onto_poster() {
   for x in 620 560 480 400 330 260; do
     xdotool mousemove "$x" 200
   done
-  # The hole goes with the pointer.
+  # The hole follows the pointer.
   xs_wait 10 hole_follows 260 200 || xs_fail "no hole at 260,200 under a $1 drag over the poster"
   xs_wait 10 hole_follows 200 150 || xs_fail "the hole did not follow a $1 drag to 200,150"
   # The last move before the release lands beside the hole, as a hand's
@@ -67,11 +67,11 @@ drag_onto_poster() {
 }
 
 said=$(drag_onto_poster text "selected words")
-echo "text dropped on the poster: the source was told $said"
+echo "text dropped on the poster: the source was notified of $said"
 xs_check_eq "$said" "Ignore" "a text drop on a poster is refused (the source keeps its text)"
 
 said=$(drag_onto_poster file "$picture")
-echo "file dropped on the poster: the source was told $said"
+echo "file dropped on the poster: the source was notified of $said"
 xs_check_eq "$said" "Ignore" "a file drop on a poster is refused (the source keeps its file)"
 xs_check '[[ -f $picture ]]' "the dragged file is still there"
 

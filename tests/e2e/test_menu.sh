@@ -171,7 +171,7 @@ xs_check_eq "$(xs_geometry "$p1")" "800 450 320 240" "the poster stays where the
 echo "drag: poster 1 from 600,300 to $(xs_geometry "$p1")"
 
 # --- A press handled late still moves the poster by the pointer's distance ----
-# The program is stopped while the button goes down and the pointer moves on,
+# The program is stopped while the button is pressed and the pointer moves on,
 # so the press reaches it after the motion. The spot pressed stays under the
 # pointer: from 850,500 to 950,550 takes the poster from 800,450 to 900,500.
 kill -STOP "$QV_PID"

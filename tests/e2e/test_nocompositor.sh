@@ -46,7 +46,7 @@ qv_has_handled "$win" || xs_fail "the program did not answer its pings after the
 xs_check 'qv_no_client_named "$title"' "with a compositor running the change showed the notice"
 xs_check_eq "$(notice_lines)" "0" "with a compositor running nothing is said on stderr"
 
-# --- The compositor goes: the next change says so ------------------------------
+# --- The compositor stops: the next change shows the notice --------------------
 kill -TERM "$picom_pid"
 xs_wait_exit 20 "$picom_pid" || xs_fail "picom did not end"
 xs_wait 10 cm_unowned || xs_fail "_NET_WM_CM_S0 still has an owner after picom ended"

@@ -20,7 +20,7 @@ gtk_theme=$(qtpaths6 --plugin-dir 2>/dev/null || true)/platformthemes/libqgtk3.s
 xs_start --root '#ff0000'
 art=$(xs_artifacts_dir)
 
-# Two folders with a photo.jpg each, told apart by their sizes, and a name
+# Two folders with a photo.jpg each, distinguished by their sizes, and a name
 # with a quote beside a decoy named as a list of quoted names reads it.
 older=$XS_DIR/older
 newer=$XS_DIR/newer

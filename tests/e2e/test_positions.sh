@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Where posters stand, on a real X server driven with real input: stored
-# twips mean the same place at every screen scale (QT_SCALE_FACTOR, Xft.dpi)
-# and come back unchanged when the poster was not moved; a dragged poster
-# keeps its place through opening a picture, a placement change and the
+# Poster positions on a real X server driven with real input: stored twips
+# mean the same position at every screen scale (QT_SCALE_FACTOR, Xft.dpi)
+# and are saved unchanged when the poster was not moved; a dragged poster
+# keeps its position through opening a picture, a placement change and the
 # transparency dialog's OK; a poster stored out of reach is brought onto the
-# screen, with or without a window manager, and so is one whose screen goes
-# away; the window manager is asked neither to iconify nor to maximise a
-# poster, and one iconified or maximised anyway comes back; a click too quick
-# for the window manager's move leaves the poster where it stood.
+# screen, with or without a window manager, and so is one whose screen is
+# removed; the window manager is asked neither to minimise nor to maximise a
+# poster, and one minimised or maximised anyway is restored; a click too
+# quick for the window manager's move leaves the poster where it was.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,7 +59,8 @@ drag() {
   }
   xs_wait 10 _follow || xs_fail "a drag by $dx,$dy did not move the poster from $x,$y: it is at $(xs_geometry "$w")"
   xdotool mouseup 1 keyup ctrl
-  # The window manager has let go: its last word on the place has come.
+  # The window manager has ended the move; give its final ConfigureNotify
+  # time to arrive.
   sleep 0.3
 }
 
@@ -330,9 +331,9 @@ qv_quit
 xs_check_eq "$(qv_read Setting Left1) $(qv_read Setting Top1) $(qv_read Setting ZPosition1)" "9000 4500 0" \
   "the poster that came back saves its place"
 
-# --- 6. A screen goes away ---------------------------------------------------------
-# Two monitors side by side; a poster on the right one comes onto the left
-# one when the right one is gone (the window manager alone would leave a
+# --- 6. A screen is removed --------------------------------------------------------
+# Two monitors side by side; a poster on the right one moves onto the left
+# one when the right one is removed (the window manager alone would leave a
 # corner of it showing). A poster a quarter on the left one stays.
 qv_seed "[Setting]" "PosterCount=2" \
   "Left0=13500" "Top0=1500" "BlendFunction0=200" "ZPosition0=2" \
@@ -344,7 +345,7 @@ right=$(qv_window_at 900 100) || xs_fail "no poster at 900,100 on the right moni
 straddling=$(qv_window_at 480 400) || xs_fail "no poster at 480,400"
 xrandr --delmonitor qv-right >/dev/null
 xs_wait 10 qv_geometry_is "$right" "320 100 320 240" ||
-  xs_fail "the right monitor went away: its poster is at $(xs_geometry "$right"), not 320,100"
+  xs_fail "the right monitor was removed: its poster is at $(xs_geometry "$right"), not 320,100"
 xs_check_eq "$(xs_geometry "$straddling")" "480 400 320 240" "a poster half on the left monitor stays"
 xs_shot "$art/screen-gone.png"
 qv_quit

@@ -250,7 +250,7 @@ qv_quit
 # --- 3b. A placement taken away behind the program's back ----------------------
 # Another program (here wmctrl, as a pager or the window manager's own menu
 # would) takes a poster out of its layer; the next click on the poster puts
-# it back. The posters start in their layers and are never told to change
+# it back. The posters start in their layers and are never asked to change
 # them, so all the program knows of their states is what it wrote itself.
 qv_seed "[Setting]" "PosterCount=2" \
   "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=0" \
@@ -312,8 +312,8 @@ xdotool mousemove 200 200
 xs_wait 10 qv_shape_is "$win" "$hole_101" || xs_fail "no hole at 201,201: the shape is $(xs_shape "$win" | tr '\n' ' ')"
 echo "hole: bounding shape $(xs_shape "$win" | tr '\n' ','), input shape $(xs_shape_input "$win" | tr '\n' ',')"
 
-# Into the hole: the poster gets no motion, the hole stays, a click goes
-# through (the server takes input only inside the bounding shape).
+# Into the hole: the poster gets no motion, the hole stays, and a click passes
+# through (the server delivers input only inside the bounding shape).
 xdotool mousemove 201 201 click 1
 xs_wait 10 pressed_beneath 201 201 || xs_fail "a click on the hole did not reach the window beneath"
 xs_wait 10 qv_active_is "$beneath" || xs_fail "the click on the hole did not activate the window beneath"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every way a desktop session ends a run saves the posters: SIGTERM, SIGHUP,
-# SIGINT, the window manager closing a poster, and the X server going away.
-# The places saved are where the X server has the windows, also for a poster
-# moved without the program being told.
+# SIGINT, the window manager closing a poster, and the X server exiting.
+# The positions saved are those the X server reports, also for a poster
+# moved without the program being notified.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -78,7 +78,7 @@ for sig in TERM HUP INT; do
   qv_quit
 done
 
-# --- Moved without the program being told: a window manager that moves the
+# --- Moved without the program being notified: a window manager that moves the
 # frame and sends no synthetic ConfigureNotify, or another program moving the
 # frame itself. Neither Qt nor the program hears of it; the quit, by SIGTERM
 # or by the exit command, saves where the X server has the window.
@@ -161,7 +161,7 @@ third_pid=$XS_LAST_PID
 third_log=$XS_LAST_LOG
 # shellcheck disable=SC2317  # called through xs_wait
 third_waits() { grep -q "is ending; this start waits for it to end" "$third_log"; }
-xs_wait 10 third_waits || xs_fail "a third instance was not told that the program is ending: $(cat "$third_log")"
+xs_wait 10 third_waits || xs_fail "a third instance was not notified that the program is ending: $(cat "$third_log")"
 kill -TERM "$third_pid"
 xs_wait_exit 2 "$third_pid" || xs_fail "SIGTERM did not end a second instance that waited"
 xs_check_eq "$XS_EXIT_STATUS" "1" "a second instance asked to end while it waited says that its picture is lost"
@@ -227,7 +227,7 @@ signal_in_box "a named picture's message" "$XS_DIR/broken.jpg" "$XS_DIR/a.png"
 xs_check_eq "$(qv_read Setting PosterCount) $(qv_read Setting LastPicture1)" "2 $XS_DIR/broken.jpg" \
   "a named picture's message: the posters are saved"
 
-# --- The X server goes away while posters are open.
+# --- The X server exits while posters are open.
 three_posters
 qv_start 3
 drag 100 400 300 100

@@ -3,8 +3,8 @@
 # on the screen, at a scale of 1 and 2, with and without a window manager and a compositor; what another window
 # covered shows again while the program is stopped (only the server can paint it then); the program holds no
 # shared-memory image of the window, as Qt's backing store would be; the server holds the picture once for two
-# posters of it; a picture opened in the poster replaces the old one there, which the server lets go of; and
-# photos the server takes in while they are decoded show whole.
+# posters of it; a picture opened in the poster replaces the old one there, which the server releases; and
+# photos the server receives while they are decoded are shown whole.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,8 +47,8 @@ pixmap_bytes() {
 }
 
 # shows_picture FILE SCALE NAME [WIDTH HEIGHT [CORNER]]: the screen shows FILE's every pixel, scaled by SCALE
-# without smoothing, from the poster's corner at CORNER,CORNER (logical, 100 unless told) to the screen's edge; FILE
-# is 400 x 300 unless told. The screenshot is kept as NAME.png. KWin places and sizes a poster itself (it moves one
+# without smoothing, from the poster's corner at CORNER,CORNER (logical, 100 by default) to the screen's edge; FILE
+# is 400 x 300 by default. The screenshot is kept as NAME.png. KWin places and sizes a poster itself (it moves one
 # that fits the screen into it, and shrinks one larger than the screen): there the poster $win says where it stands
 # and how much of the picture it shows.
 shows_picture() {
@@ -143,8 +143,8 @@ session() {
 
   qv_quit
   if [[ $config == wm && $scale == 1 ]]; then
-    # One poster, another picture opened in it from the recent list: it shows, and the server lets go of the
-    # first. The menus are opened once before, so that their own pixmaps are there both times.
+    # One poster, another picture opened in it from the recent list: it is shown, and the server releases the
+    # first. The menus are opened once before, so that their own pixmaps exist both times.
     qv_seed "[Setting]" "PosterCount=1" \
       "LastPicture0=$work/first.png" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \
       "[Recent]" "1=$work/second.png"
@@ -168,7 +168,7 @@ session() {
     held=$(pixmap_bytes)
     echo "one poster: $alone bytes of pixmaps, $held after another picture opened"
     xs_check '((held < alone + device / 4))' \
-      "the first picture's pixmap is let go of ($alone bytes before the open, $held after)"
+      "the first picture's pixmap is released ($alone bytes before the open, $held after)"
     qv_quit
   fi
   xs_stop

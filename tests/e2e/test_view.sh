@@ -170,7 +170,7 @@ win=${QV_WINDOWS[0]}
 focus "$win"
 press 2
 expect_size "101 201" "2 turns a quarter clockwise"
-# Turned clockwise the top left (green) goes to the top right.
+# Turned clockwise, the top left (green) moves to the top right.
 xs_wait 10 xs_pixel_near 175 125 "$green" 4 || xs_fail "turned clockwise: green is not top right ($(xs_pixel 175 125))"
 xs_check "xs_pixel_near 125 125 '$white' 4" "turned clockwise: white is top left"
 press 3

@@ -333,7 +333,7 @@ _xs_await() {  # NAME PID LOG TIMEOUT CMD...
     return 1
 }
 
-_xs_ready_or_dead() {  # PID CMD...: success when CMD succeeds or PID has ended (the caller tells which)
+_xs_ready_or_dead() {  # PID CMD...: success when CMD succeeds or PID has ended (the caller checks which)
     local pid=$1
     shift
     "$@" || ! xs_alive "$pid"

@@ -21,8 +21,8 @@ ScreenArea screenAt(QRect geometry, double ratio)
     return {geometry, geometry, ratio};
 }
 
-// A screen's picture whose every pixel tells where it is: red the column,
-// green the row (each modulo 256), blue the screen.
+// A screen's picture in which every pixel encodes its position: red is the
+// column, green the row (each modulo 256), blue the screen.
 QImage telltale(QSize size, int screen)
 {
     QImage picture(size, QImage::Format_RGB32);

@@ -456,7 +456,7 @@ void CommandLineTest::enableWritesTheEntry()
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("org.quillmere.Veilpane.desktop")});
     QVERIFY2(!outcome.message.contains(QLatin1String("GLib")), qPrintable(outcome.message));
-    // A right entry that GLib's launcher does not start: the user is told.
+    // A correct entry that GLib's launcher does not start: the user is notified.
     const QString percent = QStringLiteral("/opt/100%/quillmere-veilpane");
     outcome = autostart::enable(path, percent);
     QVERIFY(outcome.ok);
@@ -570,7 +570,7 @@ void CommandLineTest::disable()
     QCOMPARE(outcome.ok, ok);
     QVERIFY2(outcome.message.contains(said) && outcome.message.contains(path), qPrintable(outcome.message));
     QCOMPARE(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), gone);
-    // Only the entry goes: a link's target and the folder stay.
+    // Only the entry is removed; a link's target and the folder stay.
     if (there == QLatin1String("link"))
         QVERIFY(QFile::exists(elsewhere));
     if (there == QLatin1String("folder"))

@@ -282,7 +282,7 @@ void InstanceTest::otherStoresRunApart()
 }
 
 // A new user's first start: the store's folder does not exist yet, and the
-// run lock goes into it all the same.
+// run lock is still created in it.
 void InstanceTest::missingFolderIsMade()
 {
     QTemporaryDir dir;
@@ -704,9 +704,9 @@ void InstanceTest::socketFolder_data()
         << QStringLiteral("the folder <own> is not used: it is not a folder");
 }
 
-// The socket goes only into a folder that is the user's own. Without one,
-// the first start says so and runs, and a second instance says that it
-// does not answer.
+// The socket is created only in a folder that belongs to the user alone.
+// Without one, the first instance reports it and runs, and a second
+// instance reports that the running program does not answer.
 void InstanceTest::socketFolder()
 {
     QFETCH(QString, runtime);

@@ -1,5 +1,5 @@
 // Pictures opened as new posters: named on the command line, handed over by
-// a later start, or chosen from the tray icon's menu. Each opens as the
+// a second instance, or chosen from the tray icon's menu. Each opens as the
 // poster menu's open command opens it in a new poster.
 #include "TestEnv.h"
 
@@ -92,7 +92,7 @@ QStringList pictureFiles(const PosterTable &table)
     return files;
 }
 
-// The tray's autostart entry goes into the test's folder.
+// The tray's autostart entry is written into the test's folder.
 const QString Program = QStringLiteral("/opt/qv/quillmere-veilpane");
 QString autostartEntry(const TestEnv &env)
 {
@@ -176,7 +176,7 @@ void NewPostersTest::asTheOpenCommandInANewPoster_data()
     QTest::newRow("too large") << QStringLiteral("large.png") << QByteArray() << QByteArray("large");
 }
 
-// The same picture opened through a later start and through the open command
+// The same picture opened through a second instance and through the open command
 // of a new poster's menu gives the same poster, messages and recent list.
 void NewPostersTest::asTheOpenCommandInANewPoster()
 {
@@ -283,8 +283,8 @@ void NewPostersTest::handedOverWhilePostersAreSetUp()
     QCOMPARE(table.openPoster(3)->posterNumber(), 3);
 }
 
-// A picture's message box runs an event loop, in which a later start may
-// hand more pictures over: they open after the ones before them, none lost.
+// A picture's message box runs an event loop, during which a second instance
+// may hand over more pictures: they open in order, and none is lost.
 void NewPostersTest::handedOverWhileAMessageIsOpen()
 {
     TestEnv env;

@@ -244,7 +244,8 @@ QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
 
 // 64 x 32 pixels of blue with a red square of 16 pixels in the top left
 // corner and a green one in the top right (whole JPEG blocks, so that the
-// colours stay apart): where the squares show tells a turn from a mirror.
+// colours stay apart): where the squares end up distinguishes a turn from a
+// mirror.
 QImage markedPicture()
 {
     QImage image(64, 32, QImage::Format_RGB32);
@@ -737,8 +738,8 @@ void PicturesTest::jpegDecoderMatchesQt_data()
 
 // The decoder gives in the painting format what Qt's reader decodes, pixel
 // for pixel (both are libjpeg-turbo's); what it cannot decode whole, it
-// leaves to Qt's reader. Its progress tells of the picture it returns, row
-// by row from the top, and ends once, saying whether it was whole.
+// leaves to Qt's reader. Its progress reports the picture it returns, row
+// by row from the top, and finishes once, saying whether it was whole.
 void PicturesTest::jpegDecoderMatchesQt()
 {
     QFETCH(bool, progressive);
@@ -774,7 +775,7 @@ void PicturesTest::jpegDecoderMatchesQt()
     }
     QImage followed;
     QList<int> rows;
-    QList<int> rowsNotInPlace; // the last row told of, when it did not hold what it should yet
+    QList<int> rowsNotInPlace; // the last row reported, when it did not hold its final pixels yet
     QList<bool> finished;
     const DecodeProgress progress{[&](const QImage &picture) { followed = picture; },
                                   [&](int done) {

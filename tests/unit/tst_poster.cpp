@@ -379,8 +379,8 @@ void PosterTest::dropsAreRefused_data()
         << true << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
 
-// A drag over a poster cuts the hole under the pointer, but the poster takes
-// no drop: a source told that its data was moved would delete it.
+// A drag over a poster cuts the hole under the pointer, but the poster
+// accepts no drop: a source notified that its data was moved would delete it.
 void PosterTest::dropsAreRefused()
 {
     QFETCH(bool, file);

@@ -154,7 +154,8 @@ void RecentTest::staleItemsOfAnotherWindow()
     QCOMPARE(storedRecent(env), (QStringList{a, b, c, d, e, Absent}));
     QCOMPARE(shownMenuItems(env, second), itemsFor({a, b, c, d, e}));
 
-    // The list is full: the second window's file goes first, and d and e stay.
+    // The list is full: the second window's file becomes the first entry,
+    // and d and e stay.
     second->addRecentFile(f);
     const QStringList after{f, a, b, c, d, Absent};
     QCOMPARE(storedRecent(env), after);
@@ -285,7 +286,7 @@ void RecentTest::openCommandRecords()
         QCOMPARE(env.prompts.messages[0].text, message);
 }
 
-// The latest entry, as the list tells it: the one the last add wrote.
+// The latest entry, as the list reports it: the one the last add wrote.
 void RecentTest::latest_data()
 {
     QTest::addColumn<QStringList>("stored"); // keys 1 to 5; empty: absent
@@ -297,7 +298,7 @@ void RecentTest::latest_data()
     QTest::newRow("one") << QStringList{a} << a;
     QTest::newRow("three: the third") << QStringList{a, b, c} << c;
     QTest::newRow("four: the fourth") << QStringList{a, b, c, d} << d;
-    // Once full, each add goes first.
+    // Once the list is full, each add writes the first entry.
     QTest::newRow("full: the first") << QStringList{a, b, c, d, e} << a;
     QTest::newRow("a gap: the one before it") << QStringList{a, b, QString(), d} << b;
     QTest::newRow("the first place empty") << QStringList{QString(), b, c} << QString();
@@ -313,7 +314,7 @@ void RecentTest::latest()
 }
 
 // Files added one after another: the latest is the one just added, but for
-// the fifth, which the list cannot tell from the first until the next add.
+// the fifth, which the list cannot distinguish from the first until the next add.
 void RecentTest::latestAfterEachAdd()
 {
     TestEnv env;

@@ -284,7 +284,7 @@ void ServerPictureTest::aPixmapGoesWithItsLastWindow()
     // One of two windows shows another picture: the first stays for the other.
     QCOMPARE(pixmaps.show(&a, other, make), 11u);
     QVERIFY(freed.isEmpty());
-    // The last window showing it lets go: freed once.
+    // The last window showing it releases it: freed once.
     pixmaps.release(&b);
     QCOMPARE(freed, QList<quint32>{10});
     pixmaps.release(&b);
@@ -333,7 +333,7 @@ void ServerPictureTest::posterLeavesItsPaintingToTheWindowSystem()
     QVERIFY(!poster->autoFillBackground());
     QVERIFY(!poster->pictureView().isPainted());
 
-    // A new picture goes to the window system at the window's new size.
+    // A new picture is sent to the window system at the window's new size.
     const QString path = env.writePicture(QStringLiteral("new.png"), QSize(70, 30), "PNG");
     windows.calls.clear();
     QVERIFY(poster->openPicture(path));

@@ -669,7 +669,7 @@ void StoreTest::lockTakenAhead()
 }
 
 // Writers in many processes at once, each waiting for the others: a writer
-// that lets go removes the lock's file while others wait on it, and no two
+// that releases the lock removes its file while others wait on it, and no two
 // ever hold it together, so every key each of them saved is in the file.
 void StoreTest::writersAtOnceLoseNothing()
 {

@@ -387,7 +387,7 @@ void TestTransparencyDialog::reopeningLoadsAgain()
     QCOMPARE(c.slider->value(), 45);
     QCOMPARE(c.percent->text(), percentText(45));
     QVERIFY(previewError(c.previewPicture(), 115) <= 1.0);
-    // Cancel now goes back to the opacity of this opening.
+    // Cancel now restores the opacity from this opening.
     c.realTime->setChecked(true);
     c.slider->triggerAction(QAbstractSlider::SliderToMinimum);
     c.cancel->click();
@@ -695,7 +695,7 @@ void TestTransparencyDialog::settingOnTheSamePosterOnlyRaises()
     QCOMPARE(c.slider->value(), 45);
     QCOMPARE(c.percent->text(), percentText(45));
     QCOMPARE(int(poster->opacity()), 115);
-    // The opacity of the opening is kept: cancel still goes back to it.
+    // The opacity from the opening is kept: Cancel still restores it.
     c.cancel->click();
     QCOMPARE(int(poster->opacity()), 128);
 }

@@ -150,7 +150,7 @@ void TrayTest::failure_data()
     QTest::addColumn<bool>("checkedBefore"); // and the item is chosen
     QTest::addColumn<bool>("checkedAfter");
     QTest::addColumn<QString>("said"); // in the message and on stderr
-    // Turning on: a file stands where the autostart folder goes.
+    // Turning on: a file is in the place of the autostart folder.
     QTest::newRow("on, a file at the folder's place")
         << QStringLiteral("file at folder") << false << false << QStringLiteral("cannot be made");
     // Turning off: a folder with a file in it stands at the entry's place.

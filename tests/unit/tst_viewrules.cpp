@@ -48,7 +48,7 @@ void ViewRulesTest::zoomSteps_data()
     QTest::newRow("the smallest") << 5 << 10 << 5;
     QTest::newRow("the largest") << 800 << 800 << 600;
     QTest::newRow("a third") << 33 << 50 << 25;
-    // A fitted zoom lies between steps: each key goes to the next one.
+    // A fitted zoom lies between steps: each key moves to the next one.
     QTest::newRow("a fitted 27 %") << 27 << 33 << 25;
     QTest::newRow("a fitted 99 %") << 99 << 100 << 90;
 }
@@ -167,7 +167,7 @@ void ViewRulesTest::filters()
 
 namespace
 {
-// A picture of 3 x 2 pixels, each its own colour, to see where each goes.
+// A picture of 3 x 2 pixels, each its own colour, to see where each ends up.
 QImage numbered()
 {
     QImage picture(3, 2, QImage::Format_RGB32);

@@ -1,5 +1,5 @@
 // A drag source for the end-to-end tests: a small window that starts a drag
-// of text or of a file's address when a button goes down in it, and prints
+// of text or of a file's address when a button is pressed in it, and prints
 // the action the drop target answered, as a Qt program that deletes moved
 // data (a text editor, a file manager) would act on it:
 //

@@ -11,7 +11,7 @@
  *                           moves the window that holds WIN on the root (the
  *                           window manager's frame, or WIN itself) so that
  *                           WIN's top left corner stands at X,Y, as a window
- *                           manager that tells the client nothing would: the
+ *                           manager that does not notify the client would: the
  *                           window manager is not asked, and WIN gets no
  *                           ConfigureNotify, real or synthetic
  *   xprobe ping WIN         sends WIN's owner _NET_WM_PING and waits (at most
@@ -22,7 +22,7 @@
  *                           _NET_WM_SYNC_REQUEST with the next value of WIN's
  *                           _NET_WM_SYNC_REQUEST_COUNTER, then a synthetic
  *                           ConfigureNotify and an Expose, and waits (at most
- *                           MS, 1500 unless told) for the counter to reach the
+ *                           MS, 1500 by default) for the counter to reach the
  *                           value; prints how long that took ("answered in N
  *                           ms"). Fails when WIN does not list the protocol in
  *                           WM_PROTOCOLS, has no counter, or is not answered
@@ -273,7 +273,7 @@ static int move_frame(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_wi
     free(attributes);
 
     /* Override-redirect for the move, so that the window manager is not
-       asked: a move of the frame itself tells the client nothing. */
+       asked: a move of the frame itself sends the client no event. */
     const uint32_t on = 1;
     const int32_t place[2] = {(int32_t)(x - dx), (int32_t)(y - dy)};
     xcb_void_cookie_t cookies[3] = {
@@ -317,7 +317,7 @@ static int ping(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_window_t
         fputs("xprobe: cannot intern WM_PROTOCOLS and _NET_WM_PING\n", stderr);
         return EXIT_X_FAILURE;
     }
-    /* The answer goes to the root with StructureNotify and SubstructureRedirect
+    /* The answer is sent to the root with StructureNotify and SubstructureRedirect
        (some clients send SubstructureNotify): listen to both notifications.
        The root's event mask of this connection is its own, so this does not
        touch the window manager's. */
@@ -508,7 +508,7 @@ static int sync_request(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_
         const int64_t now = counter_value(conn, counter, &ok);
         const long long spent = now_ms() - start;
         if (!ok) {
-            fprintf(stderr, "xprobe: the counter of 0x%x went away\n", (unsigned)window);
+            fprintf(stderr, "xprobe: the counter of 0x%x was destroyed\n", (unsigned)window);
             return EXIT_X_FAILURE;
         }
         if (now >= wanted) {
