@@ -85,8 +85,8 @@ inline double nowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// CPU time of the calling thread: set against nowMs() it tells a stage's
-// own work from its waiting on the X server.
+// CPU time of the calling thread. Compared with nowMs(), it separates a
+// stage's own work from its time waiting on the X server.
 inline double threadCpuMs()
 {
     timespec ts{};

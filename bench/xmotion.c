@@ -1,5 +1,5 @@
 /* xmotion: drives real pointer motion over a window at a fixed rate with the
- * XTEST extension and tells whether the window's owner keeps up: it counts the
+ * XTEST extension and reports whether the window's owner keeps up: it counts the
  * bounding-shape changes the window makes, and after the last move times how
  * long until the window's shape has its one-pixel hole diagonally below right
  * of the last pointer position.
