@@ -77,6 +77,28 @@ QSize X11WindowSystem::serverSize(quint32 window) const
     return size;
 }
 
+// Exposures and configures of the windows painted in parts repaint them.
+void X11WindowSystem::followPaintedWindows()
+{
+    if (m_x->exposed)
+        return;
+    m_x->exposed = [this](const QWidget *exposed, const QRect &rect, bool last) {
+        auto it = m_x->painted.find(exposed);
+        if (it == m_x->painted.end())
+            return;
+        it->dirty += rect;
+        if (last)
+            paintParts(exposed, false);
+    };
+    m_x->resized = [this](const QWidget *configured) {
+        auto it = m_x->painted.find(configured);
+        if (it == m_x->painted.end())
+            return;
+        it->awaitingConfigure = false;
+        paintParts(configured, false);
+    };
+}
+
 bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts parts)
 {
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
@@ -90,16 +112,7 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
     }
     // Release the server's copy of the picture, if it showed one.
     showPicture(window, QImage(), QColor());
-    if (!m_x->exposed) {
-        m_x->exposed = [this](const QWidget *exposed, const QRect &rect, bool last) {
-            auto it = m_x->painted.find(exposed);
-            if (it == m_x->painted.end())
-                return;
-            it->dirty += rect;
-            if (last)
-                paintParts(exposed, false);
-        };
-    }
+    followPaintedWindows();
     Connection::Painted &painted = m_x->painted[window];
     if (painted.id != id) {
         m_x->forgetPainted(window);
@@ -109,15 +122,6 @@ bool X11WindowSystem::showParts(QWidget *window, QSize deviceSize, WindowParts p
         fresh.gc = xcb_generate_id(m_x->conn);
         xcb_create_gc(m_x->conn, fresh.gc, id, 0, nullptr);
         m_x->painted.insert(window, fresh);
-    }
-    if (!m_x->resized) {
-        m_x->resized = [this](const QWidget *configured) {
-            auto it = m_x->painted.find(configured);
-            if (it == m_x->painted.end())
-                return;
-            it->awaitingConfigure = false;
-            paintParts(configured, false);
-        };
     }
     Connection::Painted &now = m_x->painted[window];
     const bool newSize = now.size != deviceSize;

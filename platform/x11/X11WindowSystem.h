@@ -85,6 +85,7 @@ private:
     // Draws the visible dirty parts into the window, or with rest, one of
     // the dirty parts off the screen.
     void paintParts(const QWidget *window, bool rest);
+    void followPaintedWindows();
     // The window's current size on the server (a round trip).
     QSize serverSize(quint32 window) const;
     // Gives a click-through window the input shape for the current Ctrl
