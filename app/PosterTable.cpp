@@ -170,9 +170,10 @@ MemoryRoom PosterTable::pictureRoom(const MemoryBudget &budget, const PosterWind
             continue;
         if (open == poster)
             change.poster = int(posters.size());
-        const QImage &picture = open->pictureView().picture();
-        posters.append({picture.cacheKey(), picture.sizeInBytes(), inDevicePixels(open, open->size()),
-                        open->isPaintedByWindowSystem()});
+        // With the halved copies a zoomed-out poster averages from.
+        const ZoomedPicture &zoomed = open->pictureView().zoomed();
+        posters.append({zoomed.picture().cacheKey(), zoomed.picture().sizeInBytes() + zoomed.reducedBytes(),
+                        inDevicePixels(open, open->size()), open->isPaintedByWindowSystem()});
     }
     change.picture = decoded.isNull() ? 0 : decoded.cacheKey();
     change.pictureBytes = pictureBytes;

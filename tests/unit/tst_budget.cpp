@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <unistd.h>
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void pictureFitsTheBudget();
     void postersShareTheBudget_data();
     void postersShareTheBudget();
+    void zoomedOutCopiesCount();
 };
 
 void BudgetTest::budgetOfTheMachine_data()
@@ -358,6 +360,43 @@ void BudgetTest::postersShareTheBudget()
     QCOMPARE(windows.shownPictureBytes(), held);
     QCOMPARE(env.prompts.messages.size(), compositor ? 1 : 0);
     QCOMPARE(windows.compositorAsked > 0, true);
+}
+
+// A poster zoomed out keeps halved copies of its picture to average from,
+// a third of the picture again at most: they count with it.
+void BudgetTest::zoomedOutCopiesCount()
+{
+    TestEnv env;
+    SharingWindowSystem windows;
+    PosterTable &table = env.start(&windows);
+    table.setPictureLimits(PictureLimits{200 * MB});
+    const QString big = env.writePicture(QStringLiteral("big.jpg"), QSize(4000, 2000));
+    // Never fits: the message says what is left.
+    const QString huge = env.writePicture(QStringLiteral("huge.jpg"), QSize(6000, 6000));
+    PosterWindow *poster = table.openPoster(0);
+    QVERIFY(poster->openChosenPicture(big));
+    for (int step = 0; step < 6; ++step)
+        pressKey(&poster->pictureView(), Qt::Key_Minus, Qt::NoModifier);
+    QCOMPARE(poster->pictureView().zoomed().percent(), 25);
+    const auto leftMB = [&] {
+        StderrCapture capture;
+        table.openAsNewPosters({huge});
+        const QString said = capture.text();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("and (\\d+) MB are left of the 200 MB")).match(said);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const int before = leftMB();
+    QVERIFY(before > 0);
+    // Painted as the window system paints it, from copies of 2000 x 1000
+    // and 1000 x 500: 10 MB.
+    poster->pictureView().zoomed().part(QRect(0, 0, 100, 100));
+    QCOMPARE(poster->pictureView().zoomed().reducedBytes(), 10'000'000);
+    // The poster the refused picture left with the built-in picture takes
+    // about 1 MB more.
+    const int after = leftMB();
+    QVERIFY2(before - after >= 9,
+             qPrintable(QStringLiteral("%1 MB left, then %2 MB").arg(before).arg(after)));
 }
 
 QTEST_MAIN(BudgetTest)
