@@ -20,9 +20,9 @@ QString entryPath()
 
 namespace
 {
-// A string value of the file, with its escapes: a backslash doubles, and
-// tab, newline and carriage return are written as escapes. Nothing when the
-// text holds another control character, which the file cannot hold.
+// A string value of the file, escaped: a backslash is doubled, and tab,
+// newline and carriage return are written as escapes. Nothing when the text
+// holds another control character, which the file cannot hold.
 std::optional<QString> stringValue(const QString &text)
 {
     QString value;
@@ -52,9 +52,9 @@ std::optional<QString> stringValue(const QString &text)
 
 std::optional<QString> execArgument(const QString &argument)
 {
-    // The Exec key's quoting: inside double quotes, ", `, $ and \ take a
-    // backslash. Field codes are expanded after the quotes are taken off,
-    // so a % is written %% wherever it stands.
+    // The Exec key's quoting: inside double quotes, ", `, $ and \ need a
+    // backslash. Field codes are expanded after the quotes are removed, so a
+    // % is written %% wherever it is.
     QString quoted = QStringLiteral("\"");
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
@@ -64,7 +64,7 @@ std::optional<QString> execArgument(const QString &argument)
         quoted += c;
     }
     quoted += QLatin1Char('"');
-    // Then the escapes of every string value of the file, which the reader
+    // Then the escapes of every string value in the file, which the reader
     // undoes first.
     return stringValue(quoted);
 }
@@ -80,8 +80,8 @@ std::optional<QByteArray> entry(const QString &programPath)
                                   "Comment=Brings the posters back at login\n"
                                   "Icon=%2\n")
                        .arg(text::appTitle(), QLatin1String(IconName));
-    // Written only as it is: dex reads TryExec without undoing escapes, and
-    // readers trim a trailing space.
+    // Written only when it needs no escape: dex reads TryExec without
+    // undoing escapes, and readers trim a trailing space.
     if (!programPath.isEmpty() && stringValue(programPath) == programPath && !programPath.back().isSpace())
         text += QStringLiteral("TryExec=%1\n").arg(programPath);
     text += QStringLiteral("Exec=%1\n"
@@ -108,8 +108,8 @@ Outcome enable(const QString &path, const QString &programPath)
         return {false, QStringLiteral("the autostart entry %1 cannot be written (%2); nothing was changed")
                            .arg(path, file.errorString())};
     QString done = QStringLiteral("wrote %1: the posters come back at login").arg(path);
-    // The entry is right, but GLib's launcher looks for the program file
-    // before it undoes the %%, and finds none.
+    // The entry is correct, but GLib's launcher looks for the program file
+    // before it undoes the %%, and does not find it.
     if (programPath.contains(QLatin1Char('%')))
         done += QStringLiteral(" (but not in a session that starts programs through GLib: the program's path "
                                "holds a %; move the program to start it there)");

@@ -10,19 +10,20 @@
 namespace qv
 {
 
-// The posters closed in this run, for bringing them back newest first. It
-// holds the latest Most of them; an older one is forgotten.
+// The posters closed in this run, brought back newest first. It keeps the
+// last Most of them and forgets older ones.
 class ClosedPosters
 {
 public:
     static constexpr int Most = 20;
 
     void push(const PosterState &poster);
-    // The newest closed poster, taken off the stack; nothing when none is left.
+    // Removes and returns the newest closed poster; nothing when none is left.
     std::optional<PosterState> pop();
     bool isEmpty() const { return m_posters.isEmpty(); }
     qsizetype size() const { return m_posters.size(); }
-    // The picture files they show, for what the program keeps of its own.
+    // The picture files they show, so that the program keeps those of its
+    // own pictures.
     QStringList pictures() const;
 
 private:

@@ -13,7 +13,7 @@ namespace
 {
 const QString Program = QStringLiteral("quillmere-veilpane");
 
-// The options QGuiApplication and QApplication remove from the arguments
+// The options QGuiApplication and QApplication take out of the arguments
 // themselves; they are not errors here.
 const char *const QtOptionsWithValue[] = {
     "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
@@ -22,7 +22,7 @@ const char *const QtOptionsWithValue[] = {
 };
 const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb"};
 
-// "  left   description", the descriptions in one column.
+// "  left   description", with the descriptions aligned in one column.
 QString helpRow(const QString &left, const QString &description)
 {
     return (QStringLiteral("  ") + left).leftJustified(25) + QLatin1Char(' ') + description +
@@ -60,7 +60,8 @@ CommandLine wrong(const QString &what)
     return line;
 }
 
-// What --help and --version answer: text to print before the program ends.
+// The answer to --help and --version: text to print before the program
+// exits.
 CommandLine printAndEnd(CommandLine::Action action, const QString &text)
 {
     CommandLine line;
@@ -69,8 +70,8 @@ CommandLine printAndEnd(CommandLine::Action action, const QString &text)
     return line;
 }
 
-// Qt's own options are accepted and hidden from the help: the application
-// object acts on them.
+// Qt's own options are accepted and hidden from the help, because the
+// application object handles them.
 void addQtOptions(QCommandLineParser &parser)
 {
     for (const char *name : QtOptionsWithValue) {
@@ -97,8 +98,8 @@ CommandLine autostartCommand(const QString &value, const QStringList &pictures)
     return line;
 }
 
-// A run that hides or shows the running program's posters; one that
-// starts the program shows them as usual.
+// A run that hides or shows the running program's posters. When no program
+// runs, it starts one that shows them as usual.
 CommandLine toggleCommand(bool pasteOrCapture, const QStringList &pictures)
 {
     if (pasteOrCapture)
@@ -110,8 +111,7 @@ CommandLine toggleCommand(bool pasteOrCapture, const QStringList &pictures)
     return line;
 }
 
-// A run that opens the pictures named, each made absolute against
-// currentFolder.
+// A run that opens the pictures named, each resolved against currentFolder.
 CommandLine openPictures(const QStringList &names, const QString &currentFolder)
 {
     CommandLine line;
@@ -131,7 +131,7 @@ CommandLine openPictures(const QStringList &names, const QString &currentFolder)
     return line;
 }
 
-// A run that pastes or captures once the posters are there.
+// A run that pastes or captures once the posters are shown.
 CommandLine pasteOrCapture(bool paste, bool capture, const QStringList &pictures)
 {
     if (paste && capture)
@@ -148,7 +148,7 @@ CommandLine pasteOrCapture(bool paste, bool capture, const QStringList &pictures
 CommandLine parseCommandLine(const QStringList &arguments, const QString &currentFolder)
 {
     QCommandLineParser parser;
-    // Qt's own options come with one dash: -platform, -style.
+    // Qt's own options take a single dash: -platform, -style.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
                                   QStringLiteral("Show this help and end."));

@@ -25,7 +25,8 @@ protected:
     {
         if (event->type() == QEvent::Expose && watched->isWindowType() &&
             static_cast<QWindow *>(watched)->isExposed()) {
-            // Queued: the window is painted once its expose has been handled.
+            // Queued, because the window is painted only once its expose
+            // event has been handled.
             QCoreApplication::instance()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] { run(); });
         }

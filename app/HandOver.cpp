@@ -6,7 +6,7 @@ namespace qv::handover
 namespace
 {
 const QByteArray OpenWord = QByteArrayLiteral("open ");
-// The longest first line ("open 256" is the longest there is).
+// The limit for the first line; "open 256" is the longest valid one.
 constexpr qsizetype HeaderLimit = 16;
 
 bool isPlain(char c)
@@ -26,7 +26,7 @@ int hexValue(char c)
     return -1;
 }
 
-// The bytes of an encoded path; false when the line is not one.
+// Decodes a percent-encoded path; false when the line is not one.
 bool decodePath(const QByteArray &line, QByteArray &path)
 {
     path.clear();
@@ -120,7 +120,7 @@ Reader::State Reader::feed(const QByteArray &bytes)
 bool Reader::takeLine(const QByteArray &line)
 {
     if (m_expected < 0) {
-        // The requests of one word.
+        // Requests of a single word.
         const QByteArray word = line + '\n';
         if (word == RaiseRequest || word == PasteRequest || word == CaptureRequest) {
             m_state = word == RaiseRequest   ? State::Raise

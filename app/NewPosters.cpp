@@ -1,5 +1,5 @@
-// Posters made from pictures that are not files yet, or no longer open: a
-// paste, a region capture, and the posters closed in this run brought back.
+// New posters whose pictures are not open as files: a paste, a region
+// capture, and the posters closed in this run when they are brought back.
 #include "app/PosterTable.h"
 
 #include "core/Log.h"
@@ -71,7 +71,7 @@ void PosterTable::paste()
     const QPoint pointer = QCursor::pos();
     switch (found.kind) {
     case ClipboardPicture::Kind::Files:
-        // Copied files open as the files they are, each at the pointer.
+        // Copied files are opened from their paths, each at the pointer.
         for (const QString &path : found.files) {
             if (!takesNewPosters() || !hasRoomForPoster())
                 return;
@@ -121,7 +121,7 @@ void PosterTable::capture()
 
 void PosterTable::endCapture()
 {
-    // Its windows' handlers are still running.
+    // Deleted later: the capture's window handlers are still running.
     if (m_capture)
         m_capture.release()->deleteLater();
 }
@@ -131,7 +131,7 @@ void PosterTable::showNewPicture(const QImage &picture, const QByteArray &png, Q
 {
     if (!hasRoomForPoster())
         return;
-    // Within what the posters' pictures may take, as a file's picture.
+    // The same memory and size limits as for a picture opened from a file.
     const PictureLimits limits = newPictureLimits();
     const QSize size = picture.deviceIndependentSize().toSize();
     const MemoryRoom room = limits.roomFor(size, picture.sizeInBytes(), picture);
@@ -149,7 +149,7 @@ void PosterTable::showNewPicture(const QImage &picture, const QByteArray &png, Q
     PosterWindow *poster = createPoster(&state, picture);
     if (!poster)
         return;
-    // The poster shows the picture at once; its file follows.
+    // The poster shows the picture at once; the file is written afterwards.
     const int windowNumber = poster->windowNumber();
     pictureFolder().write(picture, png, origin, poster,
                           [this, windowNumber, picture](const PictureFolder::Written &written) {
@@ -168,7 +168,8 @@ void PosterTable::pictureWritten(int windowNumber, const QImage &picture,
         return;
     }
     qCWarning(lcProgram, "a pasted or captured picture was not kept: %s", qUtf8Printable(written.error));
-    // A poster with no file for its picture would come back empty.
+    // A poster still showing this picture has no file for it and would come
+    // back empty after a restart, so it is closed.
     if (!poster->shows(picture))
         return;
     closePoster(windowNumber, false);

@@ -25,7 +25,7 @@ namespace qv
 
 namespace
 {
-// A step of the quit that fails is passed over and the next one runs.
+// A step of the quit that throws is skipped, and the next one runs.
 template <typename Step> void passOver(Step &&step)
 {
     try {
@@ -54,7 +54,7 @@ PosterTable::~PosterTable()
 
 void PosterTable::restoreAll(const QStringList &pictures)
 {
-    // Queued first, so that a quit during the set-up names them.
+    // Queued first, so that a quit during the set-up reports them.
     m_waitingPictures += pictures;
     const int count = storedPosterCount(m_store);
     ++m_creating;
@@ -100,7 +100,7 @@ PosterWindow *PosterTable::createPoster(const PosterState *state, const QImage &
 {
     if (m_createdCount >= TableSize)
         return nullptr;
-    // A poster is never added out of sight of the others.
+    // Adding a poster shows the hidden ones again first.
     setHidden(false);
     ++m_creating;
     const int windowNumber = m_createdCount;
@@ -123,7 +123,7 @@ PosterWindow *PosterTable::createPoster(const PosterState *state, const QImage &
 
 namespace
 {
-// A new window is made on the primary screen.
+// Without a window, use the primary screen's ratio: a new window opens there.
 QSize inDevicePixels(const QWidget *window, QSize size)
 {
     const qreal ratio = window ? window->devicePixelRatio() : qGuiApp->devicePixelRatio();
@@ -207,8 +207,9 @@ void PosterTable::openAsNewPosters(const QStringList &paths)
 
 void PosterTable::openWaitingPictures()
 {
-    // One at a time: a picture's message box runs an event loop, in which
-    // more pictures may be handed over; they take their turn after these.
+    // One batch at a time: a picture's message box runs an event loop in
+    // which more pictures may be handed over, and they are opened after
+    // these.
     if (m_openingPictures || m_creating > 0)
         return;
     m_openingPictures = true;
@@ -227,7 +228,7 @@ void PosterTable::openWaitingPictures()
         const QString path = m_waitingPictures.takeFirst();
         PosterWindow *poster = createPoster();
         if (poster && !poster->openChosenPicture(path)) {
-            // Started from a terminal, the user reads why there too.
+            // When started from a terminal, the user sees why there too.
             qCWarning(lcProgram,
                       "%s did not open; its poster shows the program's own "
                       "picture",
@@ -261,7 +262,8 @@ void PosterTable::setHidden(bool hidden)
         }
         return;
     }
-    // Each window shown is placed on top of its layer: the lowest first.
+    // Each window shown again is placed on top of its layer, so show the
+    // lowest first.
     for (const int windowNumber : std::as_const(m_hiddenOrder)) {
         if (PosterWindow *poster = openPoster(windowNumber))
             poster->showAgain();
@@ -326,7 +328,7 @@ void PosterTable::closePoster(int windowNumber, bool canReopen)
     --m_openCount;
     m_posters[windowNumber] = nullptr;
     // The close comes from the poster's own handlers (its menu, its close
-    // box): it goes once they have returned.
+    // box), so it is deleted once they have returned.
     poster->hide();
     poster->deleteLater();
 }
@@ -335,17 +337,17 @@ void PosterTable::saveAndQuit(QuitBy by)
 {
     if (m_quit)
         return;
-    // The user's quit while posters are still being set up (from a modal
+    // A quit by the user while posters are still being set up (from a modal
     // message box's loop) waits until they are all in the table, so that
-    // none of them is left out of the store. The system's does not wait for
-    // a click: by now only posters being added can be unfinished.
+    // none of them is left out of the store. A quit by the system does not
+    // wait for a click: by now only posters being added can be unfinished.
     if (m_creating > 0 && by == QuitBy::User) {
         m_quitPending = true;
         return;
     }
     m_quit = true;
-    // A pasted or captured picture still being written is in its file, or
-    // its poster gone, before the posters are saved.
+    // Before the posters are saved, every pasted or captured picture still
+    // being written is either in its file or its poster is closed.
     finishPictureWrites();
     if (!writeStore()) {
         m_saveFailed = true;
@@ -360,8 +362,8 @@ void PosterTable::saveAndQuit(QuitBy by)
 
 void PosterTable::endProgram()
 {
-    // Pictures handed in (on the command line, by a second instance) that
-    // the quit came before: said, so that the user can open them again.
+    // Report the pictures (from the command line or a second instance) that
+    // the quit came before, so that the user can open them again.
     for (const QString &path : std::as_const(m_waitingPictures))
         qCWarning(lcProgram, "%s was not opened: the program was asked to end first", qUtf8Printable(path));
     const bool dropped = !m_waitingPictures.isEmpty();
@@ -386,16 +388,16 @@ void PosterTable::saveWithoutWindows()
 
 void PosterTable::quitBySystem()
 {
-    // Once the quit has run, only its failure message can still be open:
-    // the system does not wait for the user's click.
+    // Once the quit has run, only its failure message can still be open,
+    // and a quit by the system does not wait for the user's click.
     if (m_quit) {
         if (m_tellingUser)
             endProgram();
         return;
     }
     if (m_restoring) {
-        // A stored poster's message is open: a save now would leave out
-        // the posters not set up yet, and the store already holds them all.
+        // A stored poster's message is open. A save now would leave out the
+        // posters not set up yet, and the store already holds them all.
         m_quit = true;
         endProgram();
         return;
@@ -406,12 +408,12 @@ void PosterTable::quitBySystem()
 bool PosterTable::writeStore()
 {
     // Everything is written to the store in memory and reaches the disk with
-    // the one flush at the end, as one atomic replacement of the file.
-    // The file descriptors held back for this moment.
+    // the single flush at the end, as one atomic replacement of the file.
+    // Release the file descriptors held back for this moment.
     m_saveDescriptors.release();
-    // Where every open window stands, asked of the window system in one go;
-    // it answers while the store takes its lock and reads its file and the
-    // posters are written down as the program has them.
+    // Ask the window system for every open window's position in one batch;
+    // it answers while the store takes its lock and reads its file, and
+    // while the posters are recorded from the program's own state.
     QList<const QWidget *> open;
     for (const PosterWindow *poster : m_posters) {
         if (poster)
@@ -421,7 +423,8 @@ bool PosterTable::writeStore()
     passOver([&] { answers = m_windowSystem.askPositions(open); });
     passOver([&] { m_store.prepareFlush(); });
     passOver([&] {
-        // The posters where the program has them until the answers come.
+        // The program's own positions, replaced below by the answers that
+        // arrive.
         const QList<std::pair<int, PosterRecord>> records = currentRecords();
         StoredPosters stored(records);
         QList<QPointF> positions;

@@ -30,9 +30,9 @@ class KeyListWindow;
 class TransparencyDialog;
 class WindowSystem;
 
-// Every poster of the run, by window number: start-up from the store, new
-// posters, closing one, and saving them all at the quit. The table owns its
-// posters and the transparency dialog.
+// Every poster of the run, by window number. The table restores the posters
+// from the store at start-up, makes new ones, closes them and saves them all
+// at the quit. It owns its posters and the transparency dialog.
 class PosterTable final : public PosterOwner
 {
 public:
@@ -45,42 +45,42 @@ public:
     PosterTable(const PosterTable &) = delete;
     PosterTable &operator=(const PosterTable &) = delete;
 
-    // Start-up: one poster for each the last quit saved, then each picture
-    // (an absolute path) in a new poster of its own, as openAsNewPosters().
+    // Start-up: one poster for each one the last quit saved, then each
+    // picture (an absolute path) in a new poster, as openAsNewPosters().
     void restoreAll(const QStringList &pictures = {});
 
     void newPoster() override;
-    // Opens each picture (an absolute path) in a new poster of its own, as
-    // the open command would in a new poster: the window sized to the
-    // picture, the picture in the recent list, or the message when it does
-    // not open. The new posters come after every poster there is; once the
-    // table is full, the rest are refused with one message. Pictures handed
-    // over while posters are being set up (from a message box's loop) wait
-    // until they are all in the table.
+    // Opens each picture (an absolute path) in a new poster, as the open
+    // command would: the window is sized to the picture and the picture is
+    // added to the recent list, or a message says why it did not open. The
+    // new posters come after the existing ones; once the table is full, the
+    // rest are refused with a single message. Pictures handed over while
+    // posters are being set up (from a message box's loop) wait until they
+    // are all in the table.
     void openAsNewPosters(const QStringList &paths);
     void closePoster(PosterWindow &poster) override;
-    // Closes the open poster with that window number; the later ones move
-    // up one poster number. It can be brought back (reopenClosed()).
+    // Closes the open poster with that window number; the posters after it
+    // move up one poster number. reopenClosed() can bring it back.
     void closePoster(int windowNumber);
 
-    // Opens the clipboard's picture in a new poster whose top left corner
-    // is at the pointer: copied picture files as they are, picture data kept
-    // as a file in the pictures folder (written while the poster shows it;
-    // a write that fails closes the poster, saying why). A clipboard without
-    // a picture is said.
+    // Opens the clipboard's picture in a new poster with its top left corner
+    // at the pointer. Copied picture files are opened as they are; picture
+    // data is written to a file in the pictures folder while the poster
+    // shows it, and a failed write closes the poster with a message. A
+    // clipboard without a picture gets a message too.
     void paste() override;
-    // Freezes the screens for the user to choose a region of them; the
-    // region becomes a new poster standing exactly on it, its picture kept
-    // as a paste's. Screens that cannot be read are said.
+    // Freezes the screens for the user to choose a region; the region
+    // becomes a new poster placed exactly over it, its picture kept as a
+    // paste's is. A message reports screens that cannot be read.
     void capture();
-    // The capture under way, if any.
+    // The capture in progress, if any.
     RegionCapture *regionCapture() const { return m_capture.get(); }
     // Brings back the poster closed last in this run (at most the last
     // ClosedPosters::Most of them), as it was when it closed.
     void reopenClosed() override;
     bool hasClosedPosters() const { return !m_closed.isEmpty(); }
-    // Where pasted and captured pictures are kept, for the posters of the
-    // store at storePath; by default the user's (PictureFolder::defaultPath).
+    // Where pasted and captured pictures are kept for the posters of the
+    // store at storePath; by default PictureFolder::defaultPath().
     void setPictureFolder(const QString &folder, const QString &storePath);
     PictureFolder &pictureFolder();
     void quit() override { saveAndQuit(QuitBy::User); }
@@ -88,40 +88,40 @@ public:
     int openPosterCount() const override { return m_openCount; }
     // Hides every open poster (unmapped, not closed), or shows them all
     // again where they were, in their stacking order. The store does not
-    // change; a new poster, or the posters raised, shows them all first.
+    // change. A new poster, or a raise, shows them all again first.
     void toggleHidden() override;
     void setHidden(bool hidden);
     bool isHidden() const { return m_hidden; }
     // The window that lists the keys and gestures, made when first shown.
     void showKeyList() override;
     KeyListWindow *keyList() const { return m_keyList.get(); }
-    // The picture may take what is left of the budget across all posters
-    // (MemoryBudget) beside what every poster holds now.
+    // The picture may use what is left of the memory budget shared by all
+    // posters (MemoryBudget), beside what every poster holds now.
     PictureLimits pictureLimits(const PosterWindow &poster,
                                 std::function<QSize(QSize)> windowSizeFor) override;
 
-    // Who ends the program: the user (a command, the last poster's close)
-    // or the system (a signal, the session's end), which must not wait for
-    // a click.
+    // Who ends the program: the user (a command, closing the last poster)
+    // or the system (a signal, the end of the session). The system must
+    // not wait for a click.
     enum class QuitBy { User, System };
-    // Saves every open poster and ends the program. A save that fails is
-    // said on stderr and, when the user quit, in a message box; the program
-    // then ends with status 1.
+    // Saves every open poster and ends the program. A failed save is
+    // reported on stderr and, when the user quit, in a message box; the
+    // program then exits with status 1.
     void saveAndQuit(QuitBy by);
-    // The system asks the program to end (a signal, the session's end). It
-    // never waits for a click: while the quit's failure message is open, or
-    // a message of the start-up, it ends at once. Before every stored
+    // The system asks the program to end (a signal, the end of the session).
+    // This never waits for a click: while the quit's failure message or a
+    // start-up message is open, the program ends at once. Until every stored
     // poster is in the table it ends without writing the store, which then
     // stays as the last quit wrote it.
     void quitBySystem();
-    // Brings every open poster to the front (a second start asked for it).
+    // Raises every open poster (a second instance asked for it).
     void raiseAll();
-    // The quit has begun (or waits for the posters being set up): nothing
-    // handed over now would open.
+    // The quit has begun (or waits for the posters being set up), so
+    // nothing handed over now would open.
     bool isEnding() const { return m_quit || m_quitPending; }
     // Writes every open poster to the store from the program's own state,
-    // without any window call, once per run; for when the connection to the
-    // window system is already gone.
+    // without calling the window system, once per run. For when the
+    // connection to the window system is already lost.
     void saveWithoutWindows();
 
     // How many windows were made in this run, closed ones included.
@@ -136,55 +136,57 @@ public:
     // The transparency dialog, made when first used.
     TransparencyDialog &transparencyDialog();
 
-    // What "end the program at once with this status" does; tests replace it.
+    // Ends the program at once with the given status; tests replace it.
     void setEndProgram(std::function<void(int)> end) { m_endProgram = std::move(end); }
     // Whether the system has asked the program to end. No event loop runs
-    // while the posters are set up, so the table asks after each one.
+    // while the posters are set up, so the table checks after each one.
     void setQuitRequested(std::function<bool()> requested) { m_quitRequested = std::move(requested); }
-    // How large a picture the posters open: the memory their pictures may
-    // take in all (0: this machine's budget, memoryBudgetOfThisMachine) and
-    // the longest side, unless tests set others.
+    // How large a picture the posters open: the total memory their pictures
+    // may use (0 means this machine's budget, memoryBudgetOfThisMachine) and
+    // the longest side. Tests set their own.
     void setPictureLimits(const PictureLimits &limits) { m_pictureLimits = limits; }
 
 private:
-    // The new poster, or null when the table is full: as the store keeps
-    // its window number, or as state says, showing picture when given.
+    // Makes a new poster, or returns null when the table is full. The
+    // poster is set up from the store's record for its window number, or
+    // from state, and shows picture when one is given.
     PosterWindow *createPoster(const PosterState *state = nullptr, const QImage &picture = {});
     void closePoster(int windowNumber, bool canReopen);
-    // Whether a new poster may be made now: not during the quit, nor while
-    // a poster is being set up (it holds the next window number).
+    // Whether a new poster may be made now: not during the quit, and not
+    // while a poster is being set up (it holds the next window number).
     bool takesNewPosters() const;
-    // False, saying so, once the run has made all the posters it may.
+    // False, with a message, once the run has made all the posters it may.
     bool hasRoomForPoster();
     // The limits for a picture of a poster not made yet.
     PictureLimits newPictureLimits();
-    // A pasted or captured picture in a new poster at topLeft (logical
-    // pixels), then written to the pictures folder.
+    // Shows a pasted or captured picture in a new poster at topLeft
+    // (logical pixels), then writes it to the pictures folder.
     void showNewPicture(const QImage &picture, const QByteArray &png, QPoint topLeft,
                         ownpictures::Origin origin);
     void pictureWritten(int windowNumber, const QImage &picture, const PictureFolder::Written &written);
     void endCapture();
-    // For the quit: every write done, and what nothing names removed.
+    // For the quit: finish every picture write, and remove the pictures no
+    // poster refers to.
     void finishPictureWrites();
     void removeUnnamedPictures();
     void openWaitingPictures();
-    // True when the store took every poster.
+    // True when the store accepted every poster.
     bool writeStore();
-    // Every open poster as the program has it.
+    // Every open poster, from the program's own state.
     QList<std::pair<int, PosterRecord>> currentRecords() const;
     void endProgram();
     void finishPendingQuit();
-    // Asks m_quitRequested, and quits when it says so; true if the program ends.
+    // Quits if m_quitRequested says so; true if the program ends.
     bool quitIfRequested();
-    // What a picture needs of the budget to show in poster at windowSize
-    // (logical pixels), beside what every poster holds now.
+    // The memory a picture needs to show in poster at windowSize (logical
+    // pixels), beside what every poster holds now.
     MemoryRoom pictureRoom(const MemoryBudget &budget, const PosterWindow *poster, QSize windowSize,
                            qint64 pictureBytes, const QImage &decoded) const;
 
     WindowSystem &m_windowSystem;
     SettingsStore &m_store;
     Prompts &m_prompts;
-    CompositorNotice m_compositorNotice; // once in the run, for every poster and the dialog
+    CompositorNotice m_compositorNotice; // shown once a run, shared by the posters and the dialog
     PictureCache m_pictures;
     PictureLimits m_pictureLimits;
     // Null: not made yet, or closed.
@@ -197,7 +199,7 @@ private:
     std::unique_ptr<RegionCapture> m_capture;
     std::unique_ptr<KeyListWindow> m_keyList;
     bool m_hidden = false;
-    QList<int> m_hiddenOrder; // the hidden posters' window numbers, the lowest in the stacking first
+    QList<int> m_hiddenOrder; // the hidden posters' window numbers, bottom of the stack first
     std::function<void(int)> m_endProgram;
     std::function<bool()> m_quitRequested;
     int m_creating = 0;
@@ -208,9 +210,9 @@ private:
     bool m_tellingUser = false;    // the quit's failure message is open
     QStringList m_waitingPictures; // to open as new posters
     bool m_openingPictures = false;
-    // Twice what the store's write holds at most at once (its lock, and its
-    // file, the new copy or the folder it syncs), held from the start: the
-    // quit saves even when every other descriptor has been taken.
+    // Twice the descriptors a store write holds at once (its lock, and its
+    // file, the new copy or the folder it syncs), reserved from the start so
+    // that the quit can save even when every other descriptor is in use.
     static constexpr int SaveDescriptors = 4;
     SpareDescriptors m_saveDescriptors{SaveDescriptors};
 };

@@ -31,8 +31,8 @@ void say(const QString &text)
     qCWarning(lcProgram, "%s", qUtf8Printable(text));
 }
 
-// The socket for a store in the folder: the name stands for the store, so
-// programs over different stores do not meet.
+// The socket's name is derived from the store's path, so programs over
+// different stores never connect to each other.
 QString socketIn(const QString &folder, const QString &storePath)
 {
     const QByteArray hash =
@@ -56,9 +56,9 @@ SingleInstance::~SingleInstance()
 
 SocketFolder SingleInstance::socketFolder()
 {
-    // Without XDG_RUNTIME_DIR, a folder in the user's own cache folder: no
-    // other user can make anything there first (as anyone can in /tmp), and
-    // nothing there is cleared away by age while the program runs.
+    // Without XDG_RUNTIME_DIR, use a folder in the user's cache folder: no
+    // other user can create anything there first (as anyone can in /tmp),
+    // and nothing there is removed by age while the program runs.
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -80,9 +80,10 @@ std::optional<SingleInstance::Outcome> SingleInstance::takeLock()
 {
     m_error.clear();
     m_leftOut.clear();
-    // A new user's first start: the lock goes where the store will.
+    // On a new user's first start the store's folder does not exist yet,
+    // and the lock lives beside the store.
     IniSettingsStore::makeFolderFor(m_storePath);
-    // Held for the whole run: the system lets it go when the program ends.
+    // Held for the whole run; the system releases it when the program ends.
     const FileLock::Result locked = m_lock.lock();
     if (locked == FileLock::Result::Taken)
         return becomeFirst();
@@ -167,7 +168,7 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
         switch (answer.status) {
         case LocalAnswer::Status::NoServer:
             // Nobody listens there yet (the running program takes its lock
-            // before it opens its socket), or any more: it may have ended.
+            // before it opens its socket), or no longer, because it ended.
             if (m_lock.lock() == FileLock::Result::Taken)
                 return Answer::First;
             if (connecting.hasExpired()) {
@@ -194,8 +195,8 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
             return Answer::HandedOver;
         if (answer.bytes == hand::Ending)
             return Answer::Ending;
-        // Hung up on without an answer: by a program that ended at that
-        // moment, whose lock is free now?
+        // The connection closed without an answer: perhaps the program
+        // ended just then, and its lock is free now.
         if (answer.bytes.isEmpty() && m_lock.lock() == FileLock::Result::Taken)
             return Answer::First;
         if (answer.bytes == hand::Refused)
@@ -254,7 +255,7 @@ bool SingleInstance::interrupted()
 
 SingleInstance::Outcome SingleInstance::becomeFirst()
 {
-    // Every picture is this program's own to open now.
+    // This program opens every picture itself now.
     m_leftOut.clear();
     m_error.clear();
     listen();
@@ -278,8 +279,8 @@ void SingleInstance::listen()
                     .arg(m_server->path(), why));
         });
         connect(m_server, &LocalServer::connected, this, &SingleInstance::serve);
-        // A socket left by a program that was killed is replaced: we hold
-        // the lock now, so nobody listens on it.
+        // A socket left by a killed program is replaced: we hold the lock,
+        // so nobody else listens on it.
         if (m_server->listen(socketIn(folder.path, m_storePath))) {
             if (!problems.isEmpty())
                 m_error = QStringLiteral("the socket for a second instance is %1, as %2")
@@ -289,8 +290,8 @@ void SingleInstance::listen()
         problems << m_server->errorString();
         delete std::exchange(m_server, nullptr);
     }
-    // The program runs all the same; a second instance says that it does
-    // not answer.
+    // The program runs all the same; a second instance will report that
+    // this one does not answer.
     m_error = QStringLiteral("a second instance over this store cannot reach this one: ") +
               problems.join(QStringLiteral("; "));
 }
@@ -303,8 +304,8 @@ void SingleInstance::end()
 
 void SingleInstance::serve(LocalConnection *client)
 {
-    // Any program of the user's own may connect: a message is read only
-    // within its limits, and one that is not valid opens nothing.
+    // Any program of the same user may connect, so a message is read only
+    // within its limits, and an invalid one opens nothing.
     auto reader = std::make_shared<hand::Reader>();
     connect(client, &LocalConnection::readyRead, this, [this, client, reader] {
         if (reader->state() != hand::Reader::State::Incomplete)
@@ -313,13 +314,13 @@ void SingleInstance::serve(LocalConnection *client)
         if (state == hand::Reader::State::Incomplete)
             return;
         const bool refused = state == hand::Reader::State::Refused;
-        // The quit has begun: what is handed over now would be dropped. The
-        // second instance opens it itself, once this program has ended.
+        // Once the quit has begun, whatever is handed over would be lost, so
+        // the second instance opens it itself after this program has ended.
         const bool ending = !refused && m_ending && m_ending();
         client->answerAndClose(refused ? hand::Refused : ending ? hand::Ending : hand::Done);
-        // Told once the answer is on its way: what runs then may take long
-        // (a message box about a picture), and the second instance waits for
-        // it.
+        // Emitted after the answer is sent: the slots may take long (a
+        // message box about a picture), and the second instance would wait
+        // for them.
         if (refused) {
             say(QStringLiteral("a message on the socket %1 was refused: %2")
                     .arg(m_server->path(), reader->refusal()));

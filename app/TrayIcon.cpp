@@ -47,12 +47,12 @@ TrayIcon::TrayIcon(PosterTable &posters, Prompts &prompts, const QString &autost
     m_autostartItem = addItem("trayAutostart", text::trayAutostart());
     m_autostartItem->setCheckable(true);
     connect(m_autostartItem, &QAction::triggered, this, &TrayIcon::setAutostart);
-    // The entry is read again as the menu opens: --autostart may have
-    // changed it meanwhile.
+    // Read again each time the menu opens: --autostart may have changed the
+    // entry meanwhile.
     readAutostart();
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::readAutostart);
     m_menu->addSeparator();
-    // The exit command's quit: every poster saved.
+    // Exit quits as every quit does, saving every poster.
     connect(addItem("trayExit", text::trayExit()), &QAction::triggered, this, [this] { m_posters.quit(); });
 
     QIcon icon;
@@ -78,8 +78,8 @@ QAction *TrayIcon::addItem(const char *name, const QString &caption)
 
 void TrayIcon::show()
 {
-    // Qt's headless platforms (the tests') never get a tray, and Qt's X11
-    // icon would warn there that it cannot watch for one.
+    // Qt's headless platforms (used by the tests) never have a tray, and
+    // Qt's tray icon would warn there that it cannot watch for one.
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;

@@ -29,8 +29,8 @@ bool characterTypeIsUtf8()
 Utf8CharacterType::Utf8CharacterType()
 {
 #ifdef QV_LANGINFO
-    // What Qt will find: the locale the environment names (when it names one
-    // that is not installed, the C library keeps C).
+    // Set what Qt will find: the locale the environment names (if that one
+    // is not installed, the C library keeps C).
     std::setlocale(LC_ALL, "");
     if (characterTypeIsUtf8())
         return;
@@ -38,9 +38,9 @@ Utf8CharacterType::Utf8CharacterType()
     if (std::strcmp(current, "C") != 0 && std::strcmp(current, "POSIX") != 0)
         return;
     if (!std::setlocale(LC_CTYPE, Utf8Locale))
-        return; // Qt finds no UTF-8 locale either, and says so
-    // Qt sets the locale from the environment again; LC_ALL, when set,
-    // decides every category, and LC_CTYPE the character type otherwise.
+        return; // Qt finds no UTF-8 locale either, and warns
+    // Qt sets the locale from the environment again. LC_ALL, when set,
+    // overrides every category; otherwise LC_CTYPE sets the character type.
     m_variable = qEnvironmentVariableIsEmpty("LC_ALL") ? "LC_CTYPE" : "LC_ALL";
     m_wasSet = qEnvironmentVariableIsSet(m_variable);
     m_value = qgetenv(m_variable);
@@ -52,7 +52,7 @@ void Utf8CharacterType::keep()
 {
 #ifdef QV_LANGINFO
     if (m_variable) {
-        // The programs started from here get the environment as it was.
+        // Programs started from here inherit the environment unchanged.
         if (m_wasSet)
             qputenv(m_variable, m_value);
         else
@@ -60,7 +60,7 @@ void Utf8CharacterType::keep()
         m_variable = nullptr;
         std::setlocale(LC_ALL, "");
     }
-    // Also what Qt 6.4 leaves alone.
+    // Qt 6.4 does not switch the character type itself.
     if (!characterTypeIsUtf8())
         std::setlocale(LC_CTYPE, Utf8Locale);
 #endif

@@ -30,8 +30,8 @@ namespace
 // How long the tray icon waits for the first poster to be exposed.
 constexpr int FirstFrameWaitMs = 1000;
 
-// The posters, for the save at exit when the window system went away, and
-// the run, whose lock goes once they are saved.
+// Used by saveAtExit() when the connection to the X server breaks: the
+// posters are saved, then the run lock is released.
 qv::PosterTable *g_posters = nullptr;
 qv::SingleInstance *g_instance = nullptr;
 
@@ -51,7 +51,8 @@ void print(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
-// A signal came before the posters were set up: the store is left as it is.
+// A quit signal arrived before the posters were set up; the store is left
+// untouched.
 int quitBeforeStart(const QStringList &pictures)
 {
     for (const QString &picture : pictures)
@@ -72,8 +73,8 @@ int setAutostart(bool on, const QString &programPath)
     return outcome.ok ? 0 : 1;
 }
 
-// The answers that need neither the display, the store nor the run lock:
-// help, the version, a wrong argument and the autostart entry.
+// Handles what needs neither a display, the store nor the run lock: help,
+// the version, a wrong argument and the autostart entry.
 int answerWithoutPosters(const qv::CommandLine &commandLine, int &argc, char **argv,
                          qv::Utf8CharacterType &characterType)
 {
@@ -86,8 +87,7 @@ int answerWithoutPosters(const qv::CommandLine &commandLine, int &argc, char **a
         print(stderr, commandLine.error);
         return 2;
     case qv::CommandLine::Action::Autostart: {
-        // The application object of Qt's core alone, which opens no display,
-        // knows the program's own file.
+        // QCoreApplication opens no display but knows the program's file.
         QCoreApplication core(argc, argv);
         characterType.keep();
         return setAutostart(commandLine.autostart, QCoreApplication::applicationFilePath());
@@ -97,10 +97,10 @@ int answerWithoutPosters(const qv::CommandLine &commandLine, int &argc, char **a
     return 0;
 }
 
-// The posters rely on X11 window-manager states, opacity and positions: in a
-// Wayland session the program runs through XWayland whatever the environment
-// asks for. Qt's headless platforms are left to tests. False when there is
-// no display to run on.
+// The posters rely on X11 window-manager states, opacity and positions, so
+// in a Wayland session the program runs through XWayland whatever
+// QT_QPA_PLATFORM asks for. Qt's headless platforms are kept for the tests.
+// Returns false when there is no display to run on.
 bool chooseX11()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -116,10 +116,11 @@ bool chooseX11()
     return true;
 }
 
-// Qt looks up the runtime folder while it sets itself up, and complains on
-// stderr when XDG_RUNTIME_DIR is not set or not the user's own. For that
-// moment it is given the folder the program's socket uses; the programs the
-// user later starts from here get the variable as it was.
+// Qt looks up the runtime folder while QApplication is constructed, and
+// warns on stderr when XDG_RUNTIME_DIR is unset or not owned by the user.
+// For that moment the variable points at the folder the program's socket
+// uses; it is restored afterwards, so programs the user starts from here
+// inherit it unchanged.
 class RuntimeFolderLoan
 {
 public:
@@ -144,10 +145,10 @@ private:
     bool m_lent;
 };
 
-// Qt's X11 plugin writes the application name as the WM_CLASS class of every
-// window; desktops match windows to the desktop entry by that class (its
-// StartupWMClass), one word. The store and the window titles carry the
-// product's name with its space themselves.
+// Qt's X11 plugin uses the application name as the WM_CLASS class of every
+// window, and desktops match windows to the desktop entry by that class (its
+// StartupWMClass), so it is one word. The store and the window titles spell
+// the product's name with its space themselves.
 void nameApplication()
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Veilpane"));
@@ -156,11 +157,11 @@ void nameApplication()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-// A second start over the same store hands its pictures to the running
-// program, or without pictures brings its posters to the front (or does what
-// --paste, --capture or --toggle asks), and ends,
-// leaving the store to that program. The status to end with, or nothing when
-// this program runs the store.
+// A second instance over the same store hands its pictures to the running
+// program, or without pictures asks it to raise its posters (or to do what
+// --paste, --capture or --toggle asks), and exits without touching the
+// store. Returns the exit status, or nothing when this program runs the
+// store.
 std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::CommandLine &commandLine,
                                    const qv::QuitSignals &quitSignals)
 {
@@ -179,14 +180,15 @@ std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::Comma
                   qUtf8Printable(picture));
     switch (outcome) {
     case qv::SingleInstance::Outcome::First:
-        // The program runs, but a second instance may not reach it.
+        // This program runs the store, but a second instance may not be
+        // able to reach it.
         if (!instance.errorString().isEmpty())
             qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
         break;
     case qv::SingleInstance::Outcome::HandedOver:
         return 0;
     case qv::SingleInstance::Outcome::Unreachable:
-        // Asked to end while it waited for the running program.
+        // A quit signal arrived while waiting for the running program.
         if (quitSignals.arrived())
             return quitBeforeStart(pictures);
         qCWarning(qv::lcProgram, "%s", qUtf8Printable(instance.errorString()));
@@ -200,12 +202,14 @@ std::optional<int> startOrHandOver(qv::SingleInstance &instance, const qv::Comma
     return std::nullopt;
 }
 
-// What a second instance, a signal and the quit ask of the posters.
+// Connects the requests of a second instance, the quit signals and the
+// session manager to the posters.
 void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::QuitSignals &quitSignals)
 {
-    // The quit ends the program at once, without destructors: every second
-    // instance still waiting is notified that it ends, and the run lock is
-    // released last, once the store is written, for one of them to take.
+    // The quit ends the program at once, without running destructors. Every
+    // second instance still waiting is notified that the program is ending,
+    // and the run lock is released last, after the store is written, so that
+    // one of them can take it.
     posters.setEndProgram([&instance](int status) {
         instance.end();
         instance.releaseLock();
@@ -221,9 +225,9 @@ void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::
     // Once the quit has begun, a second instance is notified that the program
     // is ending, and runs in its place once it has ended.
     instance.setEnding([&posters] { return posters.isEnding(); });
-    // The system asks the program to end: save every poster and quit. Until
-    // every stored poster is in the table a signal ends the program without
-    // saving, which leaves the store as the last quit wrote it.
+    // When the system asks the program to end, save every poster and quit.
+    // Until every stored poster is in the table, a signal ends the program
+    // without saving, which leaves the store as the last quit wrote it.
     QObject::connect(&quitSignals, &qv::QuitSignals::received, [&posters] { posters.quitBySystem(); });
     posters.setQuitRequested([&quitSignals] { return quitSignals.arrived(); });
 #ifndef QT_NO_SESSIONMANAGER
@@ -233,13 +237,14 @@ void connectPosters(qv::PosterTable &posters, qv::SingleInstance &instance, qv::
 #endif
 }
 
-// The run of the posters over the store, until the quit.
+// Runs the posters over the store until the quit.
 int runPosters(const QString &storePath, const qv::CommandLine &commandLine, qv::SingleInstance &instance,
                qv::QuitSignals &quitSignals)
 {
     auto windowSystem = qv::createWindowSystem();
     qv::IniSettingsStore store(storePath);
-    // An unreadable store starts the defaults; the quit will not write over it.
+    // An unreadable store starts with the defaults, and the quit will not
+    // write over it.
     if (!store.loadError().isEmpty())
         qCWarning(qv::lcProgram, "the posters could not be read: %s", qUtf8Printable(store.loadError()));
     qv::QtPrompts prompts;
@@ -293,8 +298,8 @@ int main(int argc, char *argv[])
     RuntimeFolderLoan loan(qv::SingleInstance::socketFolder().path);
     QApplication app(argc, argv);
     loan.giveBack();
-    // From the start: a signal that came before the event loop runs is
-    // polled for where the start-up can stop.
+    // Installed first: a signal that arrives before the event loop runs is
+    // polled for at the points where the start-up can stop.
     qv::QuitSignals quitSignals;
     quitSignals.install();
     characterType.keep();
