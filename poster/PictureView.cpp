@@ -55,8 +55,8 @@ void PictureView::paintEvent(QPaintEvent *event)
     painter.fillRect(rect, palette().color(QPalette::Base));
     const QImage &picture = m_zoomed.picture();
     if (m_zoomed.isAsStored()) {
-        // A captured picture holds a scaled screen's device pixels: it shows
-        // at its logical size.
+        // A captured picture holds a scaled screen's device pixels and is
+        // shown at its logical size.
         const qreal ratio = picture.devicePixelRatio();
         painter.drawImage(rect, picture,
                           QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
@@ -70,8 +70,8 @@ void PictureView::mousePressEvent(QMouseEvent *event)
     Q_EMIT pressed(event->button(), event->modifiers(), event->globalPosition().toPoint());
 }
 
-// Widgets get the second press of a double click only as a double click:
-// it is a press like any other.
+// Widgets get the second press of a double click only as a double-click
+// event; treat it as a normal press.
 void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
@@ -89,16 +89,17 @@ void PictureView::keyPressEvent(QKeyEvent *event)
 
 void PictureView::wheelEvent(QWheelEvent *event)
 {
-    // A wheel some systems turn sideways while a modifier is held counts the same.
+    // Some systems report the wheel as horizontal while a modifier is held;
+    // it counts the same.
     const QPoint delta = event->angleDelta();
     Q_EMIT wheelTurned(delta.y() != 0 ? delta.y() : delta.x(), event->inverted(), event->modifiers(),
                        event->globalPosition());
 }
 
 // The view follows every drag that passes over it (the poster cuts its hole
-// under the pointer), but a poster takes nothing: the enter is accepted so
-// that the moves keep coming, and each move refuses the drop. A source that
-// were told "moved" would delete what it dragged.
+// under the pointer), but a poster accepts no drop. The enter event is
+// accepted so that move events keep coming, and each move refuses the drop:
+// a source notified of a move would delete what it dragged.
 void PictureView::dragEnterEvent(QDragEnterEvent *event)
 {
     m_lastDragPos = wholePixels(event->position());
@@ -118,7 +119,7 @@ void PictureView::dragLeaveEvent(QDragLeaveEvent *)
     Q_EMIT dragOver(m_lastDragPos);
 }
 
-// A drop on a poster does nothing; the source is told so.
+// A drop on a poster does nothing, and the source is notified of that.
 void PictureView::dropEvent(QDropEvent *event)
 {
     event->setDropAction(Qt::IgnoreAction);

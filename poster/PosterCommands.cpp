@@ -34,8 +34,8 @@ namespace qv
 
 namespace
 {
-// The most pixels a copy or a save of a zoomed picture gets (256 MB): 800 %
-// of a large photo would take gigabytes.
+// The most pixels a copy or save of a zoomed picture may have (256 MB):
+// a large photo at 800 % would need gigabytes.
 constexpr qint64 LargestCopiedPixels = qint64(8192) * 8192;
 } // namespace
 
@@ -130,7 +130,7 @@ float PosterWindow::frameTwips(int picturePixels, double twipsPerPixel)
 
 namespace
 {
-// The decoding told to the upload, if there is one.
+// Reports the decoding's progress to the upload, if there is one.
 DecodeProgress progressTo(PictureUpload *upload)
 {
     if (!upload)
@@ -156,14 +156,14 @@ bool PosterWindow::showPictureFile()
         return QSize(twipsToPixels(frameTwips(shown.width(), tpp.x), tpp.x),
                      twipsToPixels(frameTwips(shown.height(), tpp.y), tpp.y));
     };
-    // The window system may take in the picture while it is decoded, for
-    // the window at the size the picture gives it, when it shows it as it is.
+    // When the picture is shown as stored, the window system can receive it
+    // while it is decoded, for a window of the size the picture gives it.
     std::unique_ptr<PictureUpload> upload =
         m_view.isAsStored()
             ? m_services.windowSystem.startPictureUpload(this, palette().color(QPalette::Base), windowSizeFor)
             : nullptr;
-    // A refused picture leaves the picture, the size and the place the
-    // window had.
+    // A refused picture leaves the window's picture, size and position
+    // unchanged.
     const LoadedPicture loaded = m_services.pictures.load(
         m_pictureFile, m_owner.pictureLimits(*this, windowSizeFor), progressTo(upload.get()));
     upload.reset();
@@ -187,7 +187,8 @@ void PosterWindow::showLoadedPicture(const QImage &picture)
     setWidthTwips(frameTwips(m_pictureView->width(), m_tpp.x));
     setHeightTwips(frameTwips(m_pictureView->height(), m_tpp.y));
     setFullWindowShape();
-    // The view repaints a new picture itself; the window system shows its own.
+    // The view repaints a new picture itself; the window system needs it
+    // sent again.
     showPictureInWindow();
 }
 
@@ -215,8 +216,8 @@ void PosterWindow::choosePicture()
 
 bool PosterWindow::openChosenPicture(const QString &path)
 {
-    // The name is the poster's from now on, even when the file turns out
-    // to be missing: the next quit saves it.
+    // The name is the poster's from now on, even if the file turns out to
+    // be missing, and the next quit saves it.
     m_pictureFile = path;
     if (!fileLength(m_pictureFile)) {
         m_services.prompts.critical(this, text::chosenFileMissing(), text::appTitle());
@@ -233,7 +234,7 @@ bool PosterWindow::openChosenPicture(const QString &path)
 
 void PosterWindow::refillRecentItems()
 {
-    // A menu not made yet is filled when it is.
+    // A menu not created yet is filled when it is created.
     if (!m_menu)
         return;
     const RecentFiles recent(m_services.store);
@@ -272,7 +273,8 @@ void PosterWindow::clearRecent()
 QImage PosterWindow::shownPicture() const
 {
     const ZoomedPicture &zoomed = m_pictureView->zoomed();
-    // As stored, the picture itself: a capture keeps its device pixels.
+    // Shown as stored, the picture is copied as it is, so a capture keeps
+    // its device pixels.
     if (zoomed.isAsStored())
         return zoomed.picture();
     const QSize shown = zoomed.size();
@@ -280,8 +282,8 @@ QImage PosterWindow::shownPicture() const
     const qint64 ownPixels = qint64(zoomed.picture().width()) * zoomed.picture().height();
     if (pixels <= std::max(ownPixels, LargestCopiedPixels))
         return zoomed.part(QRect(QPoint(0, 0), shown));
-    // Zoomed in that far, only squares of the same pixels: the picture is
-    // copied turned, at its own size.
+    // Zoomed in that far, the copy would only repeat each pixel as a
+    // square, so the picture is copied at 100 %, turned.
     ZoomedPicture turned = zoomed;
     turned.setView(ActualSize, zoomed.turn());
     qCInfo(lcProgram, "the picture is copied at 100 %%: at %d %% it would have %lld pixels", zoomed.percent(),
@@ -293,7 +295,7 @@ void PosterWindow::copyPicture()
 {
     auto *data = new QMimeData;
     data->setImageData(shownPicture());
-    // Pasted as the file it is, by programs that take files.
+    // Programs that accept files paste the file itself.
     if (!m_pictureFile.isEmpty() && fileLength(m_pictureFile))
         data->setUrls({QUrl::fromLocalFile(m_pictureFile)});
     QGuiApplication::clipboard()->setMimeData(data);

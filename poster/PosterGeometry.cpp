@@ -1,5 +1,5 @@
-// A poster's place and size in twips, the store's unit, and in the pixels
-// of the window system.
+// A poster's position and size in twips, the store's unit, and in the
+// window system's pixels.
 #include "poster/PosterWindow.h"
 
 #include "core/ScreenPlace.h"
@@ -15,8 +15,8 @@ void PosterWindow::placeWindow()
                 twipsToPixels(m_width, m_tpp.x), twipsToPixels(m_height, m_tpp.y));
 }
 
-// Positions are those of the window's own area, as the window system has it:
-// the window manager's frame never enters them.
+// Positions are those of the window's client area, as the window system
+// reports it; the window manager's frame is never included.
 float PosterWindow::topTwips() const
 {
     return topTwipsAt(m_services.windowSystem.windowPosition(this));
@@ -64,7 +64,7 @@ void PosterWindow::keepOnScreen(const QList<ScreenArea> &screens)
     placeWindow();
 }
 
-// Each edge keeps the other's place as the window reports it.
+// Setting one coordinate keeps the other at the window's reported position.
 void PosterWindow::setTopTwips(float twips)
 {
     m_left = leftTwips();

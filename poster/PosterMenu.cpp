@@ -21,14 +21,14 @@ namespace
 
 enum class Kind { Command, Submenu, Separator };
 
-// The captions' translations are looked up in this context when the menu is
-// built; each row names it again, literally, for lupdate.
+// The captions are translated in this context when the menu is built; each
+// row repeats it literally for lupdate.
 constexpr char MenuContext[] = "PosterMenu";
 
 struct MenuRow {
     int depth; // 1: the pop-up's top level
     MenuItem item = MenuItem::Separator;
-    int place = 0; // a recent file's place
+    int place = 0; // a recent file's index
     const char *name;
     const char *caption = "-"; // null: the copyright notice
     Kind kind = Kind::Command;
@@ -37,8 +37,8 @@ struct MenuRow {
     bool hidden = false;  // until the program shows it
 };
 
-// The tree in display order. Captions that are only placeholders (the recent
-// places, the separators) are not translated.
+// The tree in display order. Placeholder captions (the recent files, the
+// separators) are not translated.
 constexpr MenuRow Tree[] = {
     {.depth = 1,
      .item = MenuItem::Open,
@@ -162,23 +162,23 @@ constexpr MenuRow Tree[] = {
      .caption = QT_TRANSLATE_NOOP("PosterMenu", "Quillmere Veilpane の終了(&X)")},
 };
 
-// A menu in which a letter that several items use as their access key moves
-// the highlight to the next of those items and chooses none of them. Qt's own
-// menu does move the highlight, but opens a submenu it lands on, and the
-// keyboard then stays in that submenu.
+// A menu in which a letter that several items share as their access key
+// moves the highlight to the next of those items without choosing any. Qt's
+// own menu moves the highlight too, but opens a submenu it lands on, and the
+// keyboard focus then stays in that submenu.
 class AccessKeyMenu : public QMenu
 {
 public:
     AccessKeyMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
     {
-        // A separator that comes first stays: the recent submenu without
-        // files still shows the line above its clear command.
+        // Keep a leading separator: the recent submenu without files still
+        // shows the line above its clear command.
         setSeparatorsCollapsible(false);
     }
 
 protected:
-    // Only the left button chooses an item; Qt's menu takes a release of any
-    // button as a choice.
+    // Only the left button chooses an item; Qt's menu treats a release of
+    // any button as a choice.
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton) {
@@ -207,7 +207,7 @@ private:
             return nullptr;
         if (event.text().size() != 1)
             return nullptr;
-        // A style that searches the captions as they are typed keeps doing so.
+        // Styles that search the captions as they are typed keep doing so.
         if (modifiers == Qt::NoModifier && style()->styleHint(QStyle::SH_Menu_KeyboardSearch, nullptr, this))
             return nullptr;
         const int letter = event.text().at(0).toUpper().unicode();
@@ -221,7 +221,8 @@ private:
         }
         if (sharing.size() < 2)
             return nullptr;
-        // The first one below the highlighted item, going round to the top.
+        // The first one below the highlighted item, wrapping round to the
+        // top.
         const qsizetype current = all.indexOf(activeAction());
         for (QAction *action : std::as_const(sharing)) {
             if (all.indexOf(action) > current)
@@ -230,7 +231,7 @@ private:
         return sharing.first();
     }
 
-    // Moves the highlight as the arrow keys do: that never opens a submenu.
+    // Moves the highlight as the arrow keys do, which never opens a submenu.
     void highlight(QAction *target)
     {
         const QList<QAction *> all = actions();
@@ -262,7 +263,7 @@ void PosterMenu::build()
     m_root->menuAction()->setObjectName(QStringLiteral("mnuContext"));
     m_root->menuAction()->setVisible(false);
 
-    // parents[d]: the menu that takes the rows of depth d.
+    // parents[d]: the menu that holds the rows of depth d.
     QMenu *parents[4] = {nullptr, m_root, nullptr, nullptr};
     for (const MenuRow &row : Tree) {
         QMenu *parent = parents[row.depth];
@@ -280,7 +281,8 @@ void PosterMenu::build()
             action = parent->addSeparator();
             break;
         case Kind::Command: {
-            // The copyright notice is the build's configuration, shown as it is.
+            // The copyright notice comes from the build configuration and is
+            // shown untranslated.
             const QString caption = row.caption ? QCoreApplication::translate(MenuContext, row.caption)
                                                 : QString::fromUtf8(version::Copyright);
             action = parent->addAction(caption);
@@ -294,8 +296,8 @@ void PosterMenu::build()
             action->setCheckable(true);
             action->setChecked(row.checked);
             m_marks.insert(action, row.checked);
-            // Keep the shown mark the program's own: undo the toggle that
-            // choosing the item makes, before its command runs.
+            // The program owns the marks: undo the toggle that choosing the
+            // item makes, before its command runs.
             connect(action, &QAction::toggled, this, [this, action](bool on) {
                 if (on != m_marks.value(action)) {
                     const QSignalBlocker block(action);

@@ -11,12 +11,12 @@ class QWidget;
 namespace qv
 {
 
-// The items of a poster's context menu that the program knows by identity.
+// The items of a poster's context menu that the program refers to.
 enum class MenuItem {
     Open,
     NewPoster,
     RecentFiles, // the submenu
-    Recent,      // one of the five recent files, with its place
+    Recent,      // one of the five recent files, with its index
     ClearRecent,
     Translucency,
     Placement, // the submenu
@@ -36,9 +36,9 @@ enum class MenuItem {
     Separator,
 };
 
-// One poster's context menu: the whole tree, built from one table whose
-// rows give each item its identity, object name and caption. Check marks
-// show the poster's state: choosing a checkable item does not flip its mark
+// One poster's context menu: the whole tree, built from a table whose rows
+// give each item its identity, object name and caption. Check marks show
+// the poster's state, so choosing a checkable item does not toggle its mark
 // by itself; the poster sets every mark.
 class PosterMenu : public QObject
 {
@@ -50,12 +50,12 @@ public:
     ~PosterMenu() override;
 
     QMenu &root() { return *m_root; }
-    // The item; place is the recent file's, 1 to 5.
+    // The item's action; place is the recent file's index, 1 to 5.
     QAction *action(MenuItem item, int place = 0) const;
     void setMarked(MenuItem item, bool marked);
 
 Q_SIGNALS:
-    // An item was chosen; place is the recent file's, or 0.
+    // An item was chosen; place is the recent file's index, or 0.
     void chosen(qv::MenuItem item, int place);
 
 private:
@@ -63,7 +63,7 @@ private:
 
     QWidget *m_owner;
     QMenu *m_root = nullptr;
-    // An item, with a recent file's place.
+    // An item, with a recent file's index.
     struct ActionKey {
         MenuItem item;
         int place;

@@ -14,18 +14,20 @@ class Prompts;
 class SettingsStore;
 class WindowSystem;
 
-// What every poster works with, handed down by its owner.
+// The services every poster uses, passed down by its owner.
 struct PosterServices {
     WindowSystem &windowSystem;
     SettingsStore &store;
     Prompts &prompts;
-    // Tells the user once that no compositor shows an opacity.
+    // Warns the user, once a run, that without a compositor the opacity has
+    // no effect.
     CompositorNotice &compositorNotice;
-    // One decoded picture for all the posters that show the same file.
+    // One decoded picture shared by all the posters that show the same
+    // file.
     PictureCache &pictures;
 };
 
-// What a poster asks of the one that owns it.
+// What a poster asks of its owner.
 class PosterOwner
 {
 public:
@@ -34,9 +36,10 @@ public:
     virtual void paste() = 0;
     // Brings back the poster closed last in this run, if there is one.
     virtual void reopenClosed() = 0;
-    // The user closes this poster (its menu command or the window's close box).
+    // The user closed this poster (its menu command or the window's close
+    // box).
     virtual void closePoster(PosterWindow &poster) = 0;
-    // The user ends the program: every poster is saved.
+    // The user quits the program; every poster is saved.
     virtual void quit() = 0;
     // Opens the transparency dialog for this poster.
     virtual void editOpacity(PosterWindow &poster) = 0;
@@ -46,9 +49,10 @@ public:
     virtual void showKeyList() = 0;
     // How many posters are open, for the poster's menu.
     virtual int openPosterCount() const = 0;
-    // How large a picture this poster may open now, with what the posters
-    // already hold. windowSizeFor gives its window's size (logical pixels)
-    // for a picture's. Used at once, while the poster and what it holds stay.
+    // How large a picture this poster may open now, given what the posters
+    // already hold. windowSizeFor maps a picture's size to its window's size
+    // (logical pixels). Use the result at once, while the poster and what it
+    // holds are unchanged.
     virtual PictureLimits pictureLimits(const PosterWindow &poster,
                                         std::function<QSize(QSize)> windowSizeFor) = 0;
 

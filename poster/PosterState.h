@@ -5,12 +5,12 @@
 namespace qv
 {
 
-// Everything that makes a poster what it is, beyond what the store keeps:
-// a closed poster comes back from it as it was.
+// A poster's whole state, including what the store does not keep, so that a
+// closed poster comes back exactly as it was.
 struct PosterState {
     PosterRecord record;
     bool translucent = true;
-    // What the translucency command gives back to an opaque poster.
+    // The opacity the translucency command restores on an opaque poster.
     quint8 opacityBeforeOpaque = 0;
 
     friend bool operator==(const PosterState &, const PosterState &) = default;

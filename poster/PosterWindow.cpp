@@ -1,5 +1,5 @@
 // The poster window: construction, restore, opacity, placement, shape and
-// the window's own events.
+// the window's events.
 #include "poster/PosterWindow.h"
 
 #include "Version.h"
@@ -34,17 +34,19 @@ namespace qv
 
 namespace
 {
-// The window states a poster does not keep.
+// The window states a poster refuses.
 constexpr Qt::WindowStates AbnormalStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// A poster restored almost invisible is raised to 10 %.
+// A poster restored at an opacity this low is almost invisible, so it is
+// raised to 10 %.
 constexpr quint8 LowestRestoredOpacity = 5;
 constexpr quint8 RaisedLowOpacity = 26; // 10 % of 255, rounded
 
-// What the translucency command gives a poster that was opaque all along.
+// The opacity the translucency command sets on a poster that was opaque
+// from the start.
 constexpr quint8 TranslucentAfterOpaque = 180;
 
-// Decoded once for each language and shared by every poster that shows it.
+// Decoded once per language and shared by every poster that shows it.
 const QImage &builtInPicture()
 {
     static QImage pictures[2];
@@ -54,7 +56,8 @@ const QImage &builtInPicture()
     return picture;
 }
 
-// One small size: every poster window sends its icon to the X server.
+// Only the 32-pixel icon: every poster window sends its icon to the X
+// server, so a larger one would cost each window.
 const QIcon &posterIcon()
 {
     static const QIcon icon(QPixmap::fromImage(loadArtwork(QStringLiteral(":/veilpane/icon-32.png"), "PNG")));
@@ -97,11 +100,11 @@ PosterWindow::PosterWindow(const PosterServices &services, PosterOwner &owner, i
     connect(m_pictureView, &PictureView::dragOver, this, &PosterWindow::pictureDragOver);
     setFocusProxy(m_pictureView);
 
-    // The program's idea of the window's place follows every move the
-    // window system reports, so that a resize keeps the place the user gave.
+    // Track every move the window system reports, so that a resize keeps
+    // the position the user chose.
     m_services.windowSystem.followMoves(this, [this](QPointF at) { followMove(at); });
-    // Once the screens have changed (a screen gone, the windows on it left
-    // where no screen shows them), every restored poster is kept within reach.
+    // When a screen is removed, the windows on it are left where no screen
+    // shows them, so every restored poster is moved back within reach.
     connect(
         qGuiApp, &QGuiApplication::screenRemoved, this,
         [this] {
@@ -139,7 +142,7 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     hide();
     m_opacityShown = true;
     setOpacity(record.opacity);
-    // The picture is shown at its view from the start.
+    // Apply the stored view before the window is first shown.
     m_view = record.view;
     m_pictureView->setView(m_view.zoom, m_view.turn);
     if (!m_view.isAsStored())
@@ -148,7 +151,7 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
         m_services.prompts.critical(this, text::lowOpacity(), text::appTitle());
         setOpacity(RaisedLowOpacity);
     }
-    // A missing or empty file leaves the built-in picture, and the name is
+    // A missing or empty file shows the built-in picture, and the name is
     // kept for the next quit.
     m_pictureFile = record.picture;
     if (!picture.isNull()) {
@@ -160,10 +163,10 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     }
     setTopTwips(record.top);
     setLeftTwips(record.left);
-    // A stored place out of the user's reach is brought onto a screen.
+    // A stored position out of the user's reach is moved onto a screen.
     keepOnScreen(currentScreens());
-    // The native window is made here, where it already has its place and
-    // size: moving it later would cost a round trip to the window manager.
+    // The native window is created here, once its position and size are
+    // known: moving it later would cost a round trip to the window manager.
     m_services.windowSystem.prepareWindow(this);
     if (m_view.clickThrough)
         m_services.windowSystem.setClickThrough(this, true);
@@ -171,7 +174,7 @@ void PosterWindow::restore(const PosterRecord &record, const QImage &picture)
     setPlacement(record.placement);
     show();
     reapplyPlacement();
-    // On a screen of another scale the picture is shown again, in that
+    // On a screen with another scale, show the picture again in that
     // screen's device pixels.
     if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, &PosterWindow::showPictureInWindow,
@@ -209,7 +212,7 @@ void PosterWindow::showOpacity()
 
 PosterMenu &PosterWindow::menu()
 {
-    // Made when first needed: most posters of a start-up never show it.
+    // Created on first use: most posters never show their menu.
     if (!m_menu) {
         m_menu = new PosterMenu(this);
         connect(m_menu, &PosterMenu::chosen, this,
@@ -259,9 +262,10 @@ void PosterWindow::toggleTranslucency()
     showMarks();
 }
 
-// Ctrl and the wheel over a translucent poster step its opacity; the wheel
-// alone does nothing, and an opaque poster keeps the opacity it comes back
-// with. Ctrl, Shift and the wheel zoom, keeping the point under the pointer.
+// Ctrl and the wheel step a translucent poster's opacity; on an opaque
+// poster they do nothing, so it keeps the opacity it returns to. The wheel
+// alone does nothing. Ctrl, Shift and the wheel zoom, keeping the point
+// under the pointer in place.
 void PosterWindow::pictureWheelTurned(int eighths, bool inverted, Qt::KeyboardModifiers modifiers,
                                       QPointF globalPos)
 {
@@ -292,8 +296,8 @@ void PosterWindow::setPlacement(Placement placement)
 
 void PosterWindow::showAgain()
 {
-    // The window manager forgets a hidden window's states: they are the
-    // window's again before it is mapped.
+    // The window manager forgets a hidden window's states, so they are set
+    // again before the window is mapped.
     m_services.windowSystem.setStacking(this, stackingFor(m_placement));
     show();
     reapplyPlacement();
@@ -312,10 +316,10 @@ void PosterWindow::reapplyPlacement()
 
 void PosterWindow::showPictureInWindow()
 {
-    // A picture shown as it is stored is sent to the window system whole; a
-    // zoomed or turned one a part at a time, as the window shows it, and so
-    // does one the user zoomed back to 100 %: the next step is as quick as
-    // the last, with nothing sent whole again.
+    // A picture shown as stored is sent to the window system whole. A zoomed
+    // or turned one is sent a part at a time, as the window shows it, and so
+    // is one the user zoomed back to 100 %, so that the next step is as
+    // quick as the last and nothing is sent whole again.
     const qreal ratio = devicePixelRatio();
     m_shownInParts = m_viewChanged || !m_pictureView->zoomed().isAsStored();
     const bool bySystem = m_shownInParts
@@ -327,8 +331,8 @@ void PosterWindow::showPictureInWindow()
     if (bySystem == m_paintedBySystem)
         return;
     m_paintedBySystem = bySystem;
-    // Painted by the window system, the window has no background of Qt's
-    // and Qt paints nothing of it, nor keeps a copy.
+    // When the window system paints the window, Qt must neither fill its
+    // background, paint it, nor keep a copy of it.
     setAutoFillBackground(!bySystem);
     setAttribute(Qt::WA_NoSystemBackground, bySystem);
     setAttribute(Qt::WA_PaintOnScreen, bySystem);
@@ -358,12 +362,14 @@ void PosterWindow::pictureKeyPressed(int key, Qt::KeyboardModifiers modifiers)
         runViewCommand(*command);
         return;
     }
-    // A key has no place on the screen: the menu opens inside the poster.
+    // A key press has no pointer position, so the menu opens inside the
+    // poster.
     if (opensMenuFromKeyboard(key, modifiers))
         showContextMenu(keyboardMenuPoint(QRect(mapToGlobal(QPoint(0, 0)), size()), currentScreens()));
 }
 
-// Over a translucent poster the pixel beside the pointer lets clicks through.
+// Over a translucent poster, a one-pixel hole beside the pointer lets clicks
+// through.
 void PosterWindow::pictureMouseMoved(Qt::MouseButtons, Qt::KeyboardModifiers modifiers, QPointF pos)
 {
     setFullWindowShape();
@@ -373,13 +379,13 @@ void PosterWindow::pictureMouseMoved(Qt::MouseButtons, Qt::KeyboardModifiers mod
     }
 }
 
-// A drag passing over a poster gets a hole under the pointer, through which
-// it reaches what lies beneath.
+// A drag passing over a poster gets a hole under the pointer, so that it
+// reaches the window beneath.
 void PosterWindow::pictureDragOver(QPointF pos)
 {
     if (pos.x() == 0.0 || pos.y() == 0.0)
         return;
-    // Other events may run while the drag is followed; the window may close.
+    // Other events run here, and one of them may close the window.
     QPointer<PosterWindow> self(this);
     QCoreApplication::processEvents();
     if (!self)
@@ -412,9 +418,9 @@ void PosterWindow::showContextMenu(QPoint at)
     menu()
         .action(MenuItem::PosterNumber)
         ->setText(text::posterNumberCaption() + QString::number(m_posterNumber));
-    // The recent list is shared by every window: the items show it as it is
-    // when the menu opens. The chosen command may close this window: nothing
-    // here touches it after the menu has closed.
+    // The recent list is shared by every window, so its items are refilled
+    // when the menu opens. The chosen command may close this window, so
+    // nothing here touches it after the menu has closed.
     m_services.windowSystem.whenActive(this, [this, at] {
         refillRecentItems();
         m_services.prompts.popup(menu().root(), at);
@@ -434,11 +440,11 @@ void PosterWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         activated();
-    // A poster has no taskbar entry to bring it back, and keeps the size of
-    // its picture at the place the user gave it: the window manager is asked
-    // neither to iconify nor to maximise it, and one iconified, maximised or
-    // made full-screen anyway comes back (from the event loop, once Qt has
-    // taken in the new state).
+    // A poster has no taskbar entry to bring it back, and keeps its
+    // picture's size at the position the user chose. The program never asks
+    // the window manager to iconify or maximise it, and a poster iconified,
+    // maximised or made full-screen anyway is restored from the event loop,
+    // once Qt has processed the new state.
     if (event->type() == QEvent::WindowStateChange && (windowState() & AbnormalStates))
         QTimer::singleShot(0, this, &PosterWindow::restoreNormalState);
 }
@@ -447,7 +453,8 @@ void PosterWindow::restoreNormalState()
 {
     if (!(windowState() & AbnormalStates) || !isVisible())
         return;
-    // Un-maximised, the window manager puts the window back where it stood.
+    // When un-maximised, the window manager puts the window back where it
+    // was.
     setWindowState(windowState() & ~AbnormalStates);
     reapplyPlacement();
 }
@@ -463,10 +470,10 @@ void PosterWindow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_restored)
         reapplyPlacement();
-    // A size given by someone else gets the window system's picture made
-    // again; a size the program gives itself comes with its picture, which
-    // this then finds already made. A window painted in parts has its new
-    // parts exposed.
+    // A size set by someone else needs the window system's picture to be
+    // made again. A size the program sets itself comes with its picture,
+    // which this then finds already made. A window painted in parts gets
+    // expose events for its new parts.
     if (m_paintedBySystem && !m_shownInParts && !m_reshowQueued) {
         m_reshowQueued = true;
         QTimer::singleShot(0, this, [this] {
@@ -476,16 +483,16 @@ void PosterWindow::resizeEvent(QResizeEvent *event)
     }
 }
 
-// The thin strip of the window around its picture drags the poster whatever
-// its translucency.
+// The thin strip around the picture moves the poster, whether or not it is
+// translucent.
 void PosterWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_services.windowSystem.startSystemMove(this, event->globalPosition().toPoint());
 }
 
-// Widgets get the second press of a double click only as a double click:
-// it is a press like any other.
+// Widgets get the second press of a double click only as a double-click
+// event; treat it as a normal press.
 void PosterWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
@@ -493,7 +500,7 @@ void PosterWindow::mouseDoubleClickEvent(QMouseEvent *event)
 
 void PosterWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A click on the window's own area.
+    // A release inside the window.
     if (rect().contains(event->position().toPoint()))
         reapplyPlacement();
 }
@@ -503,8 +510,8 @@ void PosterWindow::mouseMoveEvent(QMouseEvent *)
     m_services.windowSystem.setBorder(this, BorderStyle::ThinBorder);
 }
 
-// The close box, or the window manager's close: the poster's owner decides
-// (the last poster's close ends the program, saving every poster).
+// The close box or the window manager's close: the owner decides (closing
+// the last poster ends the program, saving every poster).
 void PosterWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();

@@ -1,4 +1,4 @@
-// A poster's view: its zoom, the user's turns and flips, click-through, and
+// A poster's view (its zoom, the user's turns and flips, click-through) and
 // the keys that change them.
 #include "poster/PosterWindow.h"
 
@@ -64,7 +64,7 @@ void PosterWindow::zoomTo(int percent, std::optional<QPointF> keptUnder)
     percent = std::clamp(percent, SmallestZoom, LargestZoom);
     if (percent == m_view.zoom)
         return;
-    // No window is larger than the window system's largest.
+    // No window may be larger than the window system allows.
     const QSize oldShown = m_pictureView->size();
     const QSize shown = shownSize(percent, m_view.turn);
     const QSize window = windowSizeFor(shown);
@@ -86,7 +86,7 @@ void PosterWindow::fitToScreen()
     const QRect area = screens[screen].available;
     const QSize upright = shownSize(ActualSize, m_view.turn);
     m_view.zoom = fittingZoom(upright, windowSizeFor(upright) - upright, area.size());
-    // Wholly inside the area, moved as little as it takes.
+    // Move the window wholly inside the area, as little as needed.
     const QSize window = windowSizeFor(shownSize(m_view.zoom, m_view.turn));
     const QPoint at = placeInPixels().topLeft();
     const QPoint topLeft(
@@ -116,7 +116,8 @@ void PosterWindow::showView(std::optional<QPoint> topLeft)
         m_left = static_cast<float>(topLeft->x() * m_tpp.x);
         m_top = static_cast<float>(topLeft->y() * m_tpp.y);
     }
-    // One change of place and size: the window manager is asked once.
+    // Position and size change together, in one request to the window
+    // manager.
     m_width = m_showsFile ? frameTwips(m_pictureView->width(), m_tpp.x) : float(window.width() * m_tpp.x);
     m_height = m_showsFile ? frameTwips(m_pictureView->height(), m_tpp.y) : float(window.height() * m_tpp.y);
     placeWindow();
@@ -130,8 +131,8 @@ QImage PosterWindow::windowPart(const QRect &rect) const
     const QRect inside = rect.intersected(QRect(QPoint(0, 0), zoomed.size()));
     if (inside == rect && zoomed.picture().format() == QImage::Format_RGB32)
         return zoomed.part(rect);
-    // The strip around the picture, and what shows through a picture's
-    // transparent parts, are the window's background.
+    // The strip around the picture, and the picture's transparent parts,
+    // show the window's background.
     QImage part(rect.size(), QImage::Format_RGB32);
     part.fill(palette().color(QPalette::Base));
     if (!inside.isEmpty()) {
