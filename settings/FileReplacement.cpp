@@ -21,7 +21,7 @@ namespace qv
 namespace
 {
 
-// The file a chain of symbolic links at path leads to.
+// The file at the end of a chain of symbolic links at path.
 QFileInfo linkTarget(const QString &path)
 {
     QFileInfo info(path);
@@ -36,8 +36,9 @@ QFileInfo linkTarget(const QString &path)
 namespace
 {
 
-// Clears the name the new copy takes beside the file; a copy that a killed
-// write left there is only ever ours (the caller holds the file's lock).
+// Removes whatever holds the new copy's name beside the file. A copy a
+// killed write left there can only be ours, since the caller holds the
+// file's lock.
 bool clearName(const QByteArray &name)
 {
     return ::unlink(name.constData()) == 0 || errno == ENOENT;
@@ -48,8 +49,7 @@ class NewCopy
 {
 public:
     // The copy gets one fixed name beside the file just before it replaces
-    // it, so that whatever a write cut short by a kill leaves there is
-    // cleared by the next one.
+    // it, so that the next write removes whatever a killed write left there.
     explicit NewCopy(const QByteArray &target) : m_name(target + ".new") {}
     ~NewCopy()
     {
@@ -62,8 +62,9 @@ public:
     NewCopy(const NewCopy &) = delete;
     NewCopy &operator=(const NewCopy &) = delete;
 
-    // Opens the copy in folder: unnamed where the file system can (then a
-    // write cut short leaves nothing), else under its name.
+    // Opens the copy in folder: unnamed (O_TMPFILE) where the file system
+    // supports it, so that an interrupted write leaves nothing behind, and
+    // under its name otherwise.
     bool open(const QByteArray &folder)
     {
         static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
@@ -82,8 +83,8 @@ public:
     {
         return ::fchmod(m_fd, mode) == 0 && writeAll(m_fd, bytes) && ::fsync(m_fd) == 0;
     }
-    // Gives the copy its name (an unnamed one is linked in through /proc)
-    // and renames it over target.
+    // Names the copy (an unnamed one is linked in through /proc) and renames
+    // it over target.
     bool replace(const QByteArray &target)
     {
         if (!m_named) {
@@ -110,12 +111,12 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info = linkTarget(path);
     const bool existed = info.exists();
-    // The owner's write bit is the user's word, even for root.
+    // The owner's write bit decides, even for root, who could write anyway.
     if (existed && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         return QStringLiteral("the file is read-only");
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    // The file lists the user's pictures: a new one is the user's alone; an
-    // old one keeps its mode.
+    // The file lists the user's pictures, so a new one is readable by the
+    // user alone; an existing one keeps its mode.
     struct stat old;
     const mode_t mode = existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0600;
     NewCopy copy(target);
@@ -129,16 +130,16 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
 QString replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info = linkTarget(path);
-    // The owner's write bit is the user's word.
+    // A read-only file is the user's choice, and is respected.
     if (info.exists() && !info.isWritable())
         return QStringLiteral("the file is read-only");
     const bool existed = info.exists();
-    // QSaveFile follows a symbolic link at path and replaces the file it
-    // leads to.
+    // QSaveFile follows a symbolic link at path and replaces its target.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    // The file lists the user's pictures: a new one is the user's alone.
+    // The file lists the user's pictures, so a new one is readable by the
+    // user alone.
     if (!existed)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
@@ -146,7 +147,7 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return failure;
     }
-    // QSaveFile syncs the file; the rename is left to the system.
+    // QSaveFile syncs the file; syncing the rename is left to the system.
     if (!file.commit())
         return file.errorString();
     return QString();

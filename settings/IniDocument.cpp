@@ -32,7 +32,7 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
     doc.m_segments.reserve(bytes.count('\n') + 1);
     ini::LineReader reader = ini::LineReader::ofFile(bytes);
     qsizetype done = 0; // bytes already in segments
-    QString prefix;     // the current section's
+    QString prefix;     // the current section's prefix
     ini::Line line;
     while (reader.next(line)) {
         ini::Segment segment;
@@ -62,8 +62,8 @@ IniDocument IniDocument::parse(QByteArrayView bytes)
 QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pair<QString, QString>> &keys)
 {
     // The lines are read as parse() reads them, and of several lines with
-    // one key the same one wins (see lastIndexOf()); nothing is copied but
-    // the names of the sections.
+    // the same key the same one wins (see lastIndexOf()). Only the section
+    // names are copied.
     QList<QString> names;
     names.reserve(keys.size());
     QHash<QString, qsizetype> wanted;
@@ -110,14 +110,14 @@ QList<QVariant> IniDocument::valuesIn(QByteArrayView bytes, const QList<std::pai
 bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
                                  const QList<std::pair<QString, QString>> &entries)
 {
-    // The lines are read as parse() reads them. Every line of a key in the
-    // section must be the next entry's, all under one header, so that of a
-    // key named twice the later entry's line is the one read.
+    // The lines are read as parse() reads them. Every key line in the
+    // section must be the next entry's, all under one header, so that for a
+    // key given twice the later entry's line is the one read.
     const QString prefix = section + u'/';
     QString header;        // the current section's prefix
     qsizetype headers = 0; // how many header lines so far
     qsizetype under = -1;  // the header the entries' lines are under
-    qsizetype next = 0;    // the entry the next line of the section must be
+    qsizetype next = 0;    // the entry the section's next line must match
     QString name;
     ini::LineReader reader = ini::LineReader::ofFile(bytes);
     ini::Line line;
@@ -130,9 +130,9 @@ bool IniDocument::sectionReadsAs(QByteArrayView bytes, const QString &section,
         if (!line.isKey())
             continue;
         const QByteArrayView key = line.key();
-        // Keys of other sections are skipped; a key whose section shows only
-        // once the key is unescaped (the general section's "Setting\\Top0")
-        // is unescaped first.
+        // Keys of other sections are skipped. A key whose section appears
+        // only once the key is unescaped (the general section's
+        // "Setting\\Top0") is unescaped first.
         const bool inside = header.startsWith(prefix);
         if (!inside && !prefix.startsWith(header))
             continue;
@@ -169,9 +169,9 @@ QString IniDocument::fullKey(const QString &section, const QString &key)
 qsizetype IniDocument::lastIndexOf(const QString &full) const
 {
     if (!m_indexed) {
-        // Of several lines with one key, the last one in the section whose
-        // name sorts last wins: the order in which Qt's settings class merges
-        // them.
+        // Of several lines with the same key, the last one in the section
+        // whose name sorts last wins, which is the order in which Qt's
+        // settings class merges them.
         m_index.clear();
         m_index.reserve(m_segments.size());
         static const QString general;
@@ -235,8 +235,8 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
     const qsizetype at = placeForNewKey(section, segment);
     const QString full = segment.name;
     m_segments.insert(at, std::move(segment));
-    // The lines after the new one have moved down by one; the new key,
-    // absent until now, wins where it is.
+    // The lines after the new one have moved down by one. The new key was
+    // absent until now, so its line is the one that wins.
     const bool atEnd = at == m_segments.size() - 1;
     if (m_indexed && !atEnd) {
         for (qsizetype &index : m_index) {
@@ -254,7 +254,8 @@ void IniDocument::replaceSection(const QString &section, const QList<std::pair<Q
     removeSection(section);
     if (entries.isEmpty())
         return;
-    // The keys are inserted one after another where the first would go.
+    // The keys are inserted one after another where the first new key would
+    // be.
     QList<ini::Segment> added;
     added.reserve(entries.size());
     for (const auto &[key, text] : entries)
@@ -269,15 +270,15 @@ void IniDocument::replaceSection(const QString &section, const QList<std::pair<Q
     for (qsizetype i = at; i < m_segments.size(); ++i)
         segments.append(std::move(m_segments[i]));
     m_segments = std::move(segments);
-    // Of a key named twice the later line wins, as Qt's class reads it.
+    // When a key is given twice the later line wins, as Qt's class reads it.
     m_indexed = false;
     m_nextInsert = {section, at + entries.size()};
 }
 
 qsizetype IniDocument::placeForNewKey(const QString &section, ini::Segment &segment)
 {
-    // A quit adds a section's keys one after another: each goes right after
-    // the previous one.
+    // A quit adds a section's keys one after another, each right after the
+    // previous one.
     const bool sameSection = m_nextInsert.second >= 0 && m_nextInsert.first == section;
     const QString prefix = sameSection || section.isEmpty() ? QString() : section + u'/';
     qsizetype at = sameSection ? m_nextInsert.second : endOfSection(prefix);
@@ -285,8 +286,8 @@ qsizetype IniDocument::placeForNewKey(const QString &section, ini::Segment &segm
     if ((at < 0 || at == m_segments.size()) && !m_segments.isEmpty())
         ini::closeOpenEnd(m_segments.back());
     if (at < 0) {
-        // A new section is added after everything, the file's last comments
-        // included.
+        // A new section is added at the very end, after the file's last
+        // comments.
         ini::Segment header = ini::headerSegment(section, prefix, std::exchange(m_tail, QByteArray()));
         ini::startOnOwnLine(m_segments, m_segments.size(), header);
         m_segments.append(std::move(header));
@@ -301,8 +302,8 @@ bool IniDocument::removeKeys(const std::function<bool(const QString &)> &matches
     bool removed = false;
     for (ini::Segment &s : m_segments) {
         if (s.kind == ini::Segment::Key && matches(s.name)) {
-            // The line is removed with whatever quote or escape it left open;
-            // the comments and blank lines before it stay.
+            // The line is removed with any quote or escape it left open; the
+            // comments and blank lines before it stay.
             ini::Segment kept;
             kept.lead = std::move(s.lead);
             s = std::move(kept);

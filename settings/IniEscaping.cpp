@@ -17,11 +17,11 @@ namespace qv::ini
 namespace
 {
 
-// The escapes of one character: the letter after the backslash and the
+// The single-character escapes: the letter after the backslash and the
 // character it stands for. Qt writes these and reads them back.
 constexpr char SimpleEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'},
                                      {'t', '\t'}, {'v', '\v'}, {'"', '"'},  {'\\', '\\'}};
-// Read as C reads them, never written.
+// Read as in C, never written.
 constexpr char ReadOnlyEscapes[] = {'?', '\''};
 
 int hexValue(char c)
@@ -45,7 +45,7 @@ bool isLineBreak(char c)
     return c == '\n' || c == '\r';
 }
 
-// Text known to be ASCII, appended as it is.
+// Appends text known to be ASCII, unchanged.
 void appendAscii(QByteArray &out, QStringView text)
 {
     const qsizetype at = out.size();
@@ -57,9 +57,9 @@ void appendAscii(QByteArray &out, QStringView text)
 
 // --- Reading a value ---
 
-// A value's text with its escapes, quotes and commas undone, as Qt's class
-// reads it: blanks around the text and around each item of a list are
-// dropped, but not those that quotes or escapes keep.
+// Reads a value's text with its escapes, quotes and commas undone, as Qt's
+// class does: blanks around the text and around each item of a list are
+// dropped, except those that quotes or escapes keep.
 class ValueReader
 {
 public:
@@ -71,8 +71,8 @@ public:
     QStringList &list() { return m_list; }
 
 private:
-    // Each reads from m_at on. The escapes return false when the value
-    // ends inside them.
+    // Each of these reads from m_at on. The escape readers return false
+    // when the value ends inside an escape.
     bool escape();
     bool numericEscape(char16_t value, int shift, int (*digit)(char));
     void quote();
@@ -89,17 +89,19 @@ private:
     bool m_isList = false;
     bool m_inQuotes = false;
     bool m_quoted = false; // the current text or item has a quote
-    // Blanks before this length of the text are kept: escaped or quoted.
+    // Blanks within this many characters of the text were escaped or
+    // quoted, and are kept.
     qsizetype m_chopLimit = 0;
-    // Text between escapes is decoded as one UTF-8 stream, so a sequence is
-    // completed across an escape and an unfinished one at the end is dropped.
+    // Text between escapes is decoded as one UTF-8 stream, so a sequence
+    // split by an escape is completed and an unfinished one at the end is
+    // dropped.
     QStringDecoder m_fromUtf8{QStringDecoder::Utf8};
 };
 
 bool ValueReader::read()
 {
     skipBlanks();
-    bool ended = false; // the value ended inside an escape: no blanks are dropped
+    bool ended = false; // the value ended inside an escape, so no blanks are dropped
     while (m_at < m_bytes.size() && !ended) {
         const char c = m_bytes[m_at];
         if (c == '\\') {
@@ -144,8 +146,9 @@ bool ValueReader::escape()
     }
     if (const int o = octValue(e); o >= 0)
         return numericEscape(char16_t(o), 3, octValue);
-    // A continued line: the break and its pair are left out, as is any
-    // other escaped character.
+    // An escaped line break continues the line: the break, and the other
+    // half of a "\r\n" or "\n\r" pair, are dropped, as is any other escaped
+    // character.
     if (isLineBreak(e) && m_at < size && isLineBreak(m_bytes[m_at]) && m_bytes[m_at] != e)
         ++m_at;
     return true;
@@ -213,14 +216,15 @@ void ValueReader::chopTrailingBlanks()
     m_text.truncate(n);
 }
 
-// How many arguments "@Rect(...)" and the like carry: one per space and one
+// How many arguments "@Rect(...)" and the like have: one per space, plus one
 // for the closing parenthesis.
 qsizetype argumentCount(QStringView text, qsizetype open)
 {
     return std::count_if(text.begin() + open + 1, text.end(), [](QChar c) { return c == u' ' || c == u')'; });
 }
 
-// A value's text as the typed value it stands for ("@"-prefixed types).
+// Converts a value's text to the typed value it stands for ("@"-prefixed
+// types).
 QVariant typedValue(const QString &text)
 {
     if (!text.startsWith(u'@'))
@@ -231,8 +235,8 @@ QVariant typedValue(const QString &text)
         if (text.startsWith(QLatin1String("@String(")))
             return QVariant(QStringView(text).sliced(8).chopped(1).toString());
         // Serialised values of any type are not unpacked: the store holds no
-        // such value, and unpacking one would build whatever object a hostile
-        // file names. It reads as an absent value.
+        // such value, and unpacking one would construct whatever object a
+        // hostile file names. It reads as an absent value.
         if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime(")))
             return QVariant();
         if (text.startsWith(QLatin1String("@Rect(")) && argumentCount(text, 5) == 4)
@@ -269,8 +273,8 @@ QVariant typedList(QStringList items)
 
 // --- Writing a value ---
 
-// The text that is written: one holding NUL is wrapped as "@String(...)";
-// one starting with "@" gets a second one, so it never reads as a typed value.
+// The text to write. One holding NUL is wrapped as "@String(...)", and one
+// starting with "@" gets a second "@", so it never reads as a typed value.
 QString untypedText(const QString &value)
 {
     if (value.contains(QChar::Null))
@@ -280,7 +284,7 @@ QString untypedText(const QString &value)
     return value;
 }
 
-// Printable ASCII without quotes, escapes or separators: written as it is.
+// Printable ASCII without quotes, escapes or separators, written unchanged.
 bool isPlainText(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar qc) {
@@ -290,8 +294,8 @@ bool isPlainText(const QString &text)
 }
 
 // Appends one character of a text that is not plain, escaped as Qt escapes
-// it; true when it was written as a numeric escape, which a hex digit after
-// it would extend. `before` is the text's previous character.
+// it; true when it was written as a numeric escape, which a following hex
+// digit would extend. `before` is the text's previous character.
 bool appendEscapedChar(QByteArray &out, QChar qc, char16_t before, QStringEncoder &toUtf8)
 {
     const char16_t c = qc.unicode();
@@ -311,8 +315,9 @@ bool appendEscapedChar(QByteArray &out, QChar qc, char16_t before, QStringEncode
         return true;
     }
     if (c < 0x80 && !QChar::isHighSurrogate(before)) {
-        // ASCII as it is; after a high surrogate the encoder, which holds
-        // it, says what the pair or the lone half becomes.
+        // ASCII is written unchanged, except after a high surrogate: the
+        // encoder holds that, and decides what the pair or the lone half
+        // becomes.
         out += char(c);
         return false;
     }
@@ -321,7 +326,7 @@ bool appendEscapedChar(QByteArray &out, QChar qc, char16_t before, QStringEncode
 }
 
 // Appends a text that is not plain; true when it holds a separator, which
-// only quotes keep.
+// only quotes protect.
 bool appendEscapedText(QByteArray &out, const QString &text)
 {
     bool needsQuotes = false;
@@ -350,7 +355,7 @@ bool isPlainKeyChar(QChar qc)
 }
 
 // The code of a "%XX" or "%UXXXX" escape at `at` in a key, and where the
-// escape ends; nothing when it is no escape.
+// escape ends; nothing when there is no escape.
 std::optional<std::pair<char16_t, qsizetype>> percentEscape(QStringView key, qsizetype at)
 {
     qsizetype first = at + 1;
@@ -411,7 +416,7 @@ void appendEscapedValue(QByteArray &out, const QString &value)
         out.reserve(start + text.size() + 2);
         needsQuotes = appendEscapedText(out, text);
     }
-    // Blanks at either end are kept by quotes.
+    // Quotes keep the blanks at either end.
     if (needsQuotes || (out.size() > start && (out[start] == ' ' || out.back() == ' '))) {
         out.insert(start, '"');
         out += '"';

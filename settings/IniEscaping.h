@@ -23,9 +23,9 @@ void appendEscapedKey(QByteArray &out, const QString &key);
 QVariant unescapedValue(QByteArrayView text);
 QString unescapedKey(QByteArrayView key);
 
-// Text with nothing to unescape, as most text is. A plain value is printable ASCII
-// without escapes, quotes, commas, blanks at either end or a type; a plain
-// key is ASCII without escapes.
+// Whether the text needs no unescaping, as most text does not. A plain value
+// is printable ASCII without escapes, quotes, commas, blanks at either end
+// or a type; a plain key is ASCII without escapes.
 bool isPlainValue(QByteArrayView text);
 bool isPlainKey(QByteArrayView key);
 

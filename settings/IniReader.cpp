@@ -18,7 +18,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || isLineBreak(c);
 }
 
-// "\r\n" and "\n\r": one line break.
+// "\r\n" and "\n\r" each count as one line break.
 bool isLineBreakPair(char first, char second)
 {
     return (first == '\n' && second == '\r') || (first == '\r' && second == '\n');

@@ -10,7 +10,7 @@ namespace qv::ini
 struct Line {
     qsizetype start = 0;     // where its text starts in the bytes read
     qsizetype end = 0;       // where its text ends: its line break or comment
-    qsizetype next = 0;      // after its line break
+    qsizetype next = 0;      // just after its line break
     qsizetype equals = -1;   // the first '=' outside quotes
     bool openQuote = false;  // a quote runs to the end of the file
     bool openEscape = false; // the file ends in a backslash or an escaped line break
@@ -31,19 +31,20 @@ class LineReader
 {
 public:
     explicit LineReader(QByteArrayView bytes) : m_bytes(bytes) {}
-    // A reader of a whole file, which skips its byte order mark.
+    // A reader for a whole file, which skips its byte order mark.
     static LineReader ofFile(QByteArrayView bytes);
 
     // The next line; false at the end.
     bool next(Line &line);
-    // Where the bytes not read yet start: after the last line's line break.
+    // Where the unread bytes start: after the last line's line break.
     qsizetype position() const { return m_pos; }
 
 private:
     qsizetype skipBlanks(qsizetype from) const;
-    // Past a comment line and the blanks after it.
+    // The position after a comment line and the blanks that follow it.
     qsizetype skipComment(qsizetype from) const;
-    // Past a backslash and what it escapes; open when the bytes end there.
+    // The position after a backslash and what it escapes; open is set when
+    // the bytes end there.
     qsizetype skipEscape(qsizetype backslash, bool &open) const;
     qsizetype afterLineBreak(qsizetype end) const;
 
@@ -54,7 +55,7 @@ private:
 // A header's section prefix: "" for the general section, "name/" otherwise.
 QString sectionPrefix(QByteArrayView header);
 // Sets name to a key line's full name: its section's prefix and its key,
-// unescaped. A string reused for each name keeps its memory.
+// unescaped. Reusing one string for every name avoids reallocating it.
 void setKeyName(QString &name, const QString &prefix, QByteArrayView key);
 
 } // namespace qv::ini

@@ -155,8 +155,8 @@ QString IniSettingsStore::read(const QString &section, const QString &key, const
 
 bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
 {
-    // Applied to the file read again at the flush; to what this store shows
-    // only when it is next read.
+    // Applied to the file read again at the flush, and to this store's
+    // document only when it is next read.
     m_pending.append(Change{Change::Set, section, key, text, {}});
     return true;
 }
@@ -189,8 +189,8 @@ void IniSettingsStore::replaceSection(const QString &section,
 namespace
 {
 
-// Whether the key section/key falls in the section whose prefix ("name/")
-// is given, or is the section's own name.
+// Whether the key section/key lies in the section with the given prefix
+// ("name/"), or is the section's own name.
 bool fallsIn(const QString &section, const QString &key, const QString &prefix)
 {
     if (section.size() + 1 == prefix.size() && prefix.startsWith(section))
@@ -203,13 +203,13 @@ bool fallsIn(const QString &section, const QString &key, const QString &prefix)
     return full.size() + 1 == prefix.size() ? prefix.startsWith(full) : full.startsWith(prefix);
 }
 
-// What the changes of a flush leave each key they name as: a text, or
-// absent.
+// The text, or absence, that a flush's changes leave for each key they
+// name.
 class ExpectedTexts
 {
 public:
-    // The keys of the sections with these prefixes are left out: a section
-    // replaced whole is checked line by line.
+    // The keys of the sections with these prefixes are skipped, because a
+    // section replaced whole is checked line by line.
     explicit ExpectedTexts(QStringList replacedPrefixes) : m_replacedPrefixes(std::move(replacedPrefixes)) {}
 
     void expect(const QString &section, const QString &key, std::optional<QString> text)
@@ -227,7 +227,7 @@ public:
             m_texts[slot - 1] = std::move(text);
         }
     }
-    // Every key of the section named so far is absent.
+    // Every key of the section expected so far is now absent.
     void expectRemoved(const QString &section)
     {
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
@@ -235,7 +235,7 @@ public:
                 m_texts[i] = std::nullopt;
         }
     }
-    // Whether the file's bytes read so.
+    // Whether the file's bytes read as expected.
     bool readIn(const QByteArray &bytes) const
     {
         if (m_keys.isEmpty())
@@ -255,7 +255,7 @@ private:
     QStringList m_replacedPrefixes;
     QList<std::pair<QString, QString>> m_keys;
     QList<std::optional<QString>> m_texts;
-    QHash<std::pair<QString, QString>, qsizetype> m_slotOf; // one past the key's place, 0 for none yet
+    QHash<std::pair<QString, QString>, qsizetype> m_slotOf; // one past the key's index, 0 for none yet
 };
 
 } // namespace
@@ -263,8 +263,9 @@ private:
 bool IniSettingsStore::readsBackAsChanged(const QByteArray &bytes) const
 {
     // The sections replaced whole by the last changes (the quit's posters)
-    // are checked line by line against their entries; every other change
-    // key by key, but for keys of those sections, which they replace.
+    // are checked line by line against their entries. Every other change is
+    // checked key by key, except keys of those sections, which the
+    // replacement overrides.
     qsizetype byKey = m_pending.size();
     QStringList replacedPrefixes;
     while (byKey > 0) {
@@ -341,11 +342,12 @@ void IniSettingsStore::prepareFlush()
 
 bool IniSettingsStore::flush()
 {
-    // What the flush leaves behind is freed after the lock is let go (made
-    // before it, these go after it).
+    // Declared before the lock, so that what the flush leaves behind is
+    // freed after the lock is released.
     IniDocument spentDocument;
     QList<Change> spentChanges;
-    // A lock taken ahead is let go at the end, whatever the flush does.
+    // A lock taken by prepareFlush() is released at the end, whatever the
+    // flush does.
     std::optional<Prepared> ahead = std::exchange(m_prepared, std::nullopt);
     if (m_pending.isEmpty())
         return true;
@@ -354,11 +356,11 @@ bool IniSettingsStore::flush()
         m_error = prepared.error;
         return false;
     }
-    // What is on disk now, with this run's changes on top: keys that others
-    // wrote meanwhile are kept.
+    // What is on disk now, with this run's changes on top, so that keys
+    // others wrote meanwhile are kept.
     const std::optional<QByteArray> &onDisk = prepared.onDisk;
-    // Unchanged since this store last read or wrote it: the document it
-    // shows is that file with the changes on top.
+    // When the file is unchanged since this store last read or wrote it,
+    // the store's document already is that file with the changes on top.
     const bool unchanged = onDisk == m_base;
     QByteArray bytes;
     if (unchanged) {
@@ -378,8 +380,8 @@ bool IniSettingsStore::flush()
     }
     if (!writeFile(bytes, m_error))
         return false;
-    // The store shows the file as it now reads, made again when next
-    // needed (after the quit's flush, never).
+    // The document is rebuilt from the new file when next needed (after the
+    // quit's flush, never).
     spentDocument = std::exchange(m_doc, IniDocument());
     m_base = bytes;
     m_reread = true;

@@ -13,25 +13,25 @@
 namespace qv
 {
 
-// The store as one INI file per user: sections are INI groups. A flush takes
-// the file's lock (waiting a bounded time), reads the file again, applies the
-// changes made since the last flush and replaces the file whole, so changes
-// made by others to keys this program did not touch are kept, and a failed
-// write leaves the old file as it was.
+// The store as one INI file per user, with sections as INI groups. A flush
+// takes the file's lock (waiting a bounded time), reads the file again,
+// applies the changes made since the last flush and replaces the whole file.
+// Changes that others made to keys this program did not touch are kept, and
+// a failed write leaves the old file unchanged.
 class IniSettingsStore : public SettingsStore
 {
 public:
     // How long a flush waits for another writer's lock.
     static constexpr int DefaultLockTimeoutMs = 3000;
-    // A larger file is not a store this program wrote; it is left alone.
+    // A larger file was not written by this program and is left alone.
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
     // The file for an application: $XDG_CONFIG_HOME/<application>.ini
     // (~/.config/<application>.ini when the variable is not set).
     static QString defaultPath(const QString &application);
 
-    // Makes the folder that holds filePath when it is missing (a new user's
-    // ~/.config), readable by the user alone; false when it cannot be made.
+    // Creates the folder for filePath when it is missing (a new user's
+    // ~/.config), readable by the user alone; false when that fails.
     static bool makeFolderFor(const QString &filePath);
 
     explicit IniSettingsStore(const QString &filePath, int lockTimeoutMs = DefaultLockTimeoutMs);
@@ -42,8 +42,8 @@ public:
     bool deleteKey(const QString &section, const QString &key) override;
     bool deleteSection(const QString &section) override;
     void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries) override;
-    // Takes the file's lock and reads the file, for the flush that follows
-    // (which lets the lock go).
+    // Takes the file's lock and reads the file for the flush that follows,
+    // which releases the lock.
     void prepareFlush() override;
     bool flush() override;
     QString errorString() const override { return m_error; }
@@ -58,9 +58,9 @@ private:
         QString section;
         QString key;
         QString text;
-        QList<std::pair<QString, QString>> entries; // of ReplaceSection
+        QList<std::pair<QString, QString>> entries; // for ReplaceSection
     };
-    // What a flush finds under the lock: the file's bytes with the lock
+    // What a flush reads under the lock: the file's bytes with the lock
     // held, or why there are none.
     struct Prepared {
         std::unique_ptr<FileLock> lock;
@@ -69,14 +69,14 @@ private:
     };
     Prepared lockAndRead() const;
     static void apply(IniDocument &doc, const Change &change);
-    // Brings the document this store shows up to the pending changes.
+    // Applies the pending changes that are not yet in m_doc.
     void catchUp() const;
     // The file's bytes (empty when it does not exist), or nothing when it
     // cannot be read.
     std::optional<QByteArray> readFile(QString &error) const;
     bool writeFile(const QByteArray &bytes, QString &error) const;
-    // Whether bytes, read again, hold every pending change: a file whose own
-    // text would swallow or hide new lines is not written over.
+    // Whether bytes, when read back, hold every pending change. A file whose
+    // own text would swallow or hide the new lines is not written over.
     bool readsBackAsChanged(const QByteArray &bytes) const;
     QString problem(const QString &reason) const;
 
@@ -85,8 +85,8 @@ private:
     // The file as last read or written, with the pending changes up to
     // m_applied on top.
     mutable IniDocument m_doc;
-    // The file's bytes as last read or written, under that document; the
-    // document is made from them again first when m_reread is set.
+    // The file's bytes as last read or written, behind that document; when
+    // m_reread is set, the document is rebuilt from them first.
     std::optional<QByteArray> m_base;
     mutable bool m_reread = false;
     QList<Change> m_pending;

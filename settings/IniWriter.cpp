@@ -15,7 +15,8 @@ bool endsInLineBreak(const QByteArray &bytes)
     return !bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 
-// A removed header is left out while no key follows it before the next one.
+// A removed header is left out as long as no key follows it before the next
+// header.
 bool leftOut(const QList<Segment> &segments, qsizetype header)
 {
     if (segments[header].kind != Segment::Header || !segments[header].removed)
@@ -67,13 +68,13 @@ void closeOpenEnd(Segment &last)
     // change what the file says: a closing quote adds nothing to a value, and
     // a header or a line without "=" swallowed this way has no keys after it.
     // A backslash at the end of the file would join the next line to its
-    // own: a lone backslash gets a space to escape, and an escaped line break
-    // outside quotes an empty line to end on; the value drops both. (In
-    // quotes, the closing quote ends the line.)
+    // own, so a lone backslash gets a space to escape, and an escaped line
+    // break outside quotes gets an empty line to end on; the value drops
+    // both. (Inside quotes, the closing quote ends the line.)
     if (last.openEscape && !endsInLineBreak(last.line))
         last.line += ' ';
     else if (last.openEscape && !last.openQuote)
-        last.line += last.line.back(); // the same break again: never a pair with the escaped one
+        last.line += last.line.back(); // the same break again, which never pairs with the escaped one
     if (last.openQuote)
         last.line += '"';
     last.openEscape = last.openQuote = false;

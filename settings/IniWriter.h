@@ -7,7 +7,7 @@
 namespace qv::ini
 {
 
-// A run of a file: what comes before a line (blank lines, comments), the
+// A piece of a file: what comes before a line (blank lines, comments), the
 // line itself and its line break.
 struct Segment {
     QByteArray lead;
@@ -18,7 +18,7 @@ struct Segment {
     // "name/" otherwise); for a key, its full name.
     QString name;
     // A header whose keys were all removed: left out of the file while it
-    // has no keys, kept as the place for new ones.
+    // has no keys, but kept as the place for new ones.
     bool removed = false;
     // The line ends inside a quote that runs to the end of the file, or with
     // a backslash that is the file's last byte.
@@ -26,20 +26,20 @@ struct Segment {
     bool openEscape = false;
 };
 
-// The usual line break, shared rather than copied for every line.
+// The usual line break, shared instead of copied for every line.
 const QByteArray &newline();
 
-// The line of a key as written, on a line of its own; name is its full name.
+// A key's line as written, on a line of its own; name is its full name.
 Segment keySegment(const QString &name, const QString &key, const QString &text);
 // The header of a section that starts after lead (the file's last comments).
 Segment headerSegment(const QString &section, const QString &prefix, QByteArray lead);
-// Closes what the file's last line leaves open, so that lines added after
-// it read as lines of their own.
+// Closes a quote or escape the file's last line leaves open, so that lines
+// added after it read as lines of their own.
 void closeOpenEnd(Segment &last);
-// Gives a segment to be inserted at `at` a line break before it when it needs
-// one to start on a line of its own.
+// Prepends a line break to a segment inserted at `at` when it needs one to
+// start on a line of its own.
 void startOnOwnLine(const QList<Segment> &segments, qsizetype at, Segment &inserted);
-// The file's bytes: every segment, but for the headers of sections left
+// The file's bytes: every segment except the headers of sections left
 // without keys, then the tail.
 QByteArray toBytes(const QList<Segment> &segments, const QByteArray &tail);
 

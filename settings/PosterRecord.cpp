@@ -83,10 +83,10 @@ void readStoredText(PosterView &view, const ViewKey &key, const QString &text)
     }
 }
 
-// Each poster's entries follow one another, one per row of the table.
+// A poster's entries are consecutive, one per row of the table.
 constexpr qsizetype EntriesPerPoster = qsizetype(std::size(store::SettingKeys));
 
-// The index of a poster's field among the entries saved.
+// The index of a poster's field among the saved entries.
 qsizetype entryOf(qsizetype poster, SettingField field)
 {
     return poster * EntriesPerPoster + qsizetype(field);

@@ -13,7 +13,7 @@ QString RecentFiles::at(int place) const
 QString RecentFiles::latest() const
 {
     // add() writes into the first empty place, or into place 1 once all are
-    // taken.
+    // filled.
     QString latest;
     for (int place = 1; place <= Places; ++place) {
         const QString path = at(place);

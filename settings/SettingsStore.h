@@ -8,7 +8,7 @@
 namespace qv
 {
 
-// One section's keys and their texts, in their order, that replace all it holds.
+// The keys and texts, in order, that replace everything a section holds.
 struct SectionReplacement {
     QString section;
     QList<std::pair<QString, QString>> entries;
@@ -32,17 +32,17 @@ public:
     virtual bool deleteKey(const QString &section, const QString &key) = 0;
     // Removes a section with all its keys; false when it was absent.
     virtual bool deleteSection(const QString &section) = 0;
-    // The section's keys become these (key, text) pairs, in this order:
-    // every other key of it is removed. Of a key named twice the later text
-    // is read.
+    // The section's keys become these (key, text) pairs, in this order, and
+    // every other key in it is removed. When a key is given twice, the later
+    // text wins.
     virtual void replaceSection(const QString &section, const QList<std::pair<QString, QString>> &entries)
     {
         deleteSection(section);
         for (const auto &[key, text] : entries)
             save(section, key, text);
     }
-    // Gets ready for a flush that comes soon, while the caller waits on
-    // something else: a store may take its lock and read its file now.
+    // Prepares for a flush that follows soon, while the caller waits for
+    // something else; a store may take its lock and read its file now.
     virtual void prepareFlush() {}
     // Writes every change so far to disk as one atomic replacement. On
     // failure the file on disk is as it was, the changes are kept for the

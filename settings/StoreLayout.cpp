@@ -50,7 +50,7 @@ QString integerText(qint32 value)
 QString singleText(float value)
 {
     // Whole numbers below ten million (every position in twips) fit in seven
-    // significant digits: they are written as integers.
+    // significant digits, so they are written as integers.
     if (std::fabs(value) < 1e7f && value == std::trunc(value))
         return integerText(static_cast<qint32>(value));
     QString text = QLocale::c().toString(static_cast<double>(value), 'g', 7);
@@ -62,7 +62,7 @@ QString singleText(float value)
 
 QString posterKey(const char *name, int number)
 {
-    // A quit makes five of these for every poster, so the number is
+    // A quit builds five of these for every poster, so the number is
     // formatted without QString.
     char digits[12];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
