@@ -13,8 +13,8 @@ namespace
 const QString PngType = QStringLiteral("image/png");
 const QString QtImageType = QStringLiteral("application/x-qt-image");
 
-// The local files of the list that hold a picture the loader reads, by
-// their content.
+// The local files in the list whose content the loader can read as a
+// picture.
 QStringList pictureFiles(const QList<QUrl> &urls)
 {
     const QList<QByteArray> readable = readablePictureFormats();
@@ -29,7 +29,8 @@ QStringList pictureFiles(const QList<QUrl> &urls)
     return files;
 }
 
-// The picture types offered, PNG first, then the rest in the owner's order.
+// The picture types offered, PNG first, then the rest in the clipboard
+// owner's order.
 QStringList pictureTypes(const QMimeData &data)
 {
     const QStringList offered = data.formats();
@@ -43,8 +44,8 @@ QStringList pictureTypes(const QMimeData &data)
     return types;
 }
 
-// A picture of Qt's, as a decoded file would be: within the limits, in a
-// painting format.
+// An application/x-qt-image picture, treated as a decoded file would be:
+// within the limits, in a painting format.
 LoadedPicture qtPicture(QImage image, const PictureLimits &limits)
 {
     LoadedPicture picture;
@@ -84,8 +85,8 @@ ClipboardPicture readClipboardPicture(const QMimeData *data, const PictureLimits
             return found;
         }
     }
-    // The first type that holds a picture wins; a picture that is there but
-    // does not open is said, unless another type opens.
+    // The first type that holds a picture wins. A picture that is there but
+    // does not open is reported, unless another type opens.
     std::optional<ClipboardPicture> refused;
     for (const QString &type : pictureTypes(*data)) {
         QByteArray bytes = data->data(type);
@@ -97,7 +98,7 @@ ClipboardPicture readClipboardPicture(const QMimeData *data, const PictureLimits
         ClipboardPicture candidate;
         candidate.format = type;
         if (!picture.opened()) {
-            // Bytes the loader does not take at all are no picture.
+            // Bytes the loader cannot read at all are not a picture.
             if (picture.refusal != PictureRefusal::Unreadable && !refused) {
                 candidate.kind = ClipboardPicture::Kind::Refused;
                 candidate.picture = std::move(picture);

@@ -35,7 +35,7 @@ namespace
 {
 
 // The decoder's state, plain C only: an error or a warning longjmp()s back
-// to the call that began the step, so nothing with a destructor may live
+// to the call that began the step, so no object with a destructor may live
 // in between.
 struct Decoding {
     jpeg_decompress_struct info;
@@ -43,14 +43,14 @@ struct Decoding {
     std::jmp_buf failed;
     jpeg_source_mgr source;
     // The file, read from its current position; or, for the decoder of a
-    // later part of the picture, its descriptor read with pread() at `at`,
-    // which leaves the file's position alone.
+    // later part of the picture, its descriptor, read with pread() at `at`,
+    // which does not move the file's position.
     QFile *file;
     int descriptor;
     qint64 at;
-    // The file is read in pieces of this size, so that no more of it is in
-    // memory at once and a motion photo's video after the picture is never
-    // read.
+    // The file is read in pieces of this size, so that no more than this is
+    // in memory at once and a motion photo's video after the picture is
+    // never read.
     JOCTET piece[256 * 1024];
 };
 
@@ -139,7 +139,7 @@ using DecodingPtr = std::unique_ptr<Decoding, DestroyDecoding>;
 // descriptor from offset at.
 DecodingPtr newDecoding(QFile *file, int descriptor, qint64 at)
 {
-    // On the heap, as the read buffer makes it large; zero-initialised.
+    // On the heap because the read buffer makes it large; zero-initialised.
     DecodingPtr d(new Decoding{});
     d->info.err = jpeg_std_error(&d->errors);
     d->errors.error_exit = fail;
@@ -200,25 +200,25 @@ bool readRows(Decoding &d, uchar *bits, qsizetype bytesPerLine, int from, int to
             return false;
     }
     // Only the last part reads the data to the picture's end, which checks
-    // all of it: the earlier parts' data was read on the way there.
+    // all of it, since it read the earlier parts' data on the way.
     if (to == int(d.info.output_height))
         jpeg_finish_decompress(&d.info);
     return true;
 }
 
 // Below this size (4 megapixels) a picture is decoded in one part: each part
-// reads the file from its start, and a small picture does not win that time
-// back.
+// reads the file from its start, and for a small picture the parallel
+// decoding does not make up for that time.
 constexpr qsizetype SmallestSplit = 16 * 1024 * 1024;
-// The most parts a picture is decoded in: one on the calling thread, the
-// others on threads of their own.
+// The most parts a picture is decoded in: one on the calling thread, each
+// of the others on a thread of its own.
 constexpr int MostParts = 3;
 
-// How many parts the picture is decoded in at once. Each part's decoder
+// How many parts the picture is decoded in, in parallel. Each part's decoder
 // reads the file up to the end of its part but decodes only its own rows, so
 // the picture takes about as long as its last part plus reading the rest. A
-// progressive picture keeps all its coefficients in every decoder, so it is
-// decoded in one part.
+// progressive picture would keep all its coefficients in every decoder, so
+// it is decoded in one part.
 int partsFor([[maybe_unused]] const Decoding &d, [[maybe_unused]] qsizetype bytes,
              [[maybe_unused]] int descriptor, [[maybe_unused]] int asked)
 {
@@ -364,9 +364,9 @@ private:
     bool m_notified = false;
 };
 
-// Decodes the picture in count parts at once: the first on this thread with
-// d, the others on threads that read descriptor from start. True when every
-// part was decoded whole; every thread has ended on return.
+// Decodes the picture in count parts in parallel: the first on this thread
+// with d, the others on threads that read descriptor from start. True when
+// every part was decoded whole; every thread has finished on return.
 bool decodeInParts(Decoding &d, const Canvas &canvas, int count, int descriptor, qint64 start,
                    const DecodeProgress &progress)
 {
@@ -411,8 +411,8 @@ std::optional<QImage> decodeJpeg(QFile &file, const DecodeProgress &progress, in
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
-    // The memory is written through this pointer from now on, so the picture
-    // is not detached from the copy progress.started() is given.
+    // From now on the memory is written through this pointer, so the picture
+    // is not detached from the copy passed to progress.started().
     const Canvas canvas{image.bits(), image.bytesPerLine(), width, height};
     const PagesMappedAhead mapped(canvas.bits, image.sizeInBytes());
     // Whatever happens from here on, progress is notified of the end before

@@ -15,8 +15,9 @@ namespace qv
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
 namespace
 {
-// Below this (a 4-megapixel picture) the caller's writes map the pages: the
-// time a thread would save is lost in the noise of a busy start-up.
+// Below this size (a 4-megapixel picture) the caller's writes map the pages
+// themselves; the time a thread would save is lost in the noise of a busy
+// start-up.
 constexpr qsizetype SmallestBuffer = 16 * 1024 * 1024;
 // Pages are requested this much at a time, so that the caller, which starts
 // at the first page, soon finds them mapped.
@@ -29,8 +30,8 @@ PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
     if (bytes < SmallestBuffer)
         return;
-    // Only the whole pages inside the buffer: the partial pages at its ends
-    // are mapped by the caller's first write, as usual.
+    // Only the whole pages inside the buffer are mapped here; the partial
+    // pages at its ends are mapped by the caller's first write, as usual.
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pageSize <= 0)
         return;
@@ -46,7 +47,7 @@ PagesMappedAhead::PagesMappedAhead([[maybe_unused]] void *begin, [[maybe_unused]
                 const std::uintptr_t length = std::min<std::uintptr_t>(Step, end - at);
                 // Maps the pages as a write would, without writing.
                 if (madvise(reinterpret_cast<void *>(at), length, MADV_POPULATE_WRITE) != 0)
-                    return; // an older kernel: the caller's writes map them
+                    return; // an older kernel; the caller's writes map them
             }
         });
     } catch (const std::system_error &) {

@@ -8,10 +8,10 @@
 namespace qv
 {
 
-// Has the kernel map a new buffer's pages on a thread of its own, ahead of a
+// Has the kernel map a new buffer's pages on a separate thread, ahead of a
 // caller that writes the buffer from its start, so that the caller does not
-// stop at each page for the kernel to map it (about a fifth of the time a
-// large photo takes to decode). The buffer's contents are left alone, so the
+// stall at each page while the kernel maps it (about a fifth of a large
+// photo's decoding time). The buffer's contents are left alone, so the
 // caller may start writing at once. Does nothing for a buffer under 16 MB,
 // or where the system cannot do it (Linux before 5.14, other systems). The
 // buffer must outlive the object; destroying the object stops the thread.

@@ -9,7 +9,7 @@ namespace qv
 
 namespace
 {
-// Whether a picture read under other limits has sides these allow.
+// Whether a picture read under other limits has sides within these limits.
 bool fitsSides(const LoadedPicture &picture, const PictureLimits &limits)
 {
     return picture.size.width() <= limits.maxSide && picture.size.height() <= limits.maxSide;
@@ -18,7 +18,7 @@ bool fitsSides(const LoadedPicture &picture, const PictureLimits &limits)
 
 void PictureCache::releaseUnused()
 {
-    // Only the cache holds a picture no poster shows.
+    // A picture that only the cache holds is shown by no poster.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &entry) { return entry.picture.image.isDetached(); }),
                     m_entries.end());
@@ -37,7 +37,7 @@ LoadedPicture PictureCache::load(const QString &path, const PictureLimits &limit
         for (const Entry &entry : m_entries) {
             if (entry.file == file && entry.length == length && entry.modified == modified &&
                 entry.changed == changed && fitsSides(entry.picture, limits)) {
-                // Decoded already: nothing is read, and the posters that
+                // Already decoded: nothing is read, and the posters that
                 // show it share its memory.
                 LoadedPicture shared = entry.picture;
                 shared.limits = limits;

@@ -12,19 +12,20 @@ namespace qv
 // A format the save-as command writes.
 struct ExportFormat {
     QByteArray name;      // Qt's writer: "png", "jpeg", "bmp", "webp"
-    QStringList suffixes; // the first is the one given to a name without one
+    QStringList suffixes; // the first is added to a name without a suffix
 };
 
-// PNG, JPEG, BMP and WebP, in that order: those of them Qt's installed
-// writers write (WebP comes with the Qt image plugins).
+// PNG, JPEG, BMP and WebP, in that order, as far as Qt's installed writers
+// support them (WebP comes with the Qt image plugins).
 QList<ExportFormat> exportFormats();
 
-// The format a file name's suffix names (in any case), or null.
+// The format a file name's suffix names (in any letter case), or null.
 const ExportFormat *exportFormatOf(const QList<ExportFormat> &formats, const QString &fileName);
 
 // Writes picture to path in the format, whole: into a new file beside it,
-// which then replaces any file there. A format without transparency gets
-// the picture over white. Empty, or why it was not written.
+// which then replaces any file there. For a format without transparency the
+// picture is drawn over white. Returns why it was not written, or an empty
+// string.
 QString exportPicture(const QImage &picture, const QString &path, const QByteArray &format);
 
 } // namespace qv

@@ -37,13 +37,13 @@ struct PictureFolder::Job {
     QDateTime when;
     QPointer<QObject> context;
     Done done;
-    Written written; // set on the writing thread, read once it has finished
+    Written written; // set on the writing thread, read once the thread has finished
     bool delivered = false;
 };
 
 namespace
 {
-// The most names tried when the first is taken (pictures written within
+// The most names tried when the first is in use (pictures written within
 // the same millisecond).
 constexpr int MostAttempts = 1000;
 
@@ -61,8 +61,9 @@ QByteArray encodedPng(const QImage &picture, QString &error)
 }
 
 #ifdef Q_OS_UNIX
-// Makes the folder and the missing ones above it, each the user's alone, and
-// makes the folder itself the user's alone if it is not. Empty, or why not.
+// Creates the folder and any missing ones above it, each readable by the
+// user alone, and restricts the folder itself to the user if it is not.
+// Returns why it failed, or an empty string.
 QString makeFolder(const QString &path)
 {
     const QByteArray folder = QFile::encodeName(path);
@@ -173,8 +174,8 @@ WriteResult writeNamed(const QString &folder, const QByteArray &bytes,
 } // namespace
 
 // Writes bytes under the first free name, whole and synced before the name
-// shows: unnamed and linked in where the file system can, else under the
-// name's ".part" copy.
+// appears: to an unnamed file linked in where the file system supports it,
+// otherwise through the name's ".part" copy.
 PictureFolder::Written writeNewFile(const QString &folder, const QByteArray &bytes,
                                     const std::function<QString(int)> &nameFor)
 {
@@ -289,7 +290,7 @@ void PictureFolder::deliver(const std::shared_ptr<Job> &job)
         return;
     job->delivered = true;
     m_jobs.removeOne(job);
-    // The decoded picture is no longer needed once the file is there.
+    // The decoded picture is no longer needed once the file exists.
     job->picture = QImage();
     job->png.clear();
     if (job->context)
@@ -308,7 +309,8 @@ void PictureFolder::finishWrites()
 
 QStringList PictureFolder::removeUnnamed(const QStringList &named)
 {
-    // A file being written is named by nothing yet.
+    // A file being written is not yet named by any poster, so nothing is
+    // removed meanwhile.
     if (isWriting())
         return {};
     const QString folder = QFileInfo(m_path).canonicalFilePath();

@@ -17,14 +17,14 @@
 namespace qv
 {
 
-// The program's own pictures folder, $XDG_DATA_HOME/quillmere-veilpane/pictures
-// (~/.local/share/... when XDG_DATA_HOME is not set): the pictures pasted
-// and captured are kept there as PNG files, so that a poster showing one
-// comes back at the next start. The folder is the user's alone (0700), and
-// so is each file (0600). A file is encoded and written on a thread of its
-// own, whole and synced before its name is handed back: until then nothing
-// names it. Only the program's own names for its store are ever removed
-// (core/OwnPictures.h).
+// The program's pictures folder, $XDG_DATA_HOME/quillmere-veilpane/pictures
+// (~/.local/share/... when XDG_DATA_HOME is not set). Pasted and captured
+// pictures are kept there as PNG files, so that a poster showing one comes
+// back at the next start. The folder is the user's alone (0700), and so is
+// each file (0600). A file is encoded and written on a separate thread, and
+// is whole and synced before its name is passed back; until then nothing
+// refers to it. Only files with the program's own names for its store are
+// ever removed (core/OwnPictures.h).
 class PictureFolder
 {
 public:
@@ -36,10 +36,10 @@ public:
     };
     using Done = std::function<void(const Written &)>;
 
-    // folder: where the pictures go; storePath: the store whose posters
-    // they are written for.
+    // folder: where the pictures are written; storePath: the store whose
+    // posters they are written for.
     PictureFolder(const QString &folder, const QString &storePath);
-    // Waits for every write under way; their done is not run.
+    // Waits for every write in progress; their done callbacks are not run.
     ~PictureFolder();
     PictureFolder(const PictureFolder &) = delete;
     PictureFolder &operator=(const PictureFolder &) = delete;
@@ -48,21 +48,22 @@ public:
     const QString &path() const { return m_path; }
 
     // Writes picture as a new PNG file in the folder, under a new name of
-    // the program's own; png, when given, is the picture's PNG file as it
-    // came, written as it is rather than encoded again. done runs on the
+    // the program's own. png, when given, is the picture's PNG data as
+    // received, written unchanged instead of encoded again. done runs on the
     // calling thread's event loop once the file is whole and synced, or the
-    // write failed; not at all when context is destroyed first.
+    // write failed; it does not run when context is destroyed first.
     void write(const QImage &picture, const QByteArray &png, ownpictures::Origin origin, QObject *context,
                Done done);
-    // Whether a write is under way or its done has not run yet.
+    // Whether a write is in progress or its done callback has not run yet.
     bool isWriting() const { return !m_jobs.isEmpty(); }
-    // Waits for every write under way and runs now each done that has not
-    // run yet, for the quit.
+    // For the quit: waits for every write in progress and runs each done
+    // callback that has not run yet.
     void finishWrites();
 
-    // Removes the folder's files with the program's own names for this
-    // store that none of named (paths) names; any other file stays. Returns
-    // the names removed; a file that cannot be removed is said on stderr.
+    // Removes the folder's files that have the program's own names for this
+    // store and are not among named (paths); any other file stays. Returns
+    // the names removed; a file that cannot be removed is reported on
+    // stderr.
     QStringList removeUnnamed(const QStringList &named);
 
 private:
@@ -73,8 +74,8 @@ private:
     const QString m_tag;
     QList<std::shared_ptr<Job>> m_jobs;
     QThreadPool m_threads;
-    // Lives on the thread that made the folder; the writes' outcomes come
-    // back through it.
+    // Lives on the thread that created the folder; the writes' outcomes are
+    // delivered through it.
     QObject m_receiver;
 };
 

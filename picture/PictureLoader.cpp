@@ -35,11 +35,11 @@ namespace
 
 constexpr qint64 MB = 1024 * 1024;
 
-// The formats the loader opens, each with the check that finds a file whose
-// data ends early. The check is null where the format's reader refuses such
-// a file itself (tests/unit/tst_pictures.cpp truncates a file of each). Other
-// formats are refused: the XBM reader, for one, shows a truncated file with
-// the rest left blank.
+// The formats the loader opens, each with the check that detects a file
+// whose data ends early. The check is null where the format's reader refuses
+// such a file itself (tests/unit/tst_pictures.cpp truncates a file of each).
+// Other formats are refused: the XBM reader, for example, shows a truncated
+// file with the rest left blank.
 struct FormatRule {
     const char *name;
     bool (*isComplete)(QIODevice &);
@@ -85,7 +85,7 @@ QSize shownSize(QSize stored, QImageIOHandler::Transformations transformation)
     return rotatesBy90(transformation) ? stored.transposed() : stored;
 }
 
-// The most memory a picture of this stored size takes while it is read: the
+// The most memory a picture of this stored size needs while it is read: the
 // decoded picture (32 bits a pixel when the reader does not say), a second
 // copy when it is rotated by 90 degrees, made before the first is freed (the
 // reader mirrors in place, and 180 degrees is two mirrors), then its copy in
@@ -103,9 +103,9 @@ qint64 bytesToRead(QSize stored, QImage::Format decoded, QImageIOHandler::Transf
     return std::max(read + turned, (turned ? turned : read) + painting);
 }
 
-// The picture as the camera was held, from the picture as the file stores
-// it: mirrored and flipped first, then rotated by 90 degrees, as Qt's reader
-// does.
+// Turns the picture as the file stores it into the picture as the camera was
+// held: mirrored and flipped first, then rotated by 90 degrees, as Qt's
+// reader does.
 QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
 {
     if (transformation == QImageIOHandler::TransformationNone)
@@ -119,9 +119,9 @@ QImage upright(QImage stored, QImageIOHandler::Transformations transformation)
     return turned;
 }
 
-// The format a reader says it decodes into. Qt's JPEG reader returns a value
-// it never set when it gives up on a damaged header, so anything that is not
-// one of Qt's formats counts as none.
+// The format a reader says it decodes into. Qt's JPEG reader returns an
+// uninitialised value when it gives up on a damaged header, so anything that
+// is not one of Qt's formats counts as none.
 QImage::Format storedFormat(QImageReader &reader)
 {
     const QImage::Format said = reader.imageFormat();
@@ -132,14 +132,13 @@ QImage::Format storedFormat(QImageReader &reader)
                : QImage::Format_Invalid;
 }
 
-// Refuses a picture of a known stored size whose shown size has a side
-// longer than a window can be, or that needs more memory than the limits
-// leave.
+// Refuses a picture of known stored size whose shown size has a side longer
+// than a window can be, or that needs more memory than the limits leave.
 PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format decoded,
                          QImageIOHandler::Transformations transformation)
 {
     if (!stored.isValid())
-        return PictureRefusal::None; // the reader cannot tell before decoding
+        return PictureRefusal::None; // the reader cannot know before decoding
     picture.size = shownSize(stored, transformation);
     if (picture.size.width() > picture.limits.maxSide || picture.size.height() > picture.limits.maxSide)
         return PictureRefusal::BeyondWindow;
@@ -151,11 +150,11 @@ PictureRefusal checkSize(LoadedPicture &picture, QSize stored, QImage::Format de
 // What a picture's header says before anything is decoded.
 struct PictureHeader {
     // A photo is shown as the camera was held: its orientation (EXIF in a
-    // JPEG, the TIFF tag) says how to turn and mirror it, and one the reader
-    // cannot make out leaves it as stored.
+    // JPEG, the TIFF tag) says how to turn and mirror it. An orientation the
+    // reader cannot parse leaves it as stored.
     QImageIOHandler::Transformations transformation;
     QImage::Format format = QImage::Format_Invalid; // the format it decodes into
-    QSize size;                                     // as stored; invalid when the reader cannot tell
+    QSize size;                                     // as stored; invalid when the reader cannot know
 };
 
 PictureHeader readHeader(QIODevice &file, const char *format)
@@ -196,9 +195,9 @@ std::optional<UprightPicture> decodeUpright(QIODevice &file, const char *format,
     // A colour JPEG is decoded by libjpeg-turbo straight into the painting
     // format Qt's reader would decode it into, so it needs only the memory
     // checked already, and it is turned upright here. A grey one (which Qt
-    // decodes in a quarter of the memory) and anything libjpeg-turbo does not
-    // decode whole are left to Qt's reader.
-    // libjpeg-turbo reads files only, through descriptors of its own.
+    // decodes in a quarter of the memory) and anything libjpeg-turbo cannot
+    // decode whole are left to Qt's reader. libjpeg-turbo reads only files,
+    // through descriptors of its own.
     auto *jpegFile = qobject_cast<QFile *>(&file);
     const bool fast = jpegFile && qstrcmp(format, "jpeg") == 0 && header.format == QImage::Format_RGB32;
     const bool shownAsDecoded = header.transformation == QImageIOHandler::TransformationNone;
@@ -208,8 +207,8 @@ std::optional<UprightPicture> decodeUpright(QIODevice &file, const char *format,
     return readWithQt(file, format, limits);
 }
 
-// The picture in the one format posters paint, whatever the file held;
-// converted in place where the formats allow.
+// Converts the picture to the one format posters paint, whatever the file
+// held; in place where the formats allow.
 QImage inPaintingFormat(QImage image)
 {
     const QImage::Format painting =
@@ -277,10 +276,10 @@ LoadedPicture loadPicture(QIODevice &file, const PictureLimits &limits, const De
         return picture;
     };
 
-    // The format comes from the first bytes. The structure is walked before
-    // a reader reads further (the JPEG reader looks for its next marker up
-    // to the end of the file), and the size is checked before anything is
-    // decoded.
+    // The format is detected from the first bytes. The structure is walked
+    // before a reader reads further (the JPEG reader searches for its next
+    // marker up to the end of the file), and the size is checked before
+    // anything is decoded.
     const FormatRule *rule = formatRule(QImageReader::imageFormat(&file));
     if (!rule)
         return refuse(PictureRefusal::Unreadable);
@@ -315,7 +314,7 @@ QList<QByteArray> readablePictureFormats()
     QList<QByteArray> names;
     for (const QByteArray &name : QImageReader::supportedImageFormats()) {
         // Qt also lists "jpg" and "tif", names that detecting the format from
-        // the content never gives.
+        // the content never returns.
         const QByteArray format = name == "jpg"   ? QByteArray("jpeg")
                                   : name == "tif" ? QByteArray("tiff")
                                                   : name;

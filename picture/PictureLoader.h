@@ -16,29 +16,29 @@ class QIODevice;
 namespace qv
 {
 
-// The length of a regular file in bytes; nothing when the path names no
-// regular file that can be reached (missing, a folder, a pipe, a device).
+// The length of a regular file in bytes; nothing when the path does not
+// lead to a reachable regular file (missing, a folder, a pipe, a device).
 std::optional<qint64> fileLength(const QString &path);
 
 // How large a picture the loader opens.
 struct PictureLimits {
-    // The memory the posters' pictures may take together. Without room, it is
-    // also the most one picture may take while it is read: the decoded
-    // picture, its rotated copy when its orientation rotates it by 90
-    // degrees, and its copy in the painting format when it is not decoded in
-    // that format.
+    // The memory the posters' pictures may use together. Without room, it
+    // is also the most one picture may use while it is read: the decoded
+    // picture, its rotated copy when its orientation turns it by 90 degrees,
+    // and its copy in the painting format when it is not decoded in that
+    // format.
     qint64 memoryBytes = 0;
     // The longest side in pixels: the window shows the whole picture, and
-    // no window can be larger.
+    // no window can be larger than this.
     int maxSide = MaxWindowCoordinate;
-    // How much of memoryBytes a picture shown at this size (upright) needs on
-    // top of what is held already, and how much is left for it. pictureBytes
-    // is what reading it takes or, for a picture decoded already (decoded),
-    // its own size. When empty, only the reading counts, against all of
-    // memoryBytes.
+    // How much of memoryBytes a picture shown at this size (upright) needs
+    // on top of what is held already, and how much is left for it.
+    // pictureBytes is the memory reading it needs or, for a picture already
+    // decoded (decoded), its own size. When empty, only the reading counts,
+    // against all of memoryBytes.
     std::function<MemoryRoom(QSize shown, qint64 pictureBytes, const QImage &decoded)> room = {};
 
-    // The room for a picture as these limits count it.
+    // The room for a picture, as these limits count it.
     MemoryRoom roomFor(QSize shown, qint64 pictureBytes, const QImage &decoded = {}) const;
 };
 
@@ -55,31 +55,31 @@ struct LoadedPicture {
     QImage image; // in a painting format; null when refused
     PictureRefusal refusal = PictureRefusal::None;
     QSize size;             // the picture's size as shown (upright), when it is known
-    qint64 bytesNeeded = 0; // the memory reading it takes, when its size is known
+    qint64 bytesNeeded = 0; // the memory reading it needs, when its size is known
     MemoryRoom room;        // what it needs of the limits' memory, and what was left
     PictureLimits limits;   // the limits it was read with
 
     bool opened() const { return refusal == PictureRefusal::None; }
     // The text of the message box for a refused picture.
     QString message() const;
-    // A line for stderr saying why the picture was refused when the message
-    // box does not say it (a size beyond a limit); empty otherwise.
+    // A line for stderr saying why the picture was refused, when the message
+    // box does not (a size beyond a limit); empty otherwise.
     QString detail(const QString &path) const;
 };
 
-// Reads a picture, deciding the format by the content, not by the name:
+// Reads a picture, detecting the format from the content, not the name:
 // JPEG, Windows bitmap, PNG, GIF, and the installed formats whose readers
-// refuse a file that ends early (TIFF, WebP, icons, PNM, WBMP, XPM).
-// Checks its size against the limits before decoding it, and that its data
-// is all there. A photo is turned and mirrored upright as its orientation
-// says (a JPEG's EXIF block, a TIFF's tag), and the limits apply to it
-// upright. Data after the picture's end (a phone's motion photo keeps its
-// video after the JPEG) is left alone. progress is notified only for a
-// picture shown as it is decoded: a colour JPEG stored upright.
+// refuse a file that ends early (TIFF, WebP, icons, PNM, WBMP, XPM). Checks
+// its size against the limits before decoding it, and that all its data is
+// there. A photo is turned and mirrored upright as its orientation says (a
+// JPEG's EXIF block, a TIFF's tag), and the limits apply to it upright. Data
+// after the picture's end (a phone's motion photo keeps its video after the
+// JPEG) is ignored. progress is notified only for a picture that can be
+// shown while it is decoded: a colour JPEG stored upright.
 LoadedPicture loadPicture(const QString &path, const PictureLimits &limits,
                           const DecodeProgress &progress = {});
-// The same from an open device that can seek, such as the bytes of a
-// picture in memory; libjpeg-turbo decodes only a file.
+// The same from an open, seekable device, such as a picture's bytes in
+// memory; libjpeg-turbo is used only for files.
 LoadedPicture loadPicture(QIODevice &device, const PictureLimits &limits,
                           const DecodeProgress &progress = {});
 
@@ -88,9 +88,9 @@ LoadedPicture loadPicture(QIODevice &device, const PictureLimits &limits,
 // "tif", ...), in Qt's order.
 QList<QByteArray> readablePictureFormats();
 
-// Reads the program's own artwork in its known format (such as "PNG").
-// The format is not detected: detecting it makes Qt load every installed
-// image plugin, with its libraries, to ask each one.
+// Reads the program's own artwork in its known format (such as "PNG"). The
+// format is not detected, because detecting it makes Qt load every
+// installed image plugin, with its libraries, to ask each one.
 QImage loadArtwork(const QString &path, const char *format);
 
 } // namespace qv

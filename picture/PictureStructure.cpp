@@ -19,16 +19,17 @@ namespace qv::structure
 namespace
 {
 
-// Where the first byte at or after `from` that the file stores is (a sparse
-// file's holes read as zeros and need not be read); `from` itself when that
-// cannot be found out, -1 when only a hole follows.
+// The position of the first stored byte at or after `from` (a sparse file's
+// holes read as zeros and need not be read); `from` itself when that cannot
+// be determined, -1 when only a hole follows.
 qint64 nextStoredByte(QIODevice &device, qint64 from)
 {
 #if defined(SEEK_DATA)
     auto *file = qobject_cast<QFileDevice *>(&device);
     const int fd = file ? file->handle() : -1;
     if (fd >= 0) {
-        // The descriptor's offset is restored: the device reads on from it.
+        // The descriptor's offset is restored, because the device continues
+        // reading from it.
         const off_t current = ::lseek(fd, 0, SEEK_CUR);
         const off_t at = current < 0 ? -1 : ::lseek(fd, off_t(from), SEEK_DATA);
         const bool onlyHole = at < 0 && errno == ENXIO;
@@ -87,7 +88,7 @@ public:
 
     // Moves to the next JPEG marker after coded data: an FF byte followed by
     // neither 00 (a stuffed FF), FF (fill) nor D0 to D7 (a restart marker).
-    // False when the data ends, or more than limit bytes pass, first.
+    // False when the data ends, or more than limit bytes pass, before that.
     bool skipCodedData(qint64 limit)
     {
         const qint64 start = pos();
@@ -102,7 +103,7 @@ public:
                 return false;
             if (!ff) {
                 // A block without an FF may be the start of a hole, which
-                // holds none: continue where the stored data resumes.
+                // contains none: continue where the stored data resumes.
                 const qint64 stored = wholeBlock ? nextStoredByte(m_device, pos()) : pos();
                 if (stored < 0 || stored - start > limit || (stored > pos() && !skipTo(stored)))
                     return false;
@@ -171,10 +172,10 @@ quint32 littleEndian(const quint8 *p, int count)
 
 // --- JPEG ------------------------------------------------------------------
 
-// Huffman coding takes at most 16 bits of code and 15 of value for each of a
+// Huffman coding uses at most 16 bits of code and 15 of value for each of a
 // block's 64 coefficients (about 250 bytes), twice that if every byte were an
-// FF needing a stuffed 00, plus a restart marker per block: a scan of a frame
-// never needs more than this per 8 x 8 block of all its components.
+// FF needing a stuffed 00, plus a restart marker per block, so a scan of a
+// frame never needs more than this per 8 x 8 block of all its components.
 constexpr qint64 MaxCodedBytesPerBlock = 1024;
 constexpr qint64 CodedDataSlack = 64 * 1024;
 
@@ -184,14 +185,14 @@ bool isFrameHeader(quint8 marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The most coded bytes one scan of the frame can take, from the frame header
-// (after its length); negative for an invalid header.
+// The most coded bytes one scan of the frame can need, computed from the
+// frame header (after its length); negative for an invalid header.
 qint64 codedDataLimit(ByteWalker &in, int length)
 {
     quint8 head[6];
     if (length < 6 || !in.bytes(head, 6))
         return -1;
-    // A height of 0 is given later by a DNL marker: allow the largest.
+    // A height of 0 means a DNL marker gives it later, so allow the largest.
     const qint64 height = bigEndian(head + 1, 2) ? bigEndian(head + 1, 2) : 65535;
     const qint64 width = bigEndian(head + 3, 2);
     const int components = head[5];
@@ -238,7 +239,7 @@ bool skipSubBlocks(ByteWalker &in)
 }
 
 // Whether an image's LZW codes, read across its data sub-blocks, cover all
-// its pixels: Qt's reader shows an image whose codes end early with the rest
+// its pixels; Qt's reader shows an image whose codes end early with the rest
 // left empty. Only the length of each code's string of pixels is tracked.
 bool gifCodesCoverImage(ByteWalker &in, int minimumCodeSize, qint64 pixels)
 {
@@ -297,8 +298,9 @@ constexpr quint32 BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitFields = 3, BmpAlp
 
 // Skips run-length codes (pairs of bytes) up to the end of the bitmap or of
 // its last row. A run of one colour may pass its row's end (some encoders
-// fill the padding that way), but literal pixels and moves may not: the
-// reader cuts such pixels short and reads on from the middle of them.
+// fill the padding that way), but literal pixels and moves may not: Qt's
+// reader cuts such pixels short and continues reading from the middle of
+// them.
 bool skipRunLengthRows(ByteWalker &in, qint64 width, qint64 rows, bool fourBits)
 {
     qint64 row = 0, x = 0;

@@ -3,14 +3,14 @@
 class QIODevice;
 
 // Whether a file holds all the data of its (first) picture, found by walking
-// the format's structure forward from the start of the device: Qt's readers
-// of these formats show a truncated picture as if it were whole (the missing
-// part grey or black) and report no error. Data after the picture's end is
-// allowed and never read. A walk reads the headers and skips whatever has a
-// length; only a JPEG's coded data is scanned, and no further than its
-// frame's size allows, so even a huge file is checked at once. A broken
-// structure (a marker or a block missing where the format needs one) gives
-// false as well.
+// the format's structure forward from the start of the device. Qt's readers
+// for these formats show a truncated picture as if it were whole (the
+// missing part grey or black) and report no error. Data after the picture's
+// end is allowed and never read. A walk reads the headers and skips whatever
+// has a length; only a JPEG's coded data is scanned, and no further than its
+// frame's size allows, so even a huge file is checked quickly. A broken
+// structure (a marker or a block missing where the format needs one) also
+// returns false.
 namespace qv::structure
 {
 

@@ -20,7 +20,7 @@ namespace
 // Weights are in 1/256.
 constexpr int WeightOne = 256;
 
-// Which pixels of a line of the source make each pixel of a line shown, and
+// Which source pixels of a line make up each shown pixel of the line, and
 // with what weights (summing to WeightOne).
 struct Taps {
     struct Tap {
@@ -52,8 +52,8 @@ void balanceLast(Taps &taps)
     taps.taps[largest].weight += WeightOne - sum;
 }
 
-// Each pixel shown in [from, to) of a line of `shown` pixels, as the average
-// of the `source` pixels its area covers.
+// The taps for each shown pixel in [from, to) of a line of `shown` pixels:
+// the average of the `source` pixels its area covers.
 Taps areaTaps(int source, int shown, int from, int to)
 {
     Taps taps;
@@ -73,7 +73,8 @@ Taps areaTaps(int source, int shown, int from, int to)
     return taps;
 }
 
-// Each pixel shown between its two nearest source pixels.
+// The taps for each shown pixel, interpolated between its two nearest source
+// pixels.
 Taps smoothTaps(int source, int shown, int from, int to)
 {
     Taps taps;
@@ -126,15 +127,15 @@ void inParts(int count, qint64 cost, const std::function<void(int, int)> &work)
 }
 
 // A pixel's four channels spread to 16 bits each, so that one multiply
-// weighs them all: a channel (at most 255) times a weight (at most 256)
-// summed over weights of WeightOne stays within its 16 bits.
+// weights them all: a channel (at most 255) times a weight (at most 256),
+// summed over weights totalling WeightOne, stays within its 16 bits.
 inline quint64 spread(QRgb pixel)
 {
     const quint64 p = pixel;
     return (p & 0xffu) | ((p & 0xff00u) << 8) | ((p & 0xff0000u) << 16) | ((p & 0xff000000u) << 24);
 }
 
-// The weighed sum back to a pixel, each channel rounded.
+// Packs the weighted sum back into a pixel, rounding each channel.
 inline QRgb gather(quint64 sum)
 {
     sum += 0x0080008000800080ull;
@@ -142,7 +143,7 @@ inline QRgb gather(quint64 sum)
                 ((sum >> 32) & 0xff000000u));
 }
 
-// The pixels of in weighed by taps, one for each tap list.
+// The pixels of in weighted by taps, one output pixel for each tap list.
 inline void weigh(const QRgb *in, QRgb *out, const Taps &taps, int count)
 {
     for (int x = 0; x < count; ++x) {
@@ -154,7 +155,7 @@ inline void weigh(const QRgb *in, QRgb *out, const Taps &taps, int count)
 }
 
 // The part of source scaled with these taps along each side: first along
-// the lines, for every source line the rows read, then across them.
+// the lines, for every source line the rows read, then across the lines.
 QImage scaled(const QImage &source, const Taps &columns, const Taps &rows)
 {
     const int width = int(columns.first.size()) - 1;
@@ -190,7 +191,7 @@ QImage scaled(const QImage &source, const Taps &columns, const Taps &rows)
     return out;
 }
 
-// Each pixel shown takes the source pixel under its centre.
+// Each shown pixel copies the source pixel under its centre.
 QImage squares(const QImage &source, QSize shown, const QRect &rect)
 {
     QImage out(rect.size(), source.format());
@@ -323,7 +324,7 @@ QImage ZoomedPicture::part(const QRect &rect) const
         part = squares(m_picture, scaledSize, unturned);
         break;
     }
-    // Pixel for pixel with what it is painted into.
+    // The part maps pixel for pixel onto what it is painted into.
     part.setDevicePixelRatio(1);
     if (m_turn.isMirrored())
         part.mirror(true, false);

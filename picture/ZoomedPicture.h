@@ -12,12 +12,12 @@
 namespace qv
 {
 
-// A picture as a poster shows it at a zoom, turned and flipped, made a part
-// at a time: only what a window shows is ever scaled. A smaller picture is
-// averaged over the area each of its pixels covers, from the smallest of a
-// chain of halved copies (each pixel the average of four) at least as large
-// as it, so that no part costs more than four pixels of the picture a pixel
-// shown; up to twice the size it is interpolated, and larger each pixel of
+// A picture as a poster shows it at a zoom, turned and flipped, computed a
+// part at a time, so that only what a window shows is ever scaled. A picture
+// shown smaller is averaged over the area each shown pixel covers, from the
+// smallest of a chain of halved copies (each pixel the average of four) that
+// is at least as large, so that no shown pixel costs more than four source
+// pixels. Up to twice the size it is interpolated; beyond that each pixel of
 // the picture becomes a square.
 class ZoomedPicture
 {
@@ -30,7 +30,7 @@ public:
     void setView(int percent, Orientation turn);
     int percent() const { return m_percent; }
     Orientation turn() const { return m_turn; }
-    // Whether the picture shows as it is: 100 %, not turned.
+    // Whether the picture is shown as stored: 100 %, not turned.
     bool isAsStored() const;
 
     // The size shown: the picture's logical size (a captured screen's
@@ -39,7 +39,7 @@ public:
     // The pixels of rect, a part of size(), in the picture's format.
     QImage part(const QRect &rect) const;
 
-    // The bytes of the halved copies made so far; they stay until the
+    // The bytes of the halved copies made so far; they are kept until the
     // picture changes.
     qint64 reducedBytes() const;
 
@@ -51,8 +51,8 @@ private:
     QImage m_picture;
     int m_percent = 100;
     Orientation m_turn;
-    // Halved copies, the first half the picture's size; shared by copies
-    // of this object, made as they are first needed.
+    // Halved copies, the first half the picture's size; shared by copies of
+    // this object, and made when first needed.
     std::shared_ptr<QList<QImage>> m_reduced = std::make_shared<QList<QImage>>();
 };
 
