@@ -176,6 +176,16 @@ qv_shape_is() { [[ $(xs_shape "$1") == "$2" ]]; }
 
 # qv_active_is WIN: WIN is the window manager's active window.
 qv_active_is() { [[ $(xs_prop root _NET_ACTIVE_WINDOW) == "$1" ]]; }
+# qv_keys_to WIN KEY...: the window manager activates WIN, and once it is the
+# active window the keys are typed (xdotool's own --sync gives up at once
+# when the property cannot be read while the window manager is busy).
+qv_keys_to() {
+  local win=$1
+  shift
+  xdotool windowactivate "$win" 2>/dev/null || true
+  xs_wait 10 qv_active_is "$win" || xs_fail "the window $win could not be activated"
+  xdotool key --clearmodifiers "$@"
+}
 
 # qv_client_named NAME [PID]: the managed window (of PID) whose WM_NAME and, where set, _NET_WM_NAME are NAME.
 qv_client_named() {

@@ -170,7 +170,7 @@ for w in $(xs_windows_of_pid "$QV_PID"); do
   [[ $g == *" 6001 4001" || $g == *" 320 240" ]] || box=$w
 done
 xs_check '[[ -n $box ]]' "the message box is found"
-xdotool windowactivate --sync "$box" key Return
+qv_keys_to "$box" Return
 xs_wait 10 window_count_is "$posters" || xs_fail "Return did not close the message box"
 xs_wait 10 grep -qF "photo$refused.jpg did not open; its poster shows the program's own picture" "$QV_LOG" ||
   xs_fail "stderr does not say that the refused photo's poster shows the program's own picture"

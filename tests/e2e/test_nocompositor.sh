@@ -56,7 +56,7 @@ box=$(qv_client_named "$title" "$QV_PID")
 xs_shot "$art/notice.png"
 xs_check_eq "$(notice_lines)" "1" "the notice's line on stderr"
 echo "notice: window $box; stderr: $(grep -F "$line" "$log")"
-xdotool windowactivate --sync "$box" key Return
+qv_keys_to "$box" Return
 xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the notice"
 
 # --- Later changes say nothing more in this run --------------------------------

@@ -44,7 +44,7 @@ poster_at() {
 own_files() { find "$pictures" -maxdepth 1 -name "$1" -type f | sort; }
 # press KEYS WIN: the poster takes the focus and gets the keys.
 press() {
-  xdotool windowactivate --sync "$2" key --clearmodifiers "$1"
+  qv_keys_to "$2" "$1"
 }
 
 # --- Ctrl+V ---------------------------------------------------------------------

@@ -166,7 +166,7 @@ kill -TERM "$third_pid"
 xs_wait_exit 2 "$third_pid" || xs_fail "SIGTERM did not end a second instance that waited"
 xs_check_eq "$XS_EXIT_STATUS" "1" "a second instance asked to end while it waited says that its picture is lost"
 xs_check 'grep -q "poster.jpg was not opened" "$third_log"' "and names it: $(cat "$third_log")"
-xdotool windowactivate --sync "$box" key Return
+qv_keys_to "$box" Return
 xs_wait_exit 10 "$QV_PID" || xs_fail "the program did not end after the message"
 xs_check_eq "$XS_EXIT_STATUS" "1" "a quit that could not save ends with status 1"
 xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is unchanged"
