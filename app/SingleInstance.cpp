@@ -191,23 +191,28 @@ SingleInstance::Answer SingleInstance::askRunning(const QByteArray &request, int
         case LocalAnswer::Status::Answered:
             break;
         }
-        if (answer.bytes == hand::Done)
-            return Answer::HandedOver;
-        if (answer.bytes == hand::Ending)
-            return Answer::Ending;
-        // The connection closed without an answer: perhaps the program
-        // ended just then, and its lock is free now.
-        if (answer.bytes.isEmpty() && m_lock.lock() == FileLock::Result::Taken)
-            return Answer::First;
-        if (answer.bytes == hand::Refused)
-            m_error =
-                QStringLiteral("the program (process %1) that runs the posters of this store refused the "
-                               "request")
-                    .arg(pid);
-        else
-            m_error = notAnswering;
-        return Answer::Unreachable;
+        return answered(answer.bytes, pid, notAnswering);
     }
+}
+
+SingleInstance::Answer SingleInstance::answered(const QByteArray &bytes, qint64 pid,
+                                                const QString &notAnswering)
+{
+    if (bytes == hand::Done)
+        return Answer::HandedOver;
+    if (bytes == hand::Ending)
+        return Answer::Ending;
+    // The connection closed without an answer: perhaps the program ended
+    // just then, and its lock is free now.
+    if (bytes.isEmpty() && m_lock.lock() == FileLock::Result::Taken)
+        return Answer::First;
+    if (bytes == hand::Refused)
+        m_error = QStringLiteral("the program (process %1) that runs the posters of this store refused the "
+                                 "request")
+                      .arg(pid);
+    else
+        m_error = notAnswering;
+    return Answer::Unreachable;
 }
 
 SingleInstance::Outcome SingleInstance::waitForTheEnd(int endWaitMs)

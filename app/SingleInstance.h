@@ -110,6 +110,8 @@ private:
     // Sends request to the program that holds the lock.
     Outcome handOver(const QByteArray &request, int timeoutMs, int endWaitMs);
     Answer askRunning(const QByteArray &request, int timeoutMs);
+    // What the running program's answer bytes mean for this start.
+    Answer answered(const QByteArray &bytes, qint64 pid, const QString &notAnswering);
     Outcome waitForTheEnd(int endWaitMs);
     Outcome becomeFirst();
     // True, with errorString() set, when the program was asked to end
