@@ -8,17 +8,17 @@
 #include <QUrl>
 #include <QWidget>
 
-// A window system for tests: it keeps what the program last asked for each
-// window and records the moves and addresses it was asked for. Qt's own
-// move events are the window system's.
+// A window system for tests. It keeps the state the program last requested
+// for each window and records the system moves and addresses requested.
+// Qt's own move events serve as the window system's move reports.
 class RecordingWindowSystem : public QObject, public qv::WindowSystem
 {
 public:
     struct Window {
-        quint8 opacity = 255; // what shows: a window starts opaque
+        quint8 opacity = 255; // a window starts opaque
         qv::Stacking stacking = qv::Stacking::Normal;
         qv::BorderStyle border = qv::BorderStyle::None;
-        QRegion shape; // empty until one is set: the whole window
+        QRegion shape; // empty (the whole window) until one is set
         int shapeChanges = 0;
         bool prepared = false;
         bool clickThrough = false;
@@ -26,10 +26,10 @@ public:
 
     Window state(const QWidget *window) const { return m_windows.value(window); }
 
-    QList<QWidget *> moves;  // every system move asked for
-    QList<QPoint> movesFrom; // and where its button went down
+    QList<QWidget *> moves;  // every system move requested
+    QList<QPoint> movesFrom; // and where its button was pressed
     QUrl lastOpenedUrl;
-    bool compositor = true; // what hasCompositor says
+    bool compositor = true; // what hasCompositor() returns
 
     void prepareWindow(QWidget *window) override { track(window).prepared = true; }
     void setOpacity(QWidget *window, quint8 opacity) override { track(window).opacity = opacity; }
@@ -40,7 +40,7 @@ public:
         w.shape = shape;
         ++w.shapeChanges;
     }
-    // Qt paints every picture, as where there is no native layer.
+    // Qt paints every picture, as on a platform without a native layer.
     bool showPicture(QWidget *, const QImage &, const QColor &) override { return false; }
     void setBorder(QWidget *window, qv::BorderStyle style) override { track(window).border = style; }
     QPointF windowPosition(const QWidget *window) const override
@@ -71,7 +71,7 @@ public:
     bool hasCompositor() const override { return compositor; }
 
 protected:
-    // The window system says the window now stands at logical.
+    // The window system reports that the window is now at `logical`.
     void reportMove(const QWidget *window, QPointF logical)
     {
         const auto it = m_followers.constFind(window);

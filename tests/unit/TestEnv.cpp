@@ -132,7 +132,7 @@ void dragOver(QWidget *target, QPoint pos)
     QMimeData data;
     data.setText(QStringLiteral("dragged"));
     const auto actions = Qt::CopyAction | Qt::MoveAction;
-    // Qt hands the moves only to a widget that took the drag's enter.
+    // Qt sends the move events only to a widget that accepted the enter event.
     QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
     QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
@@ -141,8 +141,7 @@ void dragOver(QWidget *target, QPoint pos)
 
 bool activate(QWidget *window)
 {
-    // Another window takes the focus first, so that the window's activation
-    // is a change.
+    // Activate another window first, so that activating this one is a change.
     QWidget other;
     other.show();
     other.activateWindow();
@@ -156,8 +155,8 @@ namespace
 {
 QtMessageHandler g_testHandler = nullptr;
 
-// Qt Test takes every message into its log; the program's own lines go to
-// stderr as the program writes them, so that a capture reads them there.
+// Qt Test puts every message into its own log. The program's lines are
+// written to stderr as the program writes them, so that a capture sees them.
 void programLinesToStderr(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (context.category && std::strcmp(context.category, qv::lcProgram().categoryName()) == 0) {
@@ -199,7 +198,8 @@ void StderrCapture::restore()
 
 NoDescriptorsLeft::NoDescriptorsLeft(int spare)
 {
-    // A little above what is open now, so that filling the rest is quick.
+    // Lower the limit to a little above the number open now, so that taking
+    // the rest is quick.
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     m_limit = limit.rlim_cur;

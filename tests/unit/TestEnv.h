@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-// Answers the program's modal loops in tests and records what they showed.
+// Answers the program's modal dialogs in tests and records what they showed.
 class ScriptedPrompts : public qv::Prompts
 {
 public:
@@ -35,9 +35,9 @@ public:
     bool answerYes = false;
     int popups = 0;
     QList<QPoint> popupPositions; // where each pop-up menu was shown (global)
-    // Runs while the pop-up menu is "open", e.g. to choose an item.
+    // Called while the pop-up menu is "open", e.g. to choose an item.
     std::function<void(QMenu &)> onPopup;
-    // Runs while a message box is "open".
+    // Called while a message box is "open".
     std::function<void()> onMessage;
 
     void critical(QWidget *, const QString &text, const QString &title) override
@@ -76,9 +76,9 @@ public:
     }
 };
 
-// The posters over a store in their own temporary folder, with the
-// recording window system and scripted prompts. The end of the program is
-// recorded.
+// The posters with a store in a temporary folder of their own, the
+// recording window system and scripted prompts. Records when the program
+// ends.
 struct TestEnv {
     QTemporaryDir dir;
     RecordingWindowSystem windows;
@@ -96,9 +96,9 @@ struct TestEnv {
     QString picturesPath() const { return dir.filePath(QStringLiteral("pictures")); }
     // Writes "Section/key=value" pairs to the store before the program starts.
     void seed(const QStringList &pairs);
-    // A fresh store object over the same file, as the next run reads it.
+    // A new store object for the same file, as the next run reads it.
     std::unique_ptr<qv::IniSettingsStore> reopenStore() const;
-    // Starts the program over a window system (this one's by default).
+    // Starts the program with a window system (this fixture's by default).
     qv::PosterTable &start(qv::WindowSystem *windowSystem = nullptr);
     // A picture file of the given size in the temporary folder.
     QString writePicture(const QString &name, QSize size, const char *format = "JPG",
@@ -131,13 +131,13 @@ void dragOver(QWidget *target, QPoint pos);
 // Makes the window the active one, as a click or the window manager does.
 bool activate(QWidget *window);
 
-// Lets the stderr of the process be read back.
+// Captures the process's stderr so that a test can read it back.
 class StderrCapture
 {
 public:
     StderrCapture();
     ~StderrCapture() { restore(); }
-    // What was written since the capture began; the capture ends.
+    // Ends the capture and returns what was written since it began.
     QString text();
 
 private:
@@ -146,9 +146,9 @@ private:
     int m_saved = -1;
 };
 
-// Takes every file descriptor the process may still open, under a limit
-// lowered for the while (as a flood of connections or a leak would), and
-// gives them back at its end. Leaves `spare` of them free.
+// Opens every file descriptor the process may still open, under a
+// temporarily lowered limit, as a flood of connections or a leak would, and
+// closes them when destroyed. Leaves `spare` of them free.
 class NoDescriptorsLeft
 {
 public:
@@ -156,9 +156,9 @@ public:
     ~NoDescriptorsLeft();
     NoDescriptorsLeft(const NoDescriptorsLeft &) = delete;
     NoDescriptorsLeft &operator=(const NoDescriptorsLeft &) = delete;
-    // Whether the process really could open no more.
+    // Whether the process really cannot open any more.
     bool exhausted() const { return m_exhausted; }
-    // Gives n of them back.
+    // Closes n of them.
     void release(int n);
 
 private:
@@ -168,7 +168,7 @@ private:
 };
 
 // Sets an environment variable (or unsets it, for a null value) for the
-// life of the object.
+// lifetime of the object.
 class EnvironmentVariable
 {
 public:

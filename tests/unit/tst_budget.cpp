@@ -47,8 +47,8 @@ PictureChange newPhoto(int poster)
     return {poster, 0, PhotoBytes, PhotoWindow, false};
 }
 
-// A window system that shows every picture from copies of its own, shared
-// by the windows of one picture at one size, as the X11 one does.
+// A window system that shows every picture from a copy of its own, shared
+// by the windows that show one picture at one size, as the X11 one does.
 class SharingWindowSystem : public RecordingWindowSystem
 {
 public:
@@ -70,7 +70,7 @@ public:
     {
         return pixmaps.holds(keyOf(window, picture, background, windowSize));
     }
-    // Asked whether a compositor runs.
+    // How often the program asked whether a compositor runs.
     mutable int compositorAsked = 0;
     bool hasCompositor() const override
     {
@@ -87,7 +87,7 @@ private:
     }
 };
 
-// Writes a file under root, its folders made.
+// Writes a file under root, creating its folders.
 void writeUnder(const QString &root, const QString &path, const QByteArray &bytes)
 {
     const QString full = QDir(root).filePath(path);
@@ -148,7 +148,7 @@ void BudgetTest::budgetOfTheMachine_data()
                              << ram << qint64(0) << 8 * GB;
     QTest::newRow("v2, the root group, which has no limit")
         << QByteArray("0::/\n") << QString() << QByteArray() << ram << qint64(0) << 8 * GB;
-    // v1 and v2 mounted together: the v2 tree then holds no memory controller.
+    // With v1 and v2 mounted together, the v2 tree has no memory controller.
     QTest::newRow("hybrid: v1's memory controller decides")
         << QByteArray("0::/user.slice/a\n4:memory:/user.slice/b\n")
         << v1 + QStringLiteral("/user.slice/b/memory.limit_in_bytes") << QByteArray("1073741824\n") << ram
@@ -163,9 +163,9 @@ void BudgetTest::budgetOfTheMachine_data()
                                    << 2 * GB;
 }
 
-// The budget is half of the physical memory, or of the memory cgroup's limit
-// when that is lower, read from the files a system keeps them in (here in a
-// temporary folder).
+// The budget is half of the physical memory, or half of the memory cgroup's
+// limit when that is lower, read from the files the system keeps them in
+// (here in a temporary folder).
 void BudgetTest::budgetOfTheMachine()
 {
     QFETCH(QByteArray, cgroups);
@@ -210,13 +210,13 @@ void BudgetTest::pictureFitsTheBudget_data()
     QTest::addColumn<bool>("asked"); // whether a compositor runs
 
     const qint64 budget = 512 * MB;
-    // Each poster holds its picture and the window system's copy of its
-    // window; a compositor, one more copy of each window.
+    // Each poster holds its picture, and the window system holds a copy of its
+    // window; a compositor holds one more copy of each window.
     const qint64 photoNeeds = PhotoBytes + PhotoWindowBytes;
     const qint64 growth = PhotoWindowBytes - BuiltInBytes; // a new poster's window, sized to a photo
 
-    // "Open with" opens each photo in a new poster, made with the built-in
-    // picture (shared, its copy too).
+    // "Open with" opens each photo in a new poster, which starts with the
+    // built-in picture (shared, and so is its copy).
     QTest::newRow("the first photo: fits with or without a compositor, not asked")
         << budget << QList<PosterMemory>{builtIn(), builtIn()} << BuiltInBytes << newPhoto(1) << true
         << photoNeeds + growth << budget - 2 * BuiltInBytes - 2 * BuiltInBytes << false;
@@ -235,7 +235,7 @@ void BudgetTest::pictureFitsTheBudget_data()
         << budget << twoPhotos << BuiltInBytes + 2 * PhotoWindowBytes << newPhoto(3) << false << photoNeeds
         << budget - twoPhotosHeld << false;
 
-    // Shared ones once.
+    // Shared pictures count once.
     QTest::newRow("the photo another poster shows: only the compositor's copy")
         << budget << onePhoto << BuiltInBytes + PhotoWindowBytes
         << PictureChange{2, 10, PhotoBytes, PhotoWindow, true} << true << growth
@@ -256,12 +256,12 @@ void BudgetTest::pictureFitsTheBudget_data()
     QTest::newRow("another photo in a photo's poster")
         << 300 * MB << QList<PosterMemory>{photo(10)} << PhotoWindowBytes << newPhoto(0) << false
         << photoNeeds << 300 * MB - PhotoBytes - PhotoWindowBytes << false;
-    // A window that grows smaller needs no more of the compositor.
+    // A window that shrinks needs no more memory in the compositor.
     QTest::newRow("a small picture in a photo's poster, a compositor")
         << PhotoBytes + 2 * PhotoWindowBytes + MB << QList<PosterMemory>{photo(10)} << PhotoWindowBytes
         << PictureChange{0, 0, 400 * 300 * 4, QSize(401, 301), false} << true
         << qint64(400 * 300 * 4 + 401 * 301 * 4) << MB << false;
-    // Where Qt paints a window it keeps a copy of the window's size.
+    // When Qt paints a window itself, it keeps a backing store of the window's size.
     QTest::newRow("Qt paints the windows")
         << budget << QList<PosterMemory>{photo(10, false)} << qint64(0) << newPhoto(-1) << false << photoNeeds
         << budget - PhotoBytes - PhotoWindowBytes << true;
@@ -302,15 +302,15 @@ void BudgetTest::pictureFitsTheBudget()
 void BudgetTest::postersShareTheBudget_data()
 {
     QTest::addColumn<bool>("compositor");
-    QTest::addColumn<int>("opened"); // of three pictures, before one is refused
+    QTest::addColumn<int>("opened"); // how many of three pictures open before one is refused
     QTest::newRow("no compositor") << false << 2;
     QTest::newRow("a compositor") << true << 1;
 }
 
-// Pictures opened one after another in posters of their own open until the
-// next one would take the posters beyond the budget; that one is refused
-// with the message naming the budget, and its poster keeps what it had. A
-// picture the posters show already still opens.
+// Pictures opened one after another, each in a poster of its own, open
+// until the next one would exceed the budget. That one is refused with a
+// message naming the budget, and its poster keeps its picture. A picture
+// that the posters already show still opens.
 void BudgetTest::postersShareTheBudget()
 {
     QFETCH(bool, compositor);
@@ -319,9 +319,9 @@ void BudgetTest::postersShareTheBudget()
     SharingWindowSystem windows;
     windows.compositor = compositor;
     PosterTable &table = env.start(&windows);
-    // Each 400 x 300 picture takes 480,000 bytes decoded and as many again
-    // in its window's copy (401 x 301), another copy while a compositor runs;
-    // the built-in picture's poster 2 x 307,200, and 307,200 more.
+    // Each 400 x 300 picture needs 480,000 bytes decoded, as many again for its
+    // window's copy (401 x 301) and another copy while a compositor runs. The
+    // built-in picture's poster needs 2 x 307,200, and 307,200 more.
     table.setPictureLimits(PictureLimits{3 * MB});
     QStringList paths;
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -348,9 +348,9 @@ void BudgetTest::postersShareTheBudget()
     QVERIFY2(said.contains(QLatin1String("of the 3 MB the posters' pictures may take in all")),
              qPrintable(said));
 
-    // The first picture again in a poster of its own: decoded already and
-    // its copy held, it needs nothing more but the compositor's copy of the
-    // new window.
+    // The first picture again, in a poster of its own: it is already decoded
+    // and its copy exists, so it needs only the compositor's copy of the new
+    // window.
     env.prompts.messages.clear();
     const qint64 held = windows.shownPictureBytes();
     table.openAsNewPosters({paths[0]});

@@ -1,6 +1,6 @@
-// A region capture: the rectangle a drag chooses and the device pixels
-// under it on scaled screens, the screens cut from a desktop's picture, the
-// capture's windows answering the pointer and the keys.
+// A region capture: the rectangle a drag selects and the device pixels
+// under it on scaled screens, each screen's part of the desktop's picture,
+// and how the capture's windows handle the pointer and the keys.
 #include "TestEnv.h"
 
 #include "core/CaptureArea.h"
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(draggedRect(pressed, released, screen).isEmpty(), chosen.isEmpty());
     }
 
-    // The device pixels a poster standing on the rectangle covers, as Qt
+    // The device pixels that a poster placed on the rectangle covers, as Qt
     // places a window on a scaled screen.
     void devicePixels_data()
     {
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(picture.deviceIndependentSize(), QSizeF(30, 40));
         QCOMPARE(picture.pixel(0, 0), qRgb(20, 40, 1));
         QCOMPARE(picture.pixel(59, 79), qRgb(79, 119, 1));
-        // A rectangle past the picture's edge takes what there is.
+        // A rectangle past the picture's edge gets the part inside it.
         QCOMPARE(RegionCapture::pictureOf(screen, QRect(600, 380, 100, 100)).size(), QSize(80, 40));
     }
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
         QVERIFY(!screensFromDesktop(QImage(), screens).ok());
     }
 
-    // The windows of a capture over two screens: a drag on the second one
-    // chooses its pixels; the windows close first.
+    // A capture over two screens: a drag on the second one selects its pixels,
+    // and the windows are closed before it reports the selection.
     void dragChooses()
     {
         ScreenPictures screens;
@@ -166,7 +166,7 @@ private Q_SLOTS:
         CaptureWindow *second = capture.windows()[1];
         QCOMPARE(second->geometry(), QRect(300, 0, 200, 100));
         QVERIFY(second->isVisible());
-        // A click alone chooses nothing, and the capture stays.
+        // A click alone selects nothing, and the capture continues.
         drag(second, QPointF(310, 10), QPointF(310, 10));
         QCOMPARE(chosen.size(), 0);
         QVERIFY(second->isVisible());
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(picture.pixel(0, 0), qRgb(50, 20, 1));
         for (const CaptureWindow *window : capture.windows())
             QVERIFY(!window->isVisible());
-        // Nothing more comes from windows that are done.
+        // Windows that are finished report nothing more.
         drag(second, QPointF(310, 10), QPointF(330, 30));
         QCOMPARE(chosen.size(), 1);
     }
@@ -229,7 +229,7 @@ private Q_SLOTS:
             QCOMPARE(chosen[0][1].toRect(), QRect(0, 0, 300, 200));
             QCOMPARE(chosen[0][0].value<QImage>().size(), QSize(300, 200));
         }
-        // A second ending says nothing more.
+        // Ending it a second time reports nothing more.
         pressKey(window, Qt::Key_Escape, {});
         QCOMPARE(cancelled.size() + chosen.size(), 1);
     }

@@ -202,8 +202,8 @@ void ClosingTest::quitReplacesAnEarlierLargerQuitAndKeepsRecent()
     QCOMPARE(store->read(QStringLiteral("Recent"), QStringLiteral("3")), QStringLiteral("/c.jpg"));
 }
 
-// The posters cannot be written: the quit still ends the program, and the
-// store keeps the posters it had, none of them half replaced.
+// When the posters cannot be written, the quit still ends the program and
+// the store keeps the posters it had, none of them half replaced.
 void ClosingTest::quitPassesOverAFailingSave()
 {
     TestEnv env;
@@ -248,15 +248,15 @@ void ClosingTest::quitFromInsideACloseRequest()
     QCOMPARE(env.ended, 1);
     QCOMPARE(env.reopenStore()->read(QStringLiteral("Setting"), QStringLiteral("PosterCount")),
              QStringLiteral("3"));
-    // A second request in the same run writes nothing more.
+    // A second quit request in the same run writes nothing more.
     base.quitBySystem();
     QCOMPARE(env.ended, 1);
 }
 
 void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
 {
-    // Poster 1's low-opacity message runs a modal loop; meanwhile the user
-    // quits from poster 0's menu.
+    // Poster 1's low-opacity message runs a modal event loop, during which the
+    // user quits from poster 0's menu.
     TestEnv env;
     env.seed({QStringLiteral("Setting/PosterCount=3"), QStringLiteral("Setting/BlendFunction1=2"),
               QStringLiteral("Setting/Left2=900")});
@@ -280,7 +280,7 @@ void ClosingTest::quitDuringSetUpWaitsForEveryPoster()
     QCOMPARE(store->read(QStringLiteral("Setting"), QStringLiteral("BlendFunction1")), QStringLiteral("26"));
 }
 
-// A store that cannot be written: a folder stands at its place.
+// A store that cannot be written because a folder is in its place.
 void makeStoreUnwritable(TestEnv &env)
 {
     QVERIFY(QDir().mkpath(env.storePath()));
@@ -340,7 +340,7 @@ QByteArray fileBytes(const QString &path)
 
 void ClosingTest::signalWhileAStartUpMessageIsOpen_data()
 {
-    // Names stand for files of the test: "broken" is no picture (its poster
+    // The names are files of the test: "broken" is not a picture (its poster
     // shows a message), "a" and "b" are pictures.
     QTest::addColumn<QStringList>("seeds");
     QTest::addColumn<QStringList>("named");  // on the command line
@@ -360,10 +360,10 @@ void ClosingTest::signalWhileAStartUpMessageIsOpen_data()
         << QStringList() << true << QStringList();
 }
 
-// A signal while a message box of the start-up waits for its click ends the
-// program at once: the store is saved when every stored poster is in the
-// table, and kept as it was otherwise; the pictures handed in and not opened
-// are named on stderr, and the status says so.
+// A signal that arrives while a start-up message box waits for its click
+// ends the program at once. The store is saved if every stored poster is
+// already in the table, and left as it was otherwise. The pictures handed
+// over but not opened are listed on stderr, and the exit status reports it.
 void ClosingTest::signalWhileAStartUpMessageIsOpen()
 {
     QFETCH(QStringList, seeds);
@@ -418,8 +418,8 @@ void ClosingTest::signalWhileAStartUpMessageIsOpen()
     QCOMPARE(said.count(QStringLiteral(" was not opened")), notOpened.size());
 }
 
-// At start-up no event loop runs between posters: the table asks whether a
-// signal came after each one, and ends without writing the store.
+// No event loop runs between posters at start-up, so the table checks for
+// a signal after each one, and ends without writing the store.
 void ClosingTest::signalBetweenStoredPosters()
 {
     TestEnv env;
@@ -443,8 +443,8 @@ void ClosingTest::signalBetweenStoredPosters()
     QVERIFY2(said.contains(picture + QStringLiteral(" was not opened")), qPrintable(said));
 }
 
-// Something has taken every file descriptor (idle connections did): the
-// quit's save has its own, held from the start.
+// Every file descriptor is in use (by idle connections here). The quit's
+// save still works, because it keeps a descriptor of its own from the start.
 void ClosingTest::quitSavesWithNoDescriptorLeft()
 {
     TestEnv env;

@@ -20,11 +20,11 @@ Q_DECLARE_METATYPE(CommandLine::Action)
 namespace
 {
 
-// Reads an Exec value back as a launcher does by the Desktop Entry rules:
-// the string escapes of the file first, then the arguments, split at blanks
-// outside double quotes, where \" \` \$ \\ stand for the character, then
-// %% for %. Nothing when the value breaks a rule (an unknown escape, a
-// reserved character outside quotes, a field code, an open quote).
+// Parses an Exec value as a launcher does under the Desktop Entry rules:
+// first the file's string escapes, then the arguments, split at blanks
+// outside double quotes, where \" \` \$ \\ mean the character itself, then
+// %% for %. Returns nothing when the value breaks a rule (an unknown escape,
+// a reserved character outside quotes, a field code, an unclosed quote).
 std::optional<QStringList> readExec(const QString &value)
 {
     QString text;
@@ -106,7 +106,7 @@ std::optional<QStringList> readExec(const QString &value)
     return arguments;
 }
 
-// The value of a key of an entry, as written; nothing when it has none.
+// The raw value of a key in an entry; nothing when the key is absent.
 std::optional<QString> entryValue(const QByteArray &entry, const QByteArray &key)
 {
     for (const QByteArray &line : entry.split('\n')) {
@@ -116,7 +116,7 @@ std::optional<QString> entryValue(const QByteArray &entry, const QByteArray &key
     return std::nullopt;
 }
 
-// The Exec line of an entry, as written.
+// The raw Exec line of an entry.
 QString execLine(const QByteArray &entry)
 {
     return entryValue(entry, "Exec").value_or(QString());
@@ -128,7 +128,7 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-// Sets an environment variable for one test and gives it back afterwards.
+// Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv
 {
 public:
@@ -187,7 +187,7 @@ void CommandLineTest::parse_data()
     QTest::addColumn<CommandLine::Action>("action");
     QTest::addColumn<QStringList>("pictures");
     QTest::addColumn<bool>("autostart");
-    QTest::addColumn<QString>("error"); // a part of the error for Wrong
+    QTest::addColumn<QString>("error"); // part of the error message for Wrong
 
     const QStringList none;
     QTest::newRow("nothing: the posters") << none << Folder << Action::Run << none << false << QString();
@@ -301,7 +301,7 @@ void CommandLineTest::helpListsTheOptions()
         QVERIFY2(std::any_of(rows.begin(), rows.end(),
                              [&](const QString &row) { return row.startsWith(QLatin1String(option)); }),
                  option);
-    // Qt's options are not this program's to explain.
+    // Qt's own options are documented by Qt, not by this program.
     QVERIFY2(!help.contains(QLatin1String("platform")), qPrintable(help));
     for (const QString &row : rows)
         QVERIFY2(row.size() <= 80, qPrintable(row));
@@ -326,7 +326,7 @@ void CommandLineTest::execArgument_data()
     QTest::newRow("plain") << QStringLiteral("/usr/bin/quillmere-veilpane")
                            << QStringLiteral(R"("/usr/bin/quillmere-veilpane")");
     QTest::newRow("spaces") << QStringLiteral("/opt/my apps/qv") << QStringLiteral(R"("/opt/my apps/qv")");
-    // The file's escape comes first: four backslashes for one.
+    // The file's escaping comes first: four backslashes for one.
     QTest::newRow("a backslash") << QStringLiteral(R"(/opt/a\b/qv)") << QStringLiteral(R"("/opt/a\\\\b/qv")");
     QTest::newRow("a dollar sign") << QStringLiteral("/opt/$HOME/qv")
                                    << QStringLiteral(R"("/opt/\\$HOME/qv")");
@@ -352,7 +352,7 @@ void CommandLineTest::execArgument()
     QVERIFY(exec);
     if (!written.isEmpty())
         QCOMPARE(*exec, written);
-    // One line of the file, read back as the one argument it was.
+    // A line of the file is read back as the single argument it was.
     QVERIFY(!exec->contains(QLatin1Char('\n')) && !exec->contains(QLatin1Char('\r')));
     const std::optional<QStringList> read = readExec(*exec);
     QVERIFY2(read, qPrintable(*exec));
@@ -392,7 +392,7 @@ void CommandLineTest::entryNamesTheProgramFile_data()
     QTest::newRow("spaces, quotes, $ and %")
         << QStringLiteral(R"(/opt/my "apps" $x 100%/quillmere-veilpane)") << true;
     QTest::newRow("Japanese") << QStringLiteral("/home/ユーザー/ポスター/qv") << true;
-    // Values a launcher would have to unescape, or trim.
+    // Values a launcher would have to unescape or trim.
     QTest::newRow("a backslash") << QStringLiteral(R"(/opt/a\b/qv)") << false;
     QTest::newRow("a tab") << QStringLiteral("/opt/a\tb/qv") << false;
     QTest::newRow("a newline") << QStringLiteral("/opt/a\nb/qv") << false;
@@ -443,8 +443,8 @@ void CommandLineTest::enableWritesTheEntry()
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QVERIFY2(outcome.message.contains(path), qPrintable(outcome.message));
     QCOMPARE(readAll(path), *autostart::entry(program));
-    // An entry there (one the user changed, or an older program's) is
-    // replaced whole, and nothing is left beside it.
+    // An existing entry (one the user changed, or an older version's) is
+    // replaced as a whole, and no other file is left beside it.
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
     old.write("[Desktop Entry]\nExec=/old/place/quillmere-veilpane --strange\nHidden=true\n");
@@ -466,7 +466,7 @@ void CommandLineTest::enableWritesTheEntry()
 
 void CommandLineTest::enableFailureKeepsWhatWasThere_data()
 {
-    QTest::addColumn<QString>("obstacle"); // what stands in the way
+    QTest::addColumn<QString>("obstacle"); // what is in the way
     QTest::newRow("a file at the autostart folder's place") << QStringLiteral("file at folder");
     QTest::newRow("a folder at the entry's place") << QStringLiteral("folder at entry");
     QTest::newRow("a control character in the program's path") << QStringLiteral("control character");
@@ -513,8 +513,8 @@ void CommandLineTest::enableInReadOnlyFolder()
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/org.quillmere.Veilpane.desktop");
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    // The superuser writes into a read-only folder; the end-to-end test
-    // makes a read-only mount for it.
+    // The superuser can write into a read-only folder; the end-to-end test
+    // covers this case with a read-only mount.
     if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
         probe.remove();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -529,7 +529,7 @@ void CommandLineTest::enableInReadOnlyFolder()
 
 void CommandLineTest::disable_data()
 {
-    QTest::addColumn<QString>("there"); // what stands at the entry's place
+    QTest::addColumn<QString>("there"); // what is at the entry's path
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("gone");
     QTest::addColumn<QString>("said");

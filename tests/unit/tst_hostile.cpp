@@ -1,7 +1,7 @@
 // Hostile stored values: counts, opacities, edges, placements and picture
-// paths no quit of this program writes. Each must start without a crash or a
-// hang, show what the store's rules say, and be replaced by a sound value at
-// the next quit.
+// paths that this program never writes at a quit. With each of them the
+// program must start without a crash or a hang, show what the store's rules
+// prescribe, and write a sound value at the next quit.
 #include "TestEnv.h"
 #include "platform/Screens.h"
 
@@ -32,8 +32,8 @@ namespace
 
 const QString Setting = QStringLiteral("Setting");
 
-// Ends the test run when the guarded code has not come back in time (a read
-// that blocks, such as an open of a pipe nobody writes to).
+// Ends the test run when the guarded code has not returned in time (for
+// example a blocking read, such as opening a pipe that nobody writes to).
 class HangGuard
 {
 public:
@@ -67,7 +67,7 @@ private:
     std::thread m_thread;
 };
 
-// Starts the program over the seeded store, bounded in time.
+// Starts the program on the seeded store, with a time limit.
 PosterTable &startGuarded(TestEnv &env)
 {
     HangGuard guard("the start");
@@ -80,7 +80,7 @@ QString stored(const TestEnv &env, const QString &key)
     return env.reopenStore()->read(Setting, key, QStringLiteral("<absent>"));
 }
 
-// A number text the next start reads back as a 32-bit float.
+// A number as text, which the next start reads back as a 32-bit float.
 bool isSingleText(const QString &text)
 {
     bool ok = false;
@@ -119,15 +119,15 @@ void HostileTest::posterCount_data()
 {
     QTest::addColumn<QString>("count");
     QTest::addColumn<int>("posters");
-    // A count above what the table holds restores the 256 it holds, however
-    // large; zero or below restores none and the program ends.
+    // A count above the table's size restores 256 posters, however large it is;
+    // zero or less restores none, and the program ends.
     QTest::newRow("300") << QStringLiteral("300") << 256;
     QTest::newRow("32768") << QStringLiteral("32768") << 256;
     QTest::newRow("32769") << QStringLiteral("32769") << 256;
     QTest::newRow("1e5") << QStringLiteral("1e5") << 256;
     QTest::newRow("-5") << QStringLiteral("-5") << 0;
     QTest::newRow("-32768") << QStringLiteral("-32768") << 0;
-    // A count that does not convert counts as absent: one poster.
+    // A count that does not convert is treated as absent: one poster.
     QTest::newRow("abc") << QStringLiteral("abc") << 1;
     QTest::newRow("empty") << QString() << 1;
     QTest::newRow("NaN") << QStringLiteral("NaN") << 1;
@@ -206,13 +206,14 @@ void HostileTest::edge_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("twips"); // NaN: any place the window can stand
+    QTest::addColumn<double>("twips"); // NaN: any place the window can be
     struct Row {
         const char *text;
         double twips;
     };
     const double any = std::numeric_limits<double>::quiet_NaN();
-    // The far edge of the screen: a place no screen shows comes onto it.
+    // -1 means the screen's far edge: a place that no screen shows is moved
+    // onto the screen there.
     const double farEdge = -1;
     // Beyond a 32-bit float or not a number: the default 10.
     const Row rows[] = {{"1e39", 10},  {"-1e39", 10},     {"NaN", 10},
@@ -243,7 +244,7 @@ void HostileTest::edge()
         twips =
             top ? (area.bottom() + 1 - poster->height()) * 15.0 : (area.right() + 1 - poster->width()) * 15.0;
     }
-    // Wherever it was stored, the poster can be reached.
+    // Wherever it was stored, the poster is reachable.
     QVERIFY(screenHoldingQuarter(poster->geometry(), currentScreens()) >= 0);
     const float restored = top ? poster->topTwips() : poster->leftTwips();
     QVERIFY2(std::isfinite(restored), qPrintable(QString::number(restored)));
@@ -264,7 +265,7 @@ void HostileTest::edge()
 void HostileTest::placement_data()
 {
     QTest::addColumn<QString>("text");
-    // None is a placement the program knows: the poster is free.
+    // None of these is a placement the program knows, so the poster is free.
     QTest::newRow("3") << QStringLiteral("3");
     QTest::newRow("-1") << QStringLiteral("-1");
     QTest::newRow("256") << QStringLiteral("256");

@@ -1,8 +1,7 @@
 // One running program per store: the run lock, the hand-over to the running
-// program (bringing its posters to the front, or opening pictures in it),
-// what passes through its socket and where it is, connections that never
-// finish, a program that is ending, and locks left by programs that were
-// killed.
+// program (raising its posters, or opening pictures in it), what passes
+// through its socket and where the socket is, connections that never
+// finish, a program that is quitting, and locks left by killed programs.
 #include "TestEnv.h"
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
@@ -78,7 +77,7 @@ private Q_SLOTS:
 namespace
 {
 // Runs work on another thread, as another process would, while this
-// thread's event loop serves the running program; its result.
+// thread's event loop serves the running program, and returns its result.
 template <typename Work> auto elsewhere(Work work)
 {
     decltype(work()) result{};
@@ -90,8 +89,8 @@ template <typename Work> auto elsewhere(Work work)
     return result;
 }
 
-// A connection to the socket at path made as any local program makes one,
-// without Qt; the event loop runs while the socket's queue is full. -1 when
+// Connects to the socket at path as any local program would, without Qt,
+// running the event loop while the socket's queue is full. Returns -1 when
 // it cannot connect.
 int rawConnect(const QString &path)
 {
@@ -116,7 +115,8 @@ int rawConnect(const QString &path)
     return -1;
 }
 
-// Whether the other end closed the connection (what it sent first aside).
+// Whether the other end closed the connection (ignoring anything it sent
+// before).
 bool hungUp(int fd)
 {
     char piece[64];
@@ -129,7 +129,8 @@ bool hungUp(int fd)
     }
 }
 
-// All that arrives on fd until the other end hangs up, waiting at most 5 s.
+// Everything that arrives on fd until the other end hangs up, waiting at
+// most 5 s.
 QByteArray readToTheEnd(int fd)
 {
     QByteArray got;
@@ -150,7 +151,8 @@ QByteArray readToTheEnd(int fd)
 
 int openDescriptors()
 {
-    // Sockets are links to no file: "system" entries.
+    // A socket's entry is a link to no file, which QDir lists only as a
+    // "system" entry.
     return int(QDir(QStringLiteral("/proc/self/fd"))
                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                    .size());
@@ -192,8 +194,8 @@ QByteArray sendElsewhere(const QString &store, const QByteArray &bytes, bool han
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
         }
         if (hangUp) {
-            // Qt's own sockets have the whole process ignore SIGPIPE; the
-            // program has none of them and does not.
+            // Qt's own sockets make the whole process ignore SIGPIPE. The program uses
+            // none of them, so it does not ignore SIGPIPE.
             std::signal(SIGPIPE, SIG_DFL);
             socket.abort();
             return QByteArray("(hung up)");
@@ -214,7 +216,8 @@ QByteArray everyByte()
     return path;
 }
 
-// Feeds a message in pieces of the given size; the state after each piece.
+// Feeds a message in pieces of the given size and returns the state after
+// each piece.
 QList<Reader::State> feedInPieces(Reader &reader, const QByteArray &message, qsizetype piece)
 {
     QList<Reader::State> states;
@@ -233,7 +236,7 @@ void InstanceTest::secondStartHandsOver()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
-    QVERIFY(!QFile::exists(store)); // the second start touched no store
+    QVERIFY(!QFile::exists(store)); // the second instance touched no store
 }
 
 // --paste, --capture and --toggle are handed over as requests of their own;
@@ -265,7 +268,7 @@ void InstanceTest::secondStartAsksForPasteOrCapture()
     QCOMPARE(sendElsewhere(store, QByteArrayLiteral("paste now\n")), qv::handover::Refused);
     QCOMPARE(sendElsewhere(store, QByteArrayLiteral("capture\ncapture\n")), qv::handover::Refused);
     QCOMPARE(captured.count(), 1);
-    // With no program running, this one runs the store.
+    // With no program running, this one becomes the running program.
     SingleInstance alone(dir.filePath(QStringLiteral("t.ini")));
     QCOMPARE(alone.start(SingleInstance::Request::Capture), SingleInstance::Outcome::First);
 }
@@ -295,7 +298,7 @@ void InstanceTest::missingFolderIsMade()
 void InstanceTest::killedProgramsLockIsTakenOver_data()
 {
     QTest::addColumn<bool>("killedHere");
-    QTest::addColumn<QByteArray>("left"); // what stands in the lock otherwise
+    QTest::addColumn<QByteArray>("left"); // what else the lock file contains
     QTest::newRow("a lock naming a process that is gone")
         << false << "999999999\nquillmere-veilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     QTest::newRow("a lock left empty") << false << QByteArray();
@@ -308,8 +311,8 @@ void InstanceTest::killedProgramsLockIsTakenOver()
     QFETCH(QByteArray, left);
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("s.ini"));
-    // What a killed program leaves: its lock, naming a process that is gone,
-    // and its socket.
+    // What a killed program leaves behind: its lock, naming a process that no
+    // longer exists, and its socket.
     if (killedHere) {
         int ready[2];
         QCOMPARE(::pipe(ready), 0);
@@ -366,7 +369,7 @@ void InstanceTest::holderThatDoesNotAnswer()
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
     QCOMPARE(first.start(), SingleInstance::Outcome::First);
-    // This thread does not serve the socket while the second start waits.
+    // This thread does not serve the socket while the second instance waits.
     SingleInstance second(store);
     second.setInterrupted([signalled] { return signalled; });
     QCOMPARE(second.start(timeoutMs), SingleInstance::Outcome::Unreachable);
@@ -374,8 +377,8 @@ void InstanceTest::holderThatDoesNotAnswer()
     QVERIFY2(second.errorString().contains(said), qPrintable(second.errorString()));
 }
 
-// The running program takes its lock before it opens its socket: a second
-// instance in between waits for the socket, within its time.
+// The running program takes its lock before it opens its socket. A second
+// instance that starts in between waits for the socket, within its timeout.
 void InstanceTest::secondStartWaitsForTheSocket()
 {
     QTemporaryDir dir;
@@ -515,7 +518,7 @@ void InstanceTest::whatArrivesOnTheSocket_data()
                                      << QStringList() << false;
     QTest::newRow("an oversized line") << "open 1\n/" + QByteArray(20000, 'a') + "\n"
                                        << QByteArray("refused\n") << 0 << QStringList() << false;
-    // The quit has begun: what is handed over would be lost.
+    // The quit has begun, so anything handed over now would be lost.
     QTest::newRow("an open request while ending")
         << QByteArray("open 1\n/p/a.jpg\n") << QByteArray("ending\n") << 0 << QStringList() << true;
     QTest::newRow("a raise while ending")
@@ -524,8 +527,9 @@ void InstanceTest::whatArrivesOnTheSocket_data()
         << QByteArray("quit\n") << QByteArray("refused\n") << 0 << QStringList() << true;
 }
 
-// Whatever another program of the user's sends, the running program opens
-// nothing it did not validly ask for, answers, and serves the next start.
+// Whatever another of the user's programs sends, the running program opens
+// nothing that was not validly requested, answers, and still serves the
+// next second instance.
 void InstanceTest::whatArrivesOnTheSocket()
 {
     QFETCH(QByteArray, sent);
@@ -571,7 +575,8 @@ void InstanceTest::picturesBeyondTheLimitAreLeftOut()
     QCOMPARE(leftOut, QStringList{tooLong} + handed.mid(qv::handover::MaxPaths));
 }
 
-// The socket and the lock are the user's alone, and go with the program.
+// Only the user can access the socket and the lock, and both are removed
+// when the program ends.
 void InstanceTest::filesOfTheRun()
 {
     QTemporaryDir dir;
@@ -592,8 +597,8 @@ void InstanceTest::filesOfTheRun()
     QVERIFY(!QFileInfo::exists(QFile::decodeName(lock)));
 }
 
-// A sender gone before the answer is written costs the running program
-// nothing (no SIGPIPE), and the next start is served.
+// A sender that disconnects before the answer is written does not harm the
+// running program (no SIGPIPE), and the next second instance is served.
 void InstanceTest::senderThatHangsUpAtOnce()
 {
     QTemporaryDir dir;
@@ -619,8 +624,8 @@ void InstanceTest::socketOnlyInAPrivateFolder_data()
     QTest::newRow("no folder") << QStringLiteral("missing") << QStringLiteral("No such file");
 }
 
-// The socket is made only where nobody else can place, replace or reach
-// it; there, only the user can reach it, nothing else is left in the
+// The socket is created only where nobody else can place, replace or reach
+// it. There, only the user can reach it, nothing else is left in the
 // folder, and a message gets its answer.
 void InstanceTest::socketOnlyInAPrivateFolder()
 {
@@ -670,12 +675,13 @@ void InstanceTest::socketOnlyInAPrivateFolder()
 
 void InstanceTest::socketFolder_data()
 {
-    // What stands at XDG_RUNTIME_DIR and at the program's own folder (in
-    // XDG_CACHE_HOME); which is used, and what is said about the others.
+    // What is at XDG_RUNTIME_DIR and at the program's own folder (in
+    // XDG_CACHE_HOME), which of them is used, and what is reported about the
+    // others.
     QTest::addColumn<QString>("runtime");
     QTest::addColumn<QString>("own");
     QTest::addColumn<QString>("used"); // "runtime", "own" or "none"
-    QTest::addColumn<QString>("said"); // <runtime> and <own> stand for the folders
+    QTest::addColumn<QString>("said"); // <runtime> and <own> are replaced by the folders
     QTest::newRow("the user's own runtime folder")
         << QStringLiteral("private") << QStringLiteral("missing") << QStringLiteral("runtime") << QString();
     QTest::newRow("a runtime folder not made yet")
@@ -778,9 +784,10 @@ void InstanceTest::socketFolder()
     QCOMPARE(raised.count(), 1);
 }
 
-// Connections that never send their message (a program that opens them and
-// waits) hold at most MaxConnections descriptors, the oldest making room,
-// and none past the deadline; a second instance is served meanwhile.
+// Connections that never send their message (from a program that opens
+// them and waits) hold at most MaxConnections descriptors, the oldest being
+// closed to make room, and none after the deadline. A second instance is
+// served meanwhile.
 void InstanceTest::idleConnectionsAreLimited()
 {
     QTemporaryDir dir;
@@ -796,7 +803,7 @@ void InstanceTest::idleConnectionsAreLimited()
         QVERIFY(fd >= 0);
         idle << fd;
     }
-    // The oldest eight were hung up on to make room.
+    // The oldest eight were closed to make room.
     QTRY_VERIFY(std::all_of(idle.begin(), idle.begin() + 8, hungUp));
     QVERIFY(std::none_of(idle.begin() + 8, idle.end(), hungUp));
     const int held = openDescriptors() - before - Idle;
@@ -804,7 +811,7 @@ void InstanceTest::idleConnectionsAreLimited()
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
     QCOMPARE(startElsewhere(store), SingleInstance::Outcome::HandedOver);
     QCOMPARE(raised.count(), 1);
-    // Past the deadline, none is held.
+    // After the deadline, none is kept open.
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(), hungUp),
                              qv::LocalServer::ConnectionDeadlineMs * 3);
     QTRY_VERIFY(openDescriptors() - before - Idle <= 0);
@@ -812,8 +819,9 @@ void InstanceTest::idleConnectionsAreLimited()
         ::close(fd);
 }
 
-// With every file descriptor taken, a waiting connection cannot be taken:
-// the program waits for one to be free, says so once, and does not spin.
+// With every file descriptor in use, a waiting connection cannot be
+// accepted. The program waits for a descriptor to be free, reports this
+// once, and does not spin.
 void InstanceTest::outOfDescriptorsDoesNotSpin()
 {
     QTemporaryDir dir;
@@ -834,7 +842,7 @@ void InstanceTest::outOfDescriptorsDoesNotSpin()
         const qint64 cpuBefore = cpuMs();
         QTest::qWait(1000);
         const qint64 cpu = cpuMs() - cpuBefore;
-        // Spinning, it would use all of it.
+        // A spinning loop would use the whole wait as CPU time.
         QVERIFY2(cpu * 4 < wall.elapsed(),
                  qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpu).arg(wall.elapsed())));
         QCOMPARE(raised.count(), 0);
@@ -855,9 +863,10 @@ void InstanceTest::endingProgramIsWaitedFor_data()
     QTest::newRow("a signal stops the wait") << QStringLiteral("signal");
 }
 
-// A second instance that hands pictures to a program whose quit has begun
-// (its lock wait, its failure message) is notified, waits for it to end, and
-// runs in its place with its pictures; at most for a while, and not once
+// A second instance that hands pictures over to a program that is already
+// quitting (waiting for its lock, or showing its failure message) is
+// notified, waits for that program to end, and then runs in its place with
+// its pictures. It waits only for a limited time, and stops waiting when
 // it is asked to end itself.
 void InstanceTest::endingProgramIsWaitedFor()
 {
@@ -912,7 +921,7 @@ void InstanceTest::endingProgramIsWaitedFor()
 void InstanceTest::waitingConnectionsAreToldAtTheEnd_data()
 {
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<bool>("taken"); // the program took the connection and read what came
+    QTest::addColumn<bool>("taken"); // the program accepted the connection and read the request
     QTest::newRow("a whole message in the queue") << QByteArray("open 1\n/p/a.jpg\n") << false;
     QTest::newRow("half a message, taken") << QByteArray("open 1\n") << true;
 }

@@ -36,7 +36,7 @@ namespace
 
 // --- What the user sees ------------------------------------------------------
 
-// Where a text is shown, as a table row names it.
+// Where a text is shown, as a table row refers to it.
 enum class Shown {
     Menu,       // a poster menu's item, by object name
     Dialog,     // a transparency dialog's control, by object name; empty: its title
@@ -132,7 +132,7 @@ QString uiText(const QString &name)
     return text ? text() : QStringLiteral("(no text %1)").arg(name);
 }
 
-// The text as the program shows it, in the language whose translations are
+// The text as the program shows it in the language whose translations are
 // installed.
 QString shownText(Shown where, const QString &key)
 {
@@ -240,8 +240,8 @@ struct Message {
     QString type; // the translation's type: empty when finished
 };
 
-// The text of the element the reader stands on, with lupdate's <byte
-// value="xd"/> for the characters XML cannot hold.
+// The text of the reader's current element, with lupdate's <byte
+// value="xd"/> decoded for the characters XML cannot contain.
 QString elementText(QXmlStreamReader &xml)
 {
     QString text;
@@ -295,9 +295,9 @@ QList<Message> readTranslations(QString *error)
     return messages;
 }
 
-// The string literals of a C++ source holding other than ASCII, adjacent
-// literals joined as the compiler joins them, with their escapes read.
-// Comments and character literals are skipped.
+// The string literals of a C++ source that contain non-ASCII characters,
+// with adjacent literals joined as the compiler joins them and their escapes
+// decoded. Comments and character literals are skipped.
 QStringList nonAsciiLiterals(const QString &source)
 {
     QStringList found;
@@ -325,7 +325,7 @@ QStringList nonAsciiLiterals(const QString &source)
             const qsizetype end = source.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
         } else if (c == QLatin1Char('\'') && !(i > 0 && source.at(i - 1).isLetterOrNumber())) {
-            // A character literal; one after a digit separates digits.
+            // A character literal, or a digit separator when it follows a digit.
             for (++i; i < n && source.at(i) != QLatin1Char('\''); ++i) {
                 if (source.at(i) == QLatin1Char('\\'))
                     ++i;
@@ -385,7 +385,7 @@ void LanguageTest::choice_data()
     QTest::addColumn<Language>("language");
     const auto ja = Language::Japanese;
     const auto en = Language::English;
-    // As QLocale::system().uiLanguages() gives them for the environment named.
+    // As QLocale::system().uiLanguages() returns them for the given environment.
     QTest::newRow("no locale, C or POSIX") << QStringList{QStringLiteral("C")} << ja;
     QTest::newRow("POSIX by name") << QStringList{QStringLiteral("POSIX")} << ja;
     QTest::newRow("nothing at all") << QStringList{} << ja;
@@ -444,9 +444,9 @@ void LanguageTest::shownTexts()
     QCOMPARE(shownText(Shown(where), key), expected);
 }
 
-// The language chosen from the environment the test runs in, as the program
-// chooses it at start: CTest runs this under each locale with the language
-// expected (tests/unit/CMakeLists.txt).
+// The language chosen from the test's environment, as the program chooses
+// it at start. CTest runs this under each locale with the expected language
+// (see tests/unit/CMakeLists.txt).
 void LanguageTest::userLocale_data()
 {
     addShownColumns();
@@ -609,8 +609,8 @@ void LanguageTest::everyTranslationFinished_data()
 }
 
 // Every text of the translation file is translated, and its English keeps
-// what the program relies on: the access key, the places of the numbers, the
-// line breaks and a caption's closing space that the number follows.
+// what the program relies on: the access key, the number placeholders, the
+// line breaks, and the trailing space of a caption that a number follows.
 void LanguageTest::everyTranslationFinished()
 {
     QFETCH(QString, source);
@@ -655,10 +655,10 @@ void LanguageTest::everyTextInTheTranslation_data()
     QVERIFY(files > 20);
 }
 
-// A text in Japanese in the program's sources is one the user sees: it must
-// be in the translation file, that is in a translate call that lupdate has
-// seen. A text added without one, or added since lupdate last ran (the build
-// target update_translations), fails here.
+// Every Japanese text in the program's sources is shown to the user, so it
+// must be in the translation file: in a translate call that lupdate has
+// seen. A text added without one, or added since lupdate last ran (the
+// update_translations build target), fails here.
 void LanguageTest::everyTextInTheTranslation()
 {
     QFETCH(QString, file);

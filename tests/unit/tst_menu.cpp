@@ -21,7 +21,7 @@ using namespace qv;
 namespace
 {
 
-// A poster set started with the given number of posters.
+// The program started with the given number of posters.
 struct MenuEnv {
     TestEnv env;
 
@@ -32,8 +32,8 @@ struct MenuEnv {
     }
 };
 
-// A button code of the tables: 1 left, 2 right, 4 middle; 3 is the left
-// button going down with the right one held.
+// The tables' button codes: 1 left, 2 right, 4 middle; 3 is the left button
+// pressed while the right one is held.
 Qt::MouseButton buttonFromCode(int code)
 {
     if (code & 1)
@@ -48,7 +48,7 @@ QString caption(PosterWindow *poster, const char *item)
     return menuItem(poster, QLatin1String(item))->text();
 }
 
-// The menu's parent in the tree: the submenu (or the pop-up) holding it.
+// The item's parent in the tree: the submenu (or the pop-up) containing it.
 QString parentName(QAction *action)
 {
     for (QObject *object : action->associatedObjects()) {
@@ -169,7 +169,7 @@ void MenuTest::tree()
     QFETCH(bool, hidden);
     const QString name = QString::fromLatin1(QTest::currentDataTag());
 
-    // A menu as it is made, before any window code has written a caption.
+    // A menu as it is created, before any window code has set a caption.
     QWidget owner;
     PosterMenu menu(&owner);
     QAction *action = owner.findChild<QAction *>(name);
@@ -271,7 +271,7 @@ void MenuTest::sharedAccessKey()
 
     QMenu *about = menu.findChild<QMenu *>(QStringLiteral("mnuAbout"));
     for (const QString &expected : highlights) {
-        // Keys go to the pop-up that has the keyboard, as they do on screen.
+        // Keys are sent to the pop-up that has the keyboard grab, as on screen.
         QWidget *keyboard = QApplication::activePopupWidget();
         QVERIFY(keyboard);
         QTest::keyClick(keyboard, Qt::Key_A);
@@ -373,10 +373,10 @@ void MenuTest::onlyTheLeftButtonChooses()
     PosterWindow *poster = e.start().openPoster(0);
     QMenu &menu = poster->menu().root();
     QSignalSpy chosen(&poster->menu(), &PosterMenu::chosen);
-    // The pointer rests away from the menus when they open and moves onto the
-    // item before the click, as a user's does: since Qt 6.8 a menu takes no
-    // click where the pointer was when it opened, or before the pointer was
-    // ever seen.
+    // The pointer is away from the menus when they open and moves onto the
+    // item before the click, as a user's does: since Qt 6.8 a menu ignores a
+    // click at the position the pointer had when it opened, or before the
+    // pointer has moved at all.
     QCursor::setPos(0, 0);
     QCoreApplication::processEvents();
     menu.popup(QPoint(10, 10));
@@ -441,7 +441,7 @@ void MenuTest::pictureButtonsFromRealEvents()
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(modifiers);
     const QPointF at(12, 8);
-    // Events as a widget receives a click, or a double click: Qt hands
+    // The events a widget receives for a click or a double click: Qt delivers
     // the second press to widgets only as the double click.
     QList<QEvent::Type> sequence{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
     if (doubleClick)
@@ -453,8 +453,8 @@ void MenuTest::pictureButtonsFromRealEvents()
     }
     QCOMPARE(e.env.windows.moves.size(), moves);
     QCOMPARE(e.env.prompts.popups, popups);
-    // A move starts from the spot the button went down on, wherever the
-    // pointer is by then.
+    // A move starts from where the button was pressed, wherever the pointer is
+    // by then.
     for (const QPoint from : e.env.windows.movesFrom)
         QCOMPARE(from, poster->pictureView().mapToGlobal(at).toPoint());
 }
@@ -541,8 +541,8 @@ void MenuTest::keyboardOpensMenu_data()
         int shift;
         bool opens;
     };
-    // A key press is no click to let through: the Ctrl gate of a translucent
-    // poster's buttons does not apply, and Ctrl changes nothing.
+    // A key press is not a click, so the rule that a translucent poster's
+    // buttons need Ctrl does not apply, and Ctrl changes nothing.
     static const Press presses[] = {
         {"Menu", Qt::Key_Menu, 0, true},          {"Ctrl+Menu", Qt::Key_Menu, 2, true},
         {"Shift+F10", Qt::Key_F10, 1, true},      {"Ctrl+Shift+F10", Qt::Key_F10, 3, true},
@@ -604,8 +604,9 @@ void MenuTest::qtsContextMenuEventsOpenNoSecondMenu_data()
     QTest::newRow("Ctrl and the right button") << false;
 }
 
-// X11's Qt follows the Menu key and a right press with a context menu event
-// of its own: the poster has opened its menu already and opens no other.
+// On X11, Qt follows the Menu key and a right press with a context menu
+// event of its own. The poster has already opened its menu and must not
+// open another.
 void MenuTest::qtsContextMenuEventsOpenNoSecondMenu()
 {
     QFETCH(bool, keyboard);

@@ -24,7 +24,7 @@ using namespace qv;
 namespace
 {
 
-// What one new poster ended with, for comparing two ways of opening.
+// The state of one new poster, for comparing two ways of opening it.
 struct Opened {
     int created = 0;
     QString pictureFile;
@@ -92,7 +92,7 @@ QStringList pictureFiles(const PosterTable &table)
     return files;
 }
 
-// The tray's autostart entry is written into the test's folder.
+// The tray writes its autostart entry into the test's folder.
 const QString Program = QStringLiteral("/opt/qv/quillmere-veilpane");
 QString autostartEntry(const TestEnv &env)
 {
@@ -143,7 +143,7 @@ void NewPostersTest::afterTheStoredPosters()
         QCOMPARE(poster->posterNumber(), i);
         QVERIFY(poster->isVisible());
     }
-    // Each window is sized to its picture, with the strip around it.
+    // Each window is sized to its picture plus the strip around it.
     QCOMPARE(table.openPoster(2)->pictureView().size(), QSize(200, 100));
     QCOMPARE(table.openPoster(2)->size(), QSize(201, 101));
     QCOMPARE(table.openPoster(3)->size(), QSize(151, 121));
@@ -162,7 +162,7 @@ void NewPostersTest::afterTheStoredPosters()
 void NewPostersTest::asTheOpenCommandInANewPoster_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes"); // empty: a 90 x 60 picture of that format
+    QTest::addColumn<QByteArray>("bytes"); // empty: a 90 x 60 picture in that format
     QTest::addColumn<QByteArray>("format");
     QTest::newRow("a JPEG") << QStringLiteral("p.jpg") << QByteArray() << QByteArray("JPG");
     QTest::newRow("a PNG named .jpg") << QStringLiteral("png.jpg") << QByteArray() << QByteArray("PNG");
@@ -176,7 +176,7 @@ void NewPostersTest::asTheOpenCommandInANewPoster_data()
     QTest::newRow("too large") << QStringLiteral("large.png") << QByteArray() << QByteArray("large");
 }
 
-// The same picture opened through a second instance and through the open command
+// Opening a picture through a second instance and through the open command
 // of a new poster's menu gives the same poster, messages and recent list.
 void NewPostersTest::asTheOpenCommandInANewPoster()
 {
@@ -187,7 +187,7 @@ void NewPostersTest::asTheOpenCommandInANewPoster()
     for (const bool byMenu : {true, false}) {
         TestEnv env;
         QString path = env.dir.filePath(name);
-        PictureLimits limits; // the memory: this machine's budget
+        PictureLimits limits; // memory: this machine's budget
         if (format == "folder") {
             QVERIFY(QDir().mkpath(path));
         } else if (format == "large") {
@@ -257,7 +257,8 @@ void NewPostersTest::limit()
         QCOMPARE(message.text, text::posterLimit());
         QCOMPARE(message.title, text::posterLimitTitle());
     }
-    // The refused ones are forgotten: the next hand-over is refused alone.
+    // Refused pictures are not kept for later, so the next hand-over is
+    // refused on its own.
     if (messages > 0) {
         table.openAsNewPosters({a});
         QCOMPARE(int(env.prompts.messages.size()), messages + 1);
@@ -372,8 +373,8 @@ void NewPostersTest::trayCommands()
     }
     QCOMPARE(fromTray.selectedFilter, fromMenu.selectedFilter);
 
-    // The poster closed above comes back; the item is offered only while
-    // there is one.
+    // The poster closed above is brought back; the item is enabled only while
+    // there is a closed poster.
     QAction *reopen = trayItem(tray, "trayReopenClosed");
     Q_EMIT tray.menu().aboutToShow();
     QVERIFY(reopen->isEnabled());
@@ -388,7 +389,8 @@ void NewPostersTest::trayCommands()
     trayItem(tray, "trayPaste")->trigger();
     QCOMPARE(table.createdCount(), 6);
     QCOMPARE(table.openPoster(5)->pictureFile(), a);
-    // Every poster hidden and shown again; the item says which it does next.
+    // Every poster hidden and shown again; the item's caption names the next
+    // action.
     trayItem(tray, "trayHideAll")->trigger();
     QVERIFY(table.isHidden());
     QVERIFY(!table.openPoster(0)->isVisible());

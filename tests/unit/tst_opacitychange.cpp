@@ -24,8 +24,8 @@ using namespace qv;
 
 namespace
 {
-// A turn of the wheel over the widget as Qt delivers it: eighths of a degree
-// on the vertical wheel, positive away from the user.
+// A wheel event over the widget as Qt delivers it: eighths of a degree on
+// the vertical wheel, positive away from the user.
 void turnWheel(QWidget *target, int eighths, Qt::KeyboardModifiers modifiers, bool inverted = false)
 {
     const QPointF at(20, 20);
@@ -69,11 +69,12 @@ void change(PosterWindow *poster, Change how, TransparencyDialog &dialog)
     }
 }
 
-// Where the slider's handle is drawn, at percent (its position by default).
+// Where the slider's handle is drawn at percent (its current position by
+// default).
 QRect handleRect(const QSlider &slider, std::optional<int> percent = std::nullopt)
 {
     // QSlider fills the style option in a protected member; a using
-    // declaration gives its address.
+    // declaration makes it accessible.
     struct Access : QSlider {
         using QSlider::initStyleOption;
     };
@@ -205,7 +206,7 @@ void OpacityChangeTest::posterWheel_data()
     QTest::addColumn<QList<int>>("eighths");
     QTest::addColumn<QList<int>>("modifiers"); // for each turn: 1 Shift, 2 Ctrl, 4 Alt
     QTest::addColumn<bool>("inverted");
-    QTest::addColumn<int>("after"); // the opacity translucency shows afterwards
+    QTest::addColumn<int>("after"); // the opacity that translucency shows afterwards
 
     using L = QList<int>;
     QTest::newRow("Ctrl, a notch up") << 128 << true << L{120} << L{2} << false << 140;
@@ -277,10 +278,10 @@ void OpacityChangeTest::compositorNotice_data()
     }
 }
 
-// The first change of an opacity the user makes says, without a compositor,
-// that it does not show: once in the run, after the poster has it, in a
-// message box and on stderr. Start-up, the dialog's Cancel and turning
-// translucency off are no such change.
+// Without a compositor, the user's first opacity change is followed by a
+// notice that it does not show: once per run, after the poster has the new
+// opacity, in a message box and on stderr. Start-up, the dialog's Cancel and
+// switching translucency off do not count as such a change.
 void OpacityChangeTest::compositorNotice()
 {
     QFETCH(Change, first);
@@ -312,7 +313,7 @@ void OpacityChangeTest::compositorNotice()
         QCOMPARE(shownAtNotice, int(env.windows.state(poster).opacity));
     dialog.close();
 
-    // Every other change, on both posters, says nothing more.
+    // No later change, on either poster, shows the notice again.
     for (PosterWindow *p : {poster, table.openPoster(1)}) {
         for (const Change how :
              {Change::Wheel, Change::DialogOk, Change::LiveSlider, Change::TranslucencyOn}) {
@@ -325,14 +326,15 @@ void OpacityChangeTest::compositorNotice()
     QCOMPARE(stderrText.text().count(QLatin1String(NoticeLine)), expected);
 }
 
-// A box that opened while a button is held on the slider would take the
-// button's release from it: the notice waits until the slider has had it.
+// A message box that opened while a button is held on the slider would
+// steal the button's release from it, so the notice waits until the slider
+// has received the release.
 void OpacityChangeTest::noticeWaitsForTheButtonsRelease_data()
 {
     QTest::addColumn<bool>("onHandle");
     QTest::addColumn<int>("percent"); // where the slider ends
     QTest::newRow("the handle dragged") << true << 30;
-    // One page down; paging on by itself would go on to 0.
+    // One page down; if the slider kept paging by itself it would reach 0.
     QTest::newRow("the groove pressed beside the handle") << false << 45;
 }
 
@@ -364,7 +366,7 @@ void OpacityChangeTest::noticeWaitsForTheButtonsRelease()
     QTest::mousePress(window, Qt::LeftButton, {}, inWindow(at));
     QPoint to = at;
     if (onHandle) {
-        // To 30 %, where the handle's centre is then.
+        // Drag to where the handle's centre is at 30 %.
         to = at - QPoint(handle.center().x() - handleRect(*slider, percent).center().x(), 0);
         QTest::mouseMove(window, inWindow(to));
     }

@@ -49,7 +49,7 @@ private Q_SLOTS:
 void OpenDialogTest::startFolder_data()
 {
     QTest::addColumn<QString>("lastOpened"); // in the sandbox when it starts with "/"
-    QTest::addColumn<QString>("pictures");   // what stands at the pictures folder: folder, file, none
+    QTest::addColumn<QString>("pictures");   // what is at the pictures folder's path: folder, file, none
     QTest::addColumn<QString>("starts");     // photos, pictures or home
     const QString folder = QStringLiteral("folder"), file = QStringLiteral("file"),
                   none = QStringLiteral("none");
@@ -66,7 +66,7 @@ void OpenDialogTest::startFolder_data()
     QTest::newRow("nothing opened yet, no pictures folder") << QString() << none << home;
     QTest::newRow("its folder gone, no pictures folder") << QStringLiteral("/gone/a.jpg") << none << home;
     QTest::newRow("a file where the pictures folder is") << QString() << file << home;
-    // A relative name was relative to a working folder that may be another now.
+    // A relative name was relative to a working folder that may have changed.
     QTest::newRow("a relative name") << QStringLiteral("photos/a.jpg") << folder << pictures;
     QTest::newRow("a name from another system") << QStringLiteral("C:\\photos\\a.jpg") << folder << pictures;
 }
@@ -87,7 +87,7 @@ void OpenDialogTest::startFolder()
         QVERIFY(root.mkpath(QStringLiteral("Pictures")));
     else if (pictures == QLatin1String("file"))
         QVERIFY(makeFile(picturesFolder));
-    // The relative name would name a folder from here.
+    // From here, the relative name would refer to an existing folder.
     const QString working = QDir::currentPath();
     const auto back = qScopeGuard([&working] { QDir::setCurrent(working); });
     QVERIFY(QDir::setCurrent(sandbox.path()));
@@ -138,8 +138,8 @@ void OpenDialogTest::startFolderOfThisUser()
     QCOMPARE(openDialogFolder(QString()), starts.isEmpty() ? home : QDir(home).filePath(starts));
 }
 
-// The JPEG and the bitmap filters as ever, the JPEG one chosen; then every
-// picture format the program reads.
+// The JPEG and bitmap filters as always, with the JPEG one selected, then
+// one for every picture format the program reads.
 void OpenDialogTest::filters()
 {
     const OpenFileRequest request = openPictureRequest(QString());
@@ -155,7 +155,7 @@ void OpenDialogTest::filters()
     const QStringList patterns = picturePatterns();
     QVERIFY(!patterns.isEmpty());
     QCOMPARE(request.filters[2].patterns, patterns);
-    // Named with the lower-case half.
+    // Listed by the lower-case half of its patterns.
     QCOMPARE(request.filters[2].label, text::allPicturesFilter(patterns.mid(0, patterns.size() / 2)));
     QVERIFY2(request.filters[2].label.startsWith(QStringLiteral("すべての画像ファイル (*.")),
              qPrintable(request.filters[2].label));
@@ -204,7 +204,7 @@ void OpenDialogTest::everyListedFormatOpens()
 {
     QFETCH(QString, extension);
     TestEnv env;
-    QImage image(16, 16, QImage::Format_RGB32); // square: an icon is
+    QImage image(16, 16, QImage::Format_RGB32); // square, as icon formats require
     image.fill(QColor(40, 90, 200));
     const QString path = env.dir.filePath(QStringLiteral("picture.") + extension);
     QImageWriter writer(path, extension.toLower().toLatin1());

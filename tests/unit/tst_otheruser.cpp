@@ -1,8 +1,8 @@
 // Another user on the same machine and the hand-over: nothing of theirs in
-// a shared folder is used, a socket of theirs is sent nothing, and they are
-// not answered. Two users are made for the run with useradd (so the test
-// runs as root) and removed at its end; without root or useradd, it is
-// skipped.
+// a shared folder is used, nothing is sent to a socket of theirs, and their
+// requests are not answered. The test creates two users with useradd (so it
+// must run as root) and removes them at its end; without root or useradd,
+// it is skipped.
 #include "TestEnv.h"
 #include "app/SingleInstance.h"
 #include "core/FileLock.h"
@@ -37,7 +37,7 @@ using qv::SingleInstance;
 namespace
 {
 
-// A user made for the run.
+// A user created for the test run.
 struct TestUser {
     QString name;
     uid_t uid = 0;
@@ -53,9 +53,9 @@ bool become(const TestUser &user)
     return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0;
 }
 
-// The program's start over a store as the user would make it, run in a
-// process of this test binary of its own (see main()): "first" takes the
-// store and reports what it is handed over, "second" hands pictures over.
+// The program's start on a store as the user would make it, run in a
+// separate process of this test binary (see main()). "first" becomes the
+// running program and reports each hand-over; "second" hands pictures over.
 class UsersProgram
 {
 public:
@@ -75,7 +75,7 @@ public:
         m_process.kill();
         m_process.waitForFinished();
     }
-    // The next line it prints, waiting at most 10 s.
+    // The next line the process prints, waiting at most 10 s.
     QByteArray nextLine()
     {
         while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
@@ -88,8 +88,8 @@ private:
     QProcess m_process;
 };
 
-// What a UsersProgram runs: prints the start's outcome, then, if first,
-// each hand-over as it comes.
+// The code a UsersProgram runs: it prints the start's outcome, then, if it
+// is the first instance, each hand-over as it arrives.
 int runInstance(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -107,9 +107,9 @@ int runInstance(int argc, char *argv[])
     return 0;
 }
 
-// A process of the other user, forked from this one, running plain system
-// calls only (as a forked child of a threaded program must); what it was
-// sent reaches this process through a pipe.
+// A process of the other user, forked from this one, that makes only plain
+// system calls (as a forked child of a threaded program must). It passes
+// what it received to this process through a pipe.
 class StrangerProcess
 {
 public:
@@ -124,10 +124,10 @@ public:
                 ::close(fd);
     }
 
-    // Listens at socket (in folder, made the other user's, open to all) and
-    // answers each connection "ok" after reading it for a while, as a
-    // hostile program would; first makes these symbolic links (name,
-    // target) as that user. False when it did not start.
+    // Listens at socket (in folder, which it gives to the other user and opens
+    // to everyone) and answers each connection "ok" after reading from it for a
+    // while, as a hostile program would. First creates the given symbolic links
+    // (name, target) as that user. Returns false when it did not start.
     bool serve(const QByteArray &folder, const QByteArray &socket,
                const QList<QPair<QByteArray, QByteArray>> &links = {}, const QList<QByteArray> &folders = {})
     {
@@ -169,8 +169,8 @@ public:
         });
     }
 
-    // Connects to socket as the other user, sends request and records what
-    // comes back until the other end hangs up (or 3 s pass).
+    // Connects to socket as the other user, sends request and records the
+    // answer until the other end hangs up (or 3 s pass).
     bool ask(const QByteArray &socket, const QByteArray &request)
     {
         return start([&] {
@@ -209,7 +209,7 @@ public:
     }
     bool running() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
-    // Everything the process was sent.
+    // Everything the process received.
     QByteArray received()
     {
         QByteArray bytes;
@@ -240,7 +240,7 @@ private:
         m_record = record[0];
         m_ready = ready[0];
         ::fcntl(m_record, F_SETFL, O_NONBLOCK);
-        // Ready once it says so; a process that ended before failed.
+        // Ready once it reports so; a process that ended before that failed.
         char told = 0;
         return m_pid > 0 && ::read(m_ready, &told, 1) == 1;
     }
@@ -278,10 +278,10 @@ private Q_SLOTS:
     void strangerIsNotAnswered();
 };
 
-// The case of a user without XDG_RUNTIME_DIR: another user made the
-// folders and names a program might use in the shared temporary folder
-// first, leading to a socket of theirs. The user's own programs meet all
-// the same, and the other user hears nothing.
+// A user without XDG_RUNTIME_DIR: another user has already created the
+// folders and names a program might use in the shared temporary folder,
+// leading to a socket of theirs. The user's own programs still find each
+// other, and the other user receives nothing.
 void OtherUserTest::sharedFolderIsNotUsed()
 {
     QTemporaryDir dir;
@@ -299,8 +299,8 @@ void OtherUserTest::sharedFolderIsNotUsed()
     const QByteArray socket = QFile::encodeName(theirs + QStringLiteral("/socket"));
     const QByteArray shared = QFile::encodeName(tmp);
     StrangerProcess stranger;
-    // Where Qt's fallback runtime folder would be, a socket's name in the
-    // shared folder, and a folder of the program's own there.
+    // Where Qt's fallback runtime folder would be, a socket name in the shared
+    // folder, and a folder of the program's own there.
     QVERIFY(stranger.serve(
         QFile::encodeName(theirs), socket,
         {{shared + "/quillmere-veilpane-" + hash, socket},
@@ -313,7 +313,7 @@ void OtherUserTest::sharedFolderIsNotUsed()
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
     UsersProgram first({QStringLiteral("first"), store}, environment);
-    QCOMPARE(first.nextLine(), QByteArray("0")); // First, nothing to say
+    QCOMPARE(first.nextLine(), QByteArray("0")); // First, nothing to report
     UsersProgram second({QStringLiteral("second"), store, QStringLiteral("/home/u/p2.png")}, environment);
     QCOMPARE(second.nextLine(), QByteArray("1")); // HandedOver
     QCOMPARE(first.nextLine(), QByteArray("opened /home/u/p2.png"));
@@ -321,8 +321,8 @@ void OtherUserTest::sharedFolderIsNotUsed()
     QCOMPARE(stranger.received(), QByteArray());
 }
 
-// Whatever leads a second instance to a socket of another user's (here:
-// the superuser moved it into place), it sends nothing there, and says so.
+// However a second instance is led to another user's socket (here the
+// superuser moved it into place), it sends nothing there and reports it.
 void OtherUserTest::strangersSocketIsSentNothing()
 {
     QTemporaryDir dir;
@@ -331,7 +331,7 @@ void OtherUserTest::strangersSocketIsSentNothing()
     const QByteArray socket = QFile::encodeName(theirs + QStringLiteral("/socket"));
     StrangerProcess stranger;
     QVERIFY(stranger.serve(QFile::encodeName(theirs), socket));
-    // The running program holds the lock; its socket's name leads to theirs.
+    // The running program holds the lock; its socket's path leads to theirs.
     qv::FileLock running(store + QStringLiteral(".instance.lock"));
     QCOMPARE(running.lock(), qv::FileLock::Result::Taken);
     const QByteArray ours = QFile::encodeName(SingleInstance::socketPath(store));
@@ -346,14 +346,14 @@ void OtherUserTest::strangersSocketIsSentNothing()
     ::unlink(ours.constData());
 }
 
-// Another user who reaches the running program's socket (the superuser
-// can reach any; here its folder is opened up) is hung up on unanswered,
-// and what they sent does nothing.
+// Another user who reaches the running program's socket (the superuser can
+// reach any; here its folder is opened up) is disconnected without an
+// answer, and what they sent has no effect.
 void OtherUserTest::strangerIsNotAnswered()
 {
     QTemporaryDir dir;
     // A runtime folder of this test's own: opening it up must not make the
-    // one that the tests running beside it share fail its check.
+    // shared one fail its check for the tests running in parallel.
     EnvironmentVariable runtime("XDG_RUNTIME_DIR", dir.path());
     const QString store = dir.filePath(QStringLiteral("s.ini"));
     SingleInstance first(store);
@@ -373,7 +373,7 @@ void OtherUserTest::strangerIsNotAnswered()
     QVERIFY2(stderrText.text().contains(
                  QStringLiteral("a program of another user (uid %1) connected").arg(g_stranger.uid)),
              "not said");
-    // The user's own are served as ever.
+    // The user's own programs are still served.
     QThread *second = QThread::create([store] { SingleInstance(store).start(); });
     second->start();
     QTRY_COMPARE(raised.count(), 1);
@@ -381,7 +381,7 @@ void OtherUserTest::strangerIsNotAnswered()
     delete second;
 }
 
-// Makes a user with useradd; false when it cannot.
+// Creates a user with useradd; false when it cannot.
 bool makeUser(const QString &useradd, TestUser &user, const QString &name)
 {
     user.name = name;

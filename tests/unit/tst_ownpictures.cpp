@@ -1,6 +1,6 @@
 // The program's own pictures: the names it gives them, which of them a quit
-// removes, and the folder they are written to (whole, synced, the user's
-// alone, off the calling thread).
+// removes, and how they are written to their folder (completely, synced,
+// readable by the user only, off the calling thread).
 #include "TestEnv.h"
 
 #include "core/OwnPictures.h"
@@ -134,8 +134,8 @@ private Q_SLOTS:
                  removed);
     }
 
-    // A new user: the folders are made, the user's alone, and the picture
-    // is a whole PNG file of the user's alone.
+    // For a new user the folders are created, private to the user, and the
+    // picture is a complete PNG file, also private to the user.
     void writesNewFolderAndFile()
     {
         QTemporaryDir dir;
@@ -157,15 +157,15 @@ private Q_SLOTS:
         QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
-    // A PNG file that came as it is keeps its bytes; two pictures written at
-    // once get names of their own.
+    // A PNG file that arrived as such keeps its bytes; two pictures written at
+    // the same time get different names.
     void keepsPngAsItCameAndNamesEachApart()
     {
         QTemporaryDir dir;
         PictureFolder folder(dir.filePath(QStringLiteral("pictures")), dir.filePath(QStringLiteral("s.ini")));
         const QImage picture = colouredPicture(QSize(8, 8), Qt::red);
-        // A comment that the picture itself does not hold: encoding it again
-        // would lose it.
+        // A comment that `picture` itself does not contain: encoding the picture
+        // again would lose it.
         QImage commented = picture;
         commented.setText(QStringLiteral("Comment"), QStringLiteral("as it came"));
         const QByteArray png = pngOf(commented);
@@ -183,8 +183,8 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), png);
     }
 
-    // The quit waits for writes under way, and what they give is there at
-    // once; a context gone meanwhile hears nothing.
+    // The quit waits for writes in progress, and their results are available
+    // at once; a context destroyed meanwhile is not notified.
     void finishWritesRunsWhatIsLeft()
     {
         QTemporaryDir dir;
@@ -206,8 +206,8 @@ private Q_SLOTS:
         QCOMPARE(heardByGone, 0);
     }
 
-    // A folder that cannot be made, or that belongs to nobody the user can
-    // write for: the outcome says why and no file is named.
+    // A folder that cannot be created because a file is in the way: the
+    // outcome reports why, and names no file.
     void failureIsSaid_data()
     {
         QTest::addColumn<QString>("blocker");
@@ -242,8 +242,8 @@ private Q_SLOTS:
         QCOMPARE(modeOf(folderPath), 0700);
     }
 
-    // Only the store's own names that nothing names go; the user's files,
-    // other stores' pictures, folders and links stay.
+    // Only this store's own pictures that nothing refers to are removed; the
+    // user's files, other stores' pictures, folders and links are kept.
     void removesOnlyUnnamedOwnFiles()
     {
         QTemporaryDir dir;
@@ -285,7 +285,7 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo::exists(pictures.filePath(name)) ||
                          QFileInfo(pictures.filePath(name)).isSymLink(),
                      qPrintable(name));
-        // A folder that is not there removes nothing.
+        // A missing folder removes nothing.
         PictureFolder missing(dir.filePath(QStringLiteral("none")), store);
         QVERIFY(missing.removeUnnamed({}).isEmpty());
     }

@@ -66,9 +66,9 @@ class PictureDataTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // What the clipboard's owner offers: each MIME type with its bytes
-    // (for text/uri-list, names of files made in the test's folder), and
-    // what a paste finds there.
+    // What the clipboard's owner offers: each MIME type with its bytes (for
+    // text/uri-list, names of files created in the test's folder), and what a
+    // paste gets from it.
     void clipboard_data()
     {
         QTest::addColumn<QStringList>("types");
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(!found.png.isEmpty(), keptAsItCame);
     }
 
-    // A picture another Qt program put there as Qt's own picture.
+    // A picture that another Qt program put there in Qt's own image format.
     void qtPicture()
     {
         QMimeData data;
@@ -259,7 +259,7 @@ private Q_SLOTS:
             QCOMPARE(clear.alpha(), 0);
         else
             QVERIFY2(clear.red() > 240 && clear.green() > 240 && clear.blue() > 240, "over white");
-        // The old file's mode stays; nothing else is left beside it.
+        // The old file's mode is kept, and no other file is left beside it.
         struct stat info;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
         QCOMPARE(int(info.st_mode & 0777), 0640);

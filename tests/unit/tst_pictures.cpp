@@ -1,7 +1,7 @@
 // Pictures as users have them: big photos, photos with data after their end
-// (a phone's motion photo), photos a camera held turned or mirrored, files
-// that end early in every format the loader reads, a huge sparse file, and
-// pictures beyond a window or the memory limit.
+// (a phone's motion photo), photos taken with the camera turned or mirrored,
+// truncated files in every format the loader reads, a huge sparse file, and
+// pictures too large for a window or the memory limit.
 #include "TestEnv.h"
 #include "picture/JpegDecoder.h"
 
@@ -72,9 +72,9 @@ qsizetype jpegSegment(const QByteArray &jpeg, uchar marker)
     return -1;
 }
 
-// A JPEG of one colour and any size, made in moments: Qt's coding of an 8 x 8
-// picture (one MCU) for every MCU, each after a restart marker, so that each
-// is coded alike.
+// A JPEG of one colour and any size, generated quickly: Qt's encoding of an
+// 8 x 8 picture (one MCU) repeated for every MCU, each after a restart
+// marker, so that each MCU is encoded the same way.
 QByteArray uniformJpeg(QSize size)
 {
     QImage tile(8, 8, QImage::Format_RGB32);
@@ -112,9 +112,9 @@ void appendLittleEndian(QByteArray &out, quint32 value, int bytes)
         out.append(char((value >> (8 * i)) & 0xFF));
 }
 
-// A bitmap with an 8-bit run-length coded picture: rows of runs of 200
-// pixels, each row ended, then the end of the bitmap; more codes at the end
-// of the first row. Qt writes none.
+// A bitmap with 8-bit run-length encoding: rows of runs of 200 pixels, each
+// row terminated, then the end-of-bitmap code; extra codes at the end of the
+// first row. Qt cannot write such a file.
 QByteArray rle8Bitmap(int width, int height, const QByteArray &pastFirstRow = {})
 {
     QByteArray data;
@@ -144,8 +144,8 @@ QByteArray rle8Bitmap(int width, int height, const QByteArray &pastFirstRow = {}
     return out + data;
 }
 
-// A GIF of 256 colours, coded with a clear code every 250 pixels so every
-// code is 9 bits wide. Qt writes none.
+// A GIF of 256 colours, encoded with a clear code every 250 pixels so that
+// every code is 9 bits wide. Qt cannot write GIF files.
 QByteArray gifPicture(QSize size)
 {
     QByteArray out("GIF89a");
@@ -194,7 +194,8 @@ QByteArray gifPicture(QSize size)
     return out;
 }
 
-// A BMP header of any size with no pixels after it: enough to be refused by size.
+// A BMP header of any size with no pixels after it, enough to be refused by
+// its size.
 QByteArray bitmapHeader(int width, int height)
 {
     QImage small(8, 8, QImage::Format_RGB32);
@@ -214,9 +215,10 @@ void appendEndian(QByteArray &out, quint32 value, int bytes, bool bigEndian)
         out.append(char((value >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xFF));
 }
 
-// A TIFF structure as an EXIF block holds it: the byte order, 42, the
+// A TIFF structure as an EXIF block contains it: the byte order, 42, the
 // offset of the first IFD (8, right after), and that IFD with one entry and
-// no IFD after it. The orientation tag (0x0112, one SHORT) by default.
+// no IFD after it. The entry is the orientation tag (0x0112, one SHORT) by
+// default.
 QByteArray exifTiff(quint32 value, bool bigEndian = false, quint16 tag = 0x0112, quint32 nextIfd = 0)
 {
     QByteArray tiff(bigEndian ? "MM" : "II");
@@ -244,8 +246,8 @@ QByteArray withExif(const QByteArray &jpeg, const QByteArray &tiff)
 
 // 64 x 32 pixels of blue with a red square of 16 pixels in the top left
 // corner and a green one in the top right (whole JPEG blocks, so that the
-// colours stay apart): where the squares end up distinguishes a turn from a
-// mirror.
+// colours do not bleed): where the squares end up distinguishes a turn from
+// a mirror.
 QImage markedPicture()
 {
     QImage image(64, 32, QImage::Format_RGB32);
@@ -283,7 +285,7 @@ QString cornerMarks(const QImage &image)
 
 const QString Unturned = QStringLiteral("red green / blue blue");
 
-// What each EXIF orientation asks for, as Qt's transformations name it.
+// The transformation each EXIF orientation requires, in Qt's terms.
 QImageIOHandler::Transformations transformationOf(int orientation)
 {
     static const QImageIOHandler::Transformations ByOrientation[] = {
@@ -296,7 +298,7 @@ QImageIOHandler::Transformations transformationOf(int orientation)
     return ByOrientation[orientation];
 }
 
-// A TIFF whose orientation tag says the given orientation.
+// A TIFF whose orientation tag has the given value.
 QByteArray orientedTiff(const QImage &image, int orientation)
 {
     QByteArray bytes;
@@ -309,8 +311,9 @@ QByteArray orientedTiff(const QImage &image, int orientation)
     return bytes;
 }
 
-// One whole file of each format the loader reads, and the way it finds one
-// that ends early: its own walk (Incomplete) or the format's reader.
+// One complete file of each format the loader reads, and how the loader
+// detects a truncated one: by its own walk (Incomplete) or through the
+// format's reader.
 struct Sample {
     const char *name;
     QByteArray bytes;
@@ -356,8 +359,8 @@ QByteArray randomBytes(qsizetype count, quint32 seed)
     return bytes;
 }
 
-// An MP4 as a phone appends it to a motion photo: boxes, with marker-like
-// pairs inside.
+// An MP4 as a phone appends it to a motion photo: boxes that contain bytes
+// that look like JPEG markers.
 QByteArray fakeMp4()
 {
     QByteArray mp4("\0\0\0\x18"
@@ -429,8 +432,8 @@ private Q_SLOTS:
     void memoryOfATurn();
 };
 
-// Photos beyond Qt's own 128 MB limit open through the open command, in a
-// window sized to them, and enter the recent list.
+// Photos above Qt's own 128 MB allocation limit open through the open
+// command, in a window sized to them, and are added to the recent list.
 void PicturesTest::bigPhotos_data()
 {
     QTest::addColumn<QSize>("size");
@@ -447,7 +450,7 @@ void PicturesTest::bigPhotos()
     shown.open(path);
     QCOMPARE(shown.env.prompts.messages.size(), 0);
     QCOMPARE(shown.poster->pictureView().picture().size(), size);
-    // The last MCU holds the colour as well.
+    // The last MCU has the colour as well.
     const QColor corner =
         shown.poster->pictureView().picture().pixelColor(size.width() - 1, size.height() - 1);
     QVERIFY2(qAbs(corner.red() - 40) + qAbs(corner.green() - 90) + qAbs(corner.blue() - 200) <= 8,
@@ -457,8 +460,8 @@ void PicturesTest::bigPhotos()
     QCOMPARE(shown.recent(2), path);
 }
 
-// A JPEG ends at its end-of-image marker, whatever follows it; so do the
-// other formats at their own ends.
+// A JPEG ends at its end-of-image marker, whatever follows it; the other
+// formats likewise end where their own data ends.
 void PicturesTest::dataAfterTheEnd_data()
 {
     QTest::addColumn<QByteArray>("picture");
@@ -532,7 +535,7 @@ void PicturesTest::endsEarly_data()
             QTest::addRow("%s cut to %d %%", sample.name, percent)
                 << sample.bytes.left(size * percent / 100) << refusal;
         if (!sample.walked)
-            continue; // their readers let a few last bytes go, such as an XPM's closing "};"
+            continue; // their readers tolerate a few missing last bytes, such as an XPM's closing "};"
         QTest::addRow("%s without its last byte of pixels", sample.name)
             << sample.bytes.left(size - sample.trailer - 1) << refusal;
         if (sample.trailer)
@@ -543,8 +546,8 @@ void PicturesTest::endsEarly_data()
         << encoded(photo(QSize(20, 10)), "PNG").chopped(1) << int(PictureRefusal::Incomplete);
     QTest::newRow("JPEG without the last byte of its end marker")
         << encoded(photo(QSize(20, 10)), "JPG").chopped(1) << int(PictureRefusal::Incomplete);
-    // A cut photo whose EXIF thumbnail (a whole JPEG with its own end) is
-    // still there: the thumbnail's end is not the photo's.
+    // A truncated photo whose EXIF thumbnail (a complete JPEG with its own end
+    // marker) is still there: the thumbnail's end is not the photo's.
     const QByteArray thumbnail = encoded(photo(QSize(16, 16)), "JPG");
     const QByteArray jpeg = encoded(photo(QSize(200, 150)), "JPG");
     QByteArray app1("\xFF\xE1", 2);
@@ -555,20 +558,21 @@ void PicturesTest::endsEarly_data()
     QTest::newRow("JPEG with a thumbnail, whole") << withThumbnail << int(PictureRefusal::None);
     QTest::newRow("JPEG with a thumbnail, cut after it")
         << withThumbnail.left(withThumbnail.size() - 200) << int(PictureRefusal::Incomplete);
-    // A run of one colour may fill a row's padding, as encoders write it;
-    // pixels given one by one past the row make the reader lose its place.
+    // A run of one colour may cover a row's padding, as encoders write it;
+    // literal pixels past the end of the row make the reader lose its place.
     QTest::newRow("RLE8 BMP with a run into its padding")
         << rle8Bitmap(450, 30, QByteArray("\x03\x01", 2)) << int(PictureRefusal::None);
     QTest::newRow("RLE8 BMP with pixels given past their row")
         << rle8Bitmap(450, 30, QByteArray("\x00\x04\x01\x02\x03\x00", 6)) << int(PictureRefusal::Incomplete);
-    // The X bitmap reader shows a cut file with the rest blank: not read at all.
+    // The X bitmap reader shows a truncated file with the rest blank, so it is
+    // not read at all.
     const QByteArray xbm = encoded(photo(QSize(40, 30)), "XBM");
     QTest::newRow("XBM, whole") << xbm << int(PictureRefusal::Unreadable);
     QTest::newRow("XBM cut") << xbm.left(xbm.size() / 2) << int(PictureRefusal::Unreadable);
 }
 
-// A file whose data ends early is refused in every format, by the loader's
-// walk where the format's reader would show it.
+// A truncated file is refused in every format, by the loader's own walk
+// where the format's reader would show it.
 void PicturesTest::endsEarly()
 {
     QFETCH(QByteArray, bytes);
@@ -588,8 +592,8 @@ void PicturesTest::hugeSparseFile_data()
     const int incomplete = int(PictureRefusal::Incomplete);
     QTest::newRow("JPEG header, then nothing") << jpeg.left(200) << incomplete;
     QTest::newRow("half a JPEG, then nothing") << jpeg.left(jpeg.size() / 2) << incomplete;
-    // A JPEG of 30000 x 30000 pixels cut in its coded data: the scan may run
-    // long, but not over 20 GB.
+    // A JPEG of 30000 x 30000 pixels truncated in its coded data: the scan may
+    // take a while, but must not read 20 GB.
     QByteArray wide = jpeg.left(jpeg.size() / 2);
     const qsizetype frame = jpegSegment(wide, 0xC0);
     QVERIFY(frame > 0);
@@ -604,8 +608,8 @@ void PicturesTest::hugeSparseFile_data()
     QTest::newRow("GIF header, then nothing") << gifPicture(QSize(64, 64)).left(900) << incomplete;
 }
 
-// A sparse 20 GB file is decided at once, and a picture that ends early in
-// it is refused.
+// A sparse 20 GB file is handled at once, and a truncated picture in it is
+// refused.
 void PicturesTest::hugeSparseFile()
 {
     QFETCH(QByteArray, start);
@@ -666,9 +670,9 @@ void PicturesTest::refusedPictureKeepsThePoster_data()
         << QStringLiteral("too large to open: 200 x 300 pixels");
 }
 
-// A refused picture: its message, the poster keeps its picture, size and
-// place, the name stays in PictureFileName, and the recent list does not
-// take it.
+// A refused picture: its message shows, the poster keeps its picture, size
+// and place, the name stays in PictureFileName, and the recent list does
+// not get it.
 void PicturesTest::refusedPictureKeepsThePoster()
 {
     QFETCH(QByteArray, bytes);
@@ -712,22 +716,22 @@ void PicturesTest::refusedPictureKeepsThePoster()
     QCOMPARE(shown.poster->size(), QSize(61, 31));
 }
 
-// The widest picture a window can show opens; the window is held to the
-// window system's largest.
+// The widest picture a window can show opens; the window is limited to the
+// window system's largest size.
 void PicturesTest::jpegDecoderMatchesQt_data()
 {
     QTest::addColumn<bool>("progressive");
     QTest::addColumn<int>("quality");
     QTest::addColumn<bool>("whole"); // else cut short
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("parts"); // asked for; a small or progressive picture is decoded in one
+    QTest::addColumn<int>("parts"); // requested; a small or progressive picture is decoded in one part
     const QSize small(161, 97);
     QTest::newRow("baseline, 4:2:0") << false << 80 << true << small << 2;
     QTest::newRow("progressive") << true << 80 << true << small << 2;
     QTest::newRow("quality 100, 4:4:4") << false << 100 << true << small << 2;
     QTest::newRow("cut short: left to Qt's reader") << false << 80 << false << small << 2;
-    // Large enough for its memory to be mapped ahead of the rows, and for
-    // its parts to be decoded at once.
+    // Large enough for its memory to be mapped before the rows arrive, and for
+    // its parts to be decoded at the same time.
     const QSize big(2401, 1753);
     QTest::newRow("big, one part") << false << 80 << true << big << 1;
     QTest::newRow("big, 4:2:0, two parts") << false << 80 << true << big << 2;
@@ -736,10 +740,11 @@ void PicturesTest::jpegDecoderMatchesQt_data()
     QTest::newRow("big, cut short") << false << 80 << false << big << 3;
 }
 
-// The decoder gives in the painting format what Qt's reader decodes, pixel
-// for pixel (both are libjpeg-turbo's); what it cannot decode whole, it
-// leaves to Qt's reader. Its progress reports the picture it returns, row
-// by row from the top, and finishes once, saying whether it was whole.
+// The decoder produces, in the painting format, what Qt's reader decodes,
+// pixel for pixel (both use libjpeg-turbo); what it cannot decode
+// completely it leaves to Qt's reader. Its progress reports the returned
+// picture row by row from the top, and finishes once, reporting whether the
+// picture was complete.
 void PicturesTest::jpegDecoderMatchesQt()
 {
     QFETCH(bool, progressive);
@@ -775,7 +780,7 @@ void PicturesTest::jpegDecoderMatchesQt()
     }
     QImage followed;
     QList<int> rows;
-    QList<int> rowsNotInPlace; // the last row reported, when it did not hold its final pixels yet
+    QList<int> rowsNotInPlace; // the last row reported, when it did not have its final pixels yet
     QList<bool> finished;
     const DecodeProgress progress{[&](const QImage &picture) { followed = picture; },
                                   [&](int done) {
@@ -806,7 +811,7 @@ void PicturesTest::jpegDecoderMatchesQt()
     QCOMPARE(*decoded, byQt);
 }
 
-// Posters showing the same file hold one decoded copy; a file changed on
+// Posters showing the same file share one decoded copy; a file changed on
 // disk is read again.
 void PicturesTest::postersShareOnePicture()
 {
@@ -842,8 +847,8 @@ void PicturesTest::largestWindowOpens()
     QCOMPARE(shown.recent(2), path);
 }
 
-// Beyond the memory limit the loader says how much the picture needs, before
-// anything is decoded.
+// Above the memory limit, the loader reports how much the picture needs,
+// before anything is decoded.
 void PicturesTest::tooLargeSaysSo()
 {
     TestEnv env;
@@ -863,8 +868,8 @@ void PicturesTest::tooLargeSaysSo()
                       encoded(photo(QSize(400, 300)).convertToFormat(QImage::Format_Grayscale8), "PNG"));
     QCOMPARE(loadPicture(grey, limits).bytesNeeded, qint64(400 * 300 * 5));
 
-    // Against a budget the room decides, asked with the upright size and
-    // what reading takes, and the message names the budget.
+    // With a budget, the room callback decides. It is asked with the upright
+    // size and the bytes reading needs, and the message names the budget.
     constexpr qint64 MB = 1024 * 1024;
     QList<QSize> asked;
     PictureLimits budget{512 * MB};
@@ -887,8 +892,8 @@ void PicturesTest::tooLargeSaysSo()
     QVERIFY(loadPicture(turned, budget).opened());
 }
 
-// A photo is shown as the camera was held: turned and mirrored as its
-// orientation says, in a window sized to the upright picture.
+// A photo is shown upright: turned and mirrored as its orientation tag
+// requires, in a window sized to the upright picture.
 void PicturesTest::uprightPhotos_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -942,8 +947,8 @@ void PicturesTest::uprightPhotos()
     QCOMPARE(poster.env.windows.state(poster.poster).shape,
              QRegion(QRect(QPoint(0, 0), shown + QSize(1, 1))));
     QCOMPARE(poster.recent(2), path);
-    // The decoding is followed where the picture is shown as decoded, and
-    // what was followed is the picture shown.
+    // A progress callback follows the decoding only where the picture is shown
+    // as decoded, and the picture it follows is the one shown.
     qint64 followed = 0;
     const LoadedPicture loaded =
         loadPicture(path, PictureLimits{memoryBudgetOfThisMachine()},
@@ -954,7 +959,7 @@ void PicturesTest::uprightPhotos()
         QCOMPARE(loaded.image.cacheKey(), followed);
 }
 
-// An EXIF block that is damaged or says what no camera says is ignored:
+// An EXIF block that is damaged or has values no camera writes is ignored:
 // the photo opens as it is stored.
 void PicturesTest::damagedExif_data()
 {
@@ -970,7 +975,7 @@ void PicturesTest::damagedExif_data()
     QTest::newRow("orientation 0") << exifTiff(0);
     QTest::newRow("orientation 9") << exifTiff(9);
     QTest::newRow("orientation 65535") << exifTiff(65535);
-    // 262 and 1537: the first of their two bytes says 6.
+    // 262 and 1537: the first of their two bytes is 6.
     QTest::newRow("orientation 262") << exifTiff(0x0106);
     QTest::newRow("orientation 1537, big-endian") << exifTiff(0x0601, true);
     QTest::newRow("nothing after the name") << QByteArray();
@@ -1010,8 +1015,8 @@ void PicturesTest::damagedExif()
 }
 
 // A quarter turn makes a second copy of the decoded picture before the
-// first is freed; mirrors and the half turn are done in place. The memory a
-// photo is refused by counts the copy.
+// first is freed; mirrors and the half turn are done in place. The memory
+// check that refuses a photo counts the copy.
 void PicturesTest::memoryOfATurn_data()
 {
     QTest::addColumn<QByteArray>("bytes");

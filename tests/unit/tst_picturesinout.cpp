@@ -112,9 +112,9 @@ private Q_SLOTS:
         QCOMPARE(found ? int(*found) : -1, command);
     }
 
-    // Ctrl+V: a new poster at the pointer shows the picture at once; its
-    // PNG file follows, whole, and the store names it at the quit, so that
-    // the next start shows it.
+    // Ctrl+V: a new poster at the pointer shows the picture at once. Its PNG
+    // file is written completely afterwards, and the store refers to it at the
+    // quit, so that the next start shows it.
     void pasteKeepsThePictureAsAFile()
     {
         TestEnv env;
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(env.table->openPoster(1)->pictureView().picture().size(), QSize(30, 20));
     }
 
-    // The quit waits for a write still under way.
+    // The quit waits for a write still in progress.
     void quitWaitsForTheWrite()
     {
         TestEnv env;
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(file).size(), QSize(1600, 1200));
     }
 
-    // Copied files open as the files they are: nothing is written.
+    // Copied files open as themselves: nothing is written.
     void copiedFilesOpenAsThemselves()
     {
         TestEnv env;
@@ -215,8 +215,8 @@ private Q_SLOTS:
         QCOMPARE(env.prompts.messages[0].text, message);
     }
 
-    // A picture that cannot be written leaves no poster that would come
-    // back without it, and says why.
+    // A picture that cannot be written leaves no poster that would come back
+    // without it, and the reason is reported.
     void pictureThatCannotBeKept()
     {
         TestEnv env;
@@ -234,8 +234,8 @@ private Q_SLOTS:
     }
 
     // At the quit, once the store is written, the program's own files that
-    // nothing names are removed: those of open posters, closed posters and
-    // the recent list stay, and so does every file of the user's.
+    // nothing refers to are removed. Those of open posters, closed posters and
+    // the recent list are kept, and so is every file of the user's.
     void quitRemovesOnlyWhatNothingNames()
     {
         TestEnv env;
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(ownFiles(env), kept);
     }
 
-    // Closed posters come back newest first, each as it was.
+    // Closed posters are brought back newest first, each as it was.
     void closedPostersComeBack()
     {
         TestEnv env;
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(env.windows.state(back).opacity, 100);
         QCOMPARE(env.windows.state(back).stacking, Stacking::Above);
         QVERIFY(!env.table->hasClosedPosters());
-        // Nothing more to bring back: nothing happens.
+        // With nothing left to bring back, nothing happens.
         env.table->reopenClosed();
         QCOMPARE(env.table->openPosterCount(), 3);
         QVERIFY(env.prompts.messages.isEmpty());
@@ -323,8 +323,8 @@ private Q_SLOTS:
         QCOMPARE(newest(env)->pictureFile(), file);
     }
 
-    // What Ctrl+C and Ctrl+S take is the picture as the poster shows it:
-    // at its zoom, turned and flipped.
+    // Ctrl+C and Ctrl+S use the picture as the poster shows it: at its zoom,
+    // turned and flipped.
     void copyTakesTheView_data()
     {
         QTest::addColumn<QList<int>>("keys");
@@ -459,8 +459,8 @@ private Q_SLOTS:
         QCOMPARE(env.prompts.messages.size(), 1);
     }
 
-    // A capture: the region dragged becomes a poster standing exactly on
-    // it, showing its pixels, kept as a file.
+    // A capture: the dragged region becomes a poster placed exactly over it,
+    // showing its pixels, which are saved as a file.
     void captureMakesAPosterOnTheRegion()
     {
         TestEnv env;

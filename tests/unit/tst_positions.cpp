@@ -1,7 +1,8 @@
-// Where posters stand: device and logical pixels, the screen that holds a
-// quarter of a poster, the least move onto a screen, and a poster's place as
-// the program keeps it through moves, resizes and the quit. The same binary
-// runs at QT_SCALE_FACTOR 1, 1.25, 1.5 and 2 (see CMakeLists.txt).
+// Where posters are placed: device and logical pixels, the screen that
+// shows a quarter of a poster, the smallest move onto a screen, and a
+// poster's place as the program keeps it through moves, resizes and the
+// quit. The same binary runs at QT_SCALE_FACTOR 1, 1.25, 1.5 and 2 (see
+// CMakeLists.txt).
 #include "TestEnv.h"
 #include "platform/Screens.h"
 
@@ -30,10 +31,10 @@ ScreenArea screen(QRect geometry, double ratio = 1.0, QRect available = QRect())
     return {geometry, available.isNull() ? geometry : available, ratio};
 }
 
-// The window services as a real window system has them: it reports device
-// pixels (Qt's logical place times the scale, rounded), which the services
-// turn into logical ones; and the window manager can move a window to a
-// device pixel that is no whole logical one.
+// The window services as on a real window system: it reports device pixels
+// (Qt's logical position times the scale, rounded), which the services
+// convert to logical ones, and the window manager can move a window to a
+// device pixel that is not a whole logical pixel.
 class DeviceServices : public RecordingWindowSystem
 {
 public:
@@ -65,7 +66,7 @@ private:
 };
 
 // A window system that has one window somewhere else than the program
-// thinks, and never said so: another program moved it.
+// believes, without having reported it: another program moved it.
 class MovedUnheard : public RecordingWindowSystem
 {
 public:
@@ -203,9 +204,10 @@ void PositionsTest::reportedTwips()
     QCOMPARE(qv::reportedTwips(lastSet, pixel, 15.0, ratio), reported);
 }
 
-// What the quit saves: a poster stored at some twips stands at the logical
-// pixel they give, Qt puts it at the device pixel of that (rounded), the
-// services read that device pixel back and turn it into a logical one.
+// What the quit saves: a poster stored at some twips is placed at the
+// logical pixel they give, Qt puts it at the matching device pixel
+// (rounded), and the services read that device pixel back and convert it to
+// a logical one.
 void PositionsTest::savedTwipsAtScale_data()
 {
     QTest::addColumn<double>("ratio");
@@ -241,7 +243,7 @@ void PositionsTest::savedTwipsAtScale()
     QCOMPARE(qv::reportedTwips(saved, nextRead.x(), 15.0, ratio), saved);
 }
 
-// --- The screen that holds a quarter, the least move onto a screen -----------
+// --- The screen that shows a quarter, the smallest move onto a screen --------
 
 void PositionsTest::quarter_data()
 {
@@ -300,13 +302,13 @@ void PositionsTest::keptOnScreen_data()
     QTest::newRow("onto the available area") << panel << QRect(100, 5000, 320, 240) << QPoint(100, 530);
     QTest::newRow("a quarter on, under the panel: stays")
         << panel << QRect(100, 740, 320, 240) << QPoint(100, 740);
-    // Two screens: the one needing the least move wins.
+    // Two screens: the one that needs the smallest move wins.
     const QList<ScreenArea> two{screen(QRect(0, 0, 1280, 800)), screen(QRect(1280, 0, 1920, 1080))};
     QTest::newRow("nearer the second") << two << QRect(5000, 500, 320, 240) << QPoint(2880, 500);
     QTest::newRow("nearer the first") << two << QRect(-3000, 500, 320, 240) << QPoint(0, 500);
     QTest::newRow("below the first") << two << QRect(200, 2000, 320, 240) << QPoint(200, 560);
     QTest::newRow("below the second") << two << QRect(1500, 3000, 320, 240) << QPoint(1500, 840);
-    // The right screen is gone: what stood on it comes onto the left one.
+    // The right screen was removed: what was on it moves onto the left one.
     const QList<ScreenArea> left{screen(QRect(0, 0, 640, 800))};
     QTest::newRow("its screen gone") << left << QRect(900, 100, 320, 240) << QPoint(320, 100);
     // Bigger than the screen: it covers the available area.
@@ -320,7 +322,7 @@ void PositionsTest::keptOnScreen()
     QFETCH(QRect, window);
     QFETCH(QPoint, kept);
     QCOMPARE(qv::keptOnScreen(window, screens), kept);
-    // Wherever it went, a screen holds a quarter of it (or it covers one).
+    // Wherever it moved, a screen shows a quarter of it (or it covers one).
     if (!screens.isEmpty())
         QCOMPARE(qv::keptOnScreen(QRect(kept, window.size()), screens), kept);
 }
@@ -405,8 +407,8 @@ void PositionsTest::dragThenOpen_data()
     QTest::newRow("a recent item") << true;
 }
 
-// The user drags a poster, then opens a picture: the window takes the
-// picture's size and keeps the top left corner where the drag left it.
+// The user drags a poster, then opens a picture: the window gets the
+// picture's size and keeps its top left corner where the drag left it.
 void PositionsTest::dragThenOpen()
 {
     QFETCH(bool, recentItem);
@@ -474,9 +476,9 @@ void PositionsTest::dragThenDialogOk()
     QCOMPARE(stored(env, QStringLiteral("Top0")), QStringLiteral("4500"));
 }
 
-// Stored places at start-up: one a screen holds a quarter of stays exactly
-// (and the quit saves the twips it was given); one out of reach comes onto
-// the screen by the least move.
+// Stored places at start-up: a place where a screen shows a quarter of the
+// poster is kept exactly (and the quit saves the twips it was given); one
+// out of reach is moved onto the screen by the smallest move.
 void PositionsTest::storedPlace_data()
 {
     QTest::addColumn<QString>("left");
@@ -525,11 +527,11 @@ void PositionsTest::screenGoesAway()
     env.seed({QStringLiteral("Setting/Left0=1500"), QStringLiteral("Setting/Top0=1500")});
     PosterWindow *poster = env.start().openPoster(0);
     poster->move(600, 100);
-    // A screen still holds a quarter of it: it stays.
+    // A screen still shows a quarter of it, so it stays.
     const QList<ScreenArea> wide{screen(QRect(0, 0, 700, 800))};
     poster->keepOnScreen(wide);
     QCOMPARE(poster->pos(), QPoint(600, 100));
-    // Only a narrow screen is left: the poster comes onto it.
+    // Only a narrow screen is left, and the poster is moved onto it.
     const QList<ScreenArea> narrow{screen(QRect(0, 0, 500, 800))};
     poster->keepOnScreen(narrow);
     QCOMPARE(poster->pos(), QPoint(180, 100));
@@ -547,8 +549,8 @@ void PositionsTest::iconifiedComesBack_data()
     QTest::newRow("full-screen") << Qt::WindowFullScreen;
 }
 
-// The window manager iconified (or maximised) a poster anyway: it comes back,
-// where it stood, at its size, in its placement.
+// The window manager iconified (or maximised) a poster anyway: it is
+// restored at its place and size, in its placement.
 void PositionsTest::iconifiedComesBack()
 {
     QFETCH(Qt::WindowState, state);
@@ -591,7 +593,7 @@ void PositionsTest::deviceRoundTrip()
     QFETCH(QString, left);
     QFETCH(QString, top);
     QFETCH(std::optional<QPoint>, movedToDevice);
-    DeviceServices services; // outlives the program the environment holds
+    DeviceServices services; // outlives the program that the environment owns
     TestEnv env;
     env.seed({QStringLiteral("Setting/Left0=") + left, QStringLiteral("Setting/Top0=") + top});
     env.table = std::make_unique<PosterTable>(services, *env.store, env.prompts);
@@ -623,9 +625,10 @@ void PositionsTest::deviceRoundTrip()
     }
 }
 
-// The quit writes the posters down as the program has them while the window
-// system answers where they stand; where it says otherwise, it is right,
-// also when the store was made ready for the posters as they were.
+// The quit writes the posters' places as the program has them, while the
+// window system reports where they are. Where it reports otherwise, the
+// window system is right, even when the store was already prepared for the
+// posters as they were.
 void PositionsTest::quitSavesWhereTheWindowSystemSays_data()
 {
     QTest::addColumn<bool>("storeReady");

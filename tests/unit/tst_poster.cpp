@@ -178,8 +178,8 @@ void PosterTest::badPictures_data()
     QTest::newRow("missing") << QStringLiteral("missing");
 }
 
-// A damaged picture opened through a recent item or the store: the message
-// with the comma, and the poster keeps what it showed.
+// A damaged picture opened through a recent item or the store shows the
+// message with the comma, and the poster keeps what it showed.
 void PosterTest::badPictures()
 {
     QFETCH(QString, kind);
@@ -280,12 +280,12 @@ void PosterTest::reapplyFollowsTheMarks()
     TestEnv env;
     PosterWindow *poster = single(env);
     poster->setPlacement(Placement::OnDesktop);
-    // Something else changed the stacking; activation puts it back.
+    // Something else changed the stacking; activation restores it.
     env.windows.setStacking(poster, Stacking::Normal);
     QVERIFY(activate(poster));
     QCOMPARE(env.windows.state(poster).stacking, Stacking::Below);
     QCOMPARE(poster->placement(), Placement::OnDesktop);
-    // A resize re-applies as well.
+    // A resize applies it again as well.
     env.windows.setStacking(poster, Stacking::Above);
     poster->resize(200, 100);
     QCOMPARE(env.windows.state(poster).stacking, Stacking::Below);

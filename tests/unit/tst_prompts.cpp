@@ -1,6 +1,6 @@
-// Qt's own modal loops as the program drives them: the open-file dialog
-// returns what the user typed, and opens as it was asked to; the message
-// boxes show their icon, title and text, and close with OK.
+// Qt's own modal dialogs as the program uses them: the open-file dialog
+// returns what the user typed and opens as requested; the message boxes
+// show their icon, title and text, and close with OK.
 #include "ui/QtPrompts.h"
 
 #include <QComboBox>
@@ -50,7 +50,8 @@ void PromptsTest::typedNameOpensThatFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    // Decoys: the names a list-of-names reading of the typed text gives.
+    // Decoys: the names that reading the typed text as a list of names would
+    // give.
     for (const QString &decoy : {QStringLiteral("d.jpg"), QStringLiteral("whole"), QStringLiteral("b.jpg")}) {
         QFile f(dir.filePath(decoy));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -106,9 +107,9 @@ void PromptsTest::dialogAsAsked_data()
     QTest::newRow("the last filter chosen") << 2;
 }
 
-// The dialog starts in the folder asked for and shows each filter's own
-// text, in order, the one asked for chosen. It is the desktop's own where
-// the platform theme offers one: nothing asks for Qt's.
+// The dialog starts in the requested folder and shows each filter's own
+// text, in order, with the requested one selected. It is the desktop's own
+// dialog where the platform theme offers one: nothing forces Qt's.
 void PromptsTest::dialogAsAsked()
 {
     QFETCH(int, selected);

@@ -29,8 +29,8 @@ QStringList recentPairs(const QStringList &values)
 }
 
 // Keys "1" to "6" as the next run reads them from the file; Absent for a
-// missing key. The file is read through a copy: a store over the same path
-// in this process would share the writer's unsaved changes.
+// missing key. The file is read through a copy, because a store for the
+// same path in this process would share the writer's unsaved changes.
 QStringList storedRecent(const TestEnv &env)
 {
     const QString copy = env.dir.filePath(QStringLiteral("on-disk.ini"));
@@ -68,7 +68,7 @@ QStringList shownMenuItems(TestEnv &env, PosterWindow *poster)
     return shown;
 }
 
-// The items a window shows right after it refilled them from these keys.
+// The items a window shows right after refilling them from these keys.
 QStringList itemsFor(const QStringList &stored)
 {
     QStringList items;
@@ -137,8 +137,8 @@ void RecentTest::record()
     QCOMPARE(shownItems(poster), itemsFor(after));
 }
 
-// Every window shares one list: each fills its items from the store when its
-// menu opens, and records and clears on the list as it stands.
+// All windows share one list: each fills its items from the store when its
+// menu opens, and records and clears on the list as it is then.
 void RecentTest::staleItemsOfAnotherWindow()
 {
     const QString a = QStringLiteral("/p/a.jpg"), b = QStringLiteral("/p/b.jpg"),
@@ -216,7 +216,7 @@ void RecentTest::clear()
 void RecentTest::choose_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QSize>("pictureSize"); // empty: the picture stays
+    QTest::addColumn<QSize>("pictureSize"); // empty: the picture is kept
     QTest::addColumn<bool>("message");
     QTest::newRow("picture with & in its name") << QStringLiteral("ampersand") << QSize(50, 40) << false;
     QTest::newRow("missing file") << QStringLiteral("missing") << QSize() << true;
@@ -313,7 +313,7 @@ void RecentTest::latest()
     QCOMPARE(RecentFiles(*env.store).latest(), latest);
 }
 
-// Files added one after another: the latest is the one just added, but for
+// Files added one after another: the latest is the one just added, except
 // the fifth, which the list cannot distinguish from the first until the next add.
 void RecentTest::latestAfterEachAdd()
 {

@@ -1,6 +1,6 @@
-// The picture a window system shows itself: the bands it is sent in, what
-// each band holds, the pixmaps windows share, and a poster that leaves its
-// painting to the window system.
+// Pictures the window system shows itself: the bands a picture is sent in,
+// what each band contains, the pixmaps windows share, and a poster that
+// leaves its painting to the window system.
 #include "TestEnv.h"
 #include "platform/BandSender.h"
 #include "platform/PictureBands.h"
@@ -44,7 +44,7 @@ QImage patterned(QSize size, QImage::Format format)
 }
 
 // A window system that shows every picture itself, as the X11 one does
-// where it can, and records what it was asked.
+// where it can, and records the requests.
 class ShowingWindowSystem : public RecordingWindowSystem
 {
 public:
@@ -140,16 +140,17 @@ void ServerPictureTest::bandsGoOnceTheirRowsAreDecoded_data()
     QTest::newRow("no row") << QList<int>{} << 0;
 }
 
-// Each band is sent once every row under it is in place, with what the
-// decoder put there, in order; the end waits for those and says whether
-// every band went.
+// Each band is sent, in order, once every row in it is in place, with what
+// the decoder put there. finish() waits for them and reports whether every
+// band was sent.
 void ServerPictureTest::bandsGoOnceTheirRowsAreDecoded()
 {
     QFETCH(QList<int>, steps);
     QFETCH(int, sent);
     const QList<QRect> bands = pictureBands(QSize(8, 35), 4, 8 * 4 * 10);
     QCOMPARE(bands.size(), 4);
-    // The decoder's rows: each row's pixels say its number once it is in place.
+    // The decoder's rows: each row's pixels encode its number once it is in
+    // place.
     std::vector<int> rows(35 * 8, -1);
     struct Sending {
         QRect band;
@@ -166,8 +167,8 @@ void ServerPictureTest::bandsGoOnceTheirRowsAreDecoded()
             }
             sending.append({band, inPlace});
         });
-        // The decoder takes its time, as a real one does: a sender that went
-        // ahead of the rows would be seen.
+        // The decoder is slow, as a real one is, so a sender that ran ahead of the
+        // rows would be caught.
         int done = 0;
         for (const int step : steps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -284,12 +285,12 @@ void ServerPictureTest::aPixmapGoesWithItsLastWindow()
     // One of two windows shows another picture: the first stays for the other.
     QCOMPARE(pixmaps.show(&a, other, make), 11u);
     QVERIFY(freed.isEmpty());
-    // The last window showing it releases it: freed once.
+    // The last window showing it releases it, and it is freed once.
     pixmaps.release(&b);
     QCOMPARE(freed, QList<quint32>{10});
     pixmaps.release(&b);
     QCOMPARE(freed, QList<quint32>{10});
-    // Back to the first picture: made again, the other freed.
+    // Back to the first picture: it is created again, and the other is freed.
     QCOMPARE(pixmaps.show(&a, photo, make), 12u);
     QCOMPARE(freed, (QList<quint32>{10, 11}));
     QCOMPARE(pixmaps.pixmapCount(), 1);
@@ -314,7 +315,7 @@ void ServerPictureTest::aPixmapNotMadeShowsNone()
     QCOMPARE(pixmaps.pixmapOf(&a), 0u);
     QCOMPARE(freed, QList<quint32>{7});
     QCOMPARE(pixmaps.pixmapCount(), 0);
-    // Asked again, it is tried again.
+    // When asked again, it tries again.
     QCOMPARE(pixmaps.show(&a, huge, [] { return 8u; }), 8u);
 }
 
@@ -325,7 +326,7 @@ void ServerPictureTest::posterLeavesItsPaintingToTheWindowSystem()
     PosterTable &table = env.start(&windows);
     PosterWindow *poster = table.openPoster(0);
     QVERIFY(poster->isVisible());
-    // Once the native window is prepared, and before it shows.
+    // Once the native window is prepared, and before it is shown.
     QVERIFY(!windows.calls.isEmpty());
     QCOMPARE(windows.calls.constLast().picture, poster->pictureView().picture().cacheKey());
     QVERIFY(poster->isPaintedByWindowSystem());
@@ -352,7 +353,7 @@ void ServerPictureTest::posterPaintsWhereTheWindowSystemDoesNot()
     PosterTable &table = env.start(&windows);
     PosterWindow *poster = table.openPoster(0);
     QVERIFY(poster->isPaintedByWindowSystem());
-    // The next picture the window system cannot show: Qt paints it again,
+    // The window system cannot show the next picture, so Qt paints it again,
     // as it paints every picture where there is no native layer.
     windows.shows = false;
     QVERIFY(poster->openPicture(env.writePicture(QStringLiteral("p.png"), QSize(40, 40), "PNG")));
@@ -365,9 +366,9 @@ void ServerPictureTest::posterPaintsWhereTheWindowSystemDoesNot()
     QCOMPARE(shot.pixelColor(5, 5), QColor(40, 90, 200));
 }
 
-// Another program may resize a poster: the window system's picture is made
-// again for the new size (a background pixmap smaller than its window would
-// be repeated across it), once the resize is over.
+// Another program may resize a poster. Once the resize is over, the window
+// system's picture is created again for the new size (a background pixmap
+// smaller than its window would be tiled across it).
 void ServerPictureTest::aWindowResizedElsewhereIsShownAgain()
 {
     TestEnv env;

@@ -264,7 +264,7 @@ void SettingsTest::recordFromRawFile_data()
     QTest::newRow("blanks around numbers")
         << QByteArray("BlendFunction0= 40 \nTop0=\" 15\"\n") << QByteArray("Zoom0= 75 \n")
         << PosterRecord{QString(), 40, 15.0f, 10.0f, Placement::Free, PosterView{75, Orientation(), false}};
-    // Out of range or no number: 100 %, as shown, clicks taken.
+    // Out of range or not a number: 100 %, no turn, no click-through.
     QTest::newRow("view values out of range")
         << QByteArray() << QByteArray("Zoom0=801\nTurn0=9\nClickThrough0=2\n") << PosterRecord{};
     QTest::newRow("view values below range")
@@ -275,7 +275,7 @@ void SettingsTest::recordFromRawFile_data()
         << QByteArray() << QByteArray("Zoom0=33.5\nTurn0=7.4\n")
         << PosterRecord{
                QString(), 235, 10.0f, 10.0f, Placement::Free, PosterView{34, Orientation::fromTag(7), false}};
-    // Only the View section counts: the same keys elsewhere are not the view.
+    // Only the View section is read: the same keys in other sections are ignored.
     QTest::newRow("view keys in the Setting section")
         << QByteArray("Zoom0=50\nTurn0=6\n") << QByteArray() << PosterRecord{};
 }

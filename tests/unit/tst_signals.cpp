@@ -18,10 +18,10 @@ private Q_SLOTS:
     void aPipeNobodyReadsDoesNotEndTheProgram();
 };
 
-// The program's messages go to stderr, which may be a pipe whose reader has
-// gone (a closed terminal, a pager the user quit). Writing there must fail
-// and leave the program running, with its posters still to be saved, rather
-// than end it with SIGPIPE.
+// The program's messages go to stderr, which may be a pipe without a reader
+// (a closed terminal, a pager the user quit). Writing there must fail and
+// leave the program running, with its posters still to be saved, rather
+// than kill it with SIGPIPE.
 void SignalsTest::aPipeNobodyReadsDoesNotEndTheProgram()
 {
     const pid_t child = ::fork();

@@ -1,6 +1,6 @@
-// Soak: many random menu commands in one process, the poster table checked
-// against a model of what each command does after every one of them, quits
-// and starts in between, and resident memory sampled along the way.
+// Soak test: many random menu commands in one process, with the poster
+// table checked against a model after every command, quits and restarts in
+// between, and resident memory sampled along the way.
 //
 // CTest runs 1,000 commands (QV_SOAK_COMMANDS=1000 in the test's environment).
 // The long run, 10,000 commands, is the program's default:
@@ -88,11 +88,11 @@ public:
     int checks = 0;
     int restarts = 0;
     int limitRefusals = 0;
-    QString problem; // the first broken expectation
+    QString problem; // the first failed expectation
 
     PosterTable &base() { return *m_env.table; }
 
-    // One random command; false once an expectation broke.
+    // Runs one random command; returns false once an expectation failed.
     bool step();
     // Quits from the menu and checks what the next run reads.
     bool finalQuit() { return quitAndCheck() && problem.isEmpty(); }
@@ -165,8 +165,8 @@ private:
 bool Soak::step()
 {
     const int open = int(openWindows().size());
-    // New posters a little more often than closes while few are open, so the
-    // table fills and the new-poster limit is met in long runs.
+    // New posters slightly more often than closes while few are open, so that
+    // the table fills up and long runs reach the poster limit.
     const int weights[] = {12, open > 1 ? (open >= 128 ? 14 : 6) : 0, 12, 10, 10, 6, 6, 8, 3, 3};
     int total = 0;
     for (int weight : weights)
@@ -236,7 +236,7 @@ void Soak::newPoster(qint16 w)
     if (next >= PosterTable::NewPosterLimit) {
         ++limitRefusals;
         expectMessage(text::posterLimit());
-        // The table is used up: quit and start again from what was saved.
+        // The table is full: quit and start again from what was saved.
         restart();
         return;
     }
@@ -367,7 +367,7 @@ void Soak::clearRecent(qint16 w)
 void Soak::flush()
 {
     expect(m_env.store->flush(), QStringLiteral("flush failed: ") + m_env.store->errorString());
-    // The file holds what this run's store reads.
+    // The file contains what this run's store reads.
     const auto onDisk = m_env.reopenStore();
     for (int i = 1; i <= PosterMenu::RecentItems + 1; ++i) {
         const QString key = QString::number(i);
@@ -454,7 +454,7 @@ bool Soak::checkTable()
     qint16 number = 0;
     for (qint16 w = 0; w < PosterTable::TableSize; ++w) {
         if (w >= m_slots.size() || !m_slots[w].open) {
-            // Closed windows are gone, and no slot beyond the last is used.
+            // Closed windows are removed, and no slot beyond the last is used.
             expect(!b.openPoster(w), QStringLiteral("a closed or unused slot holds a window") + at.arg(w));
             if (w < m_slots.size())
                 expect(b.isClosed(w), QStringLiteral("not closed") + at.arg(w));
@@ -493,7 +493,8 @@ bool Soak::checkTable()
         expect(slot.shown.isEmpty() ? shown == m_builtInSize : shown == slot.shown,
                QStringLiteral("picture %1x%2").arg(shown.width()).arg(shown.height()) + at.arg(w));
     }
-    // The recent list holds only opened files; key 6 is used only while shifting.
+    // The recent list contains only opened files; key 6 is used only while the
+    // entries are shifted.
     for (int i = 1; i <= PosterMenu::RecentItems + 1; ++i) {
         const QString path = m_env.store->read(Recent, QString::number(i));
         expect(path.isEmpty() ? true : i <= PosterMenu::RecentItems && isOurs(path),
@@ -538,10 +539,10 @@ void SoakTest::randomCommands()
           commands, soak.checks, soak.restarts, soak.limitRefusals);
     qInfo("soak: resident MB at start and every %d commands: %s", SampleEvery,
           qPrintable(megabytes.join(QLatin1String(" "))));
-    // The first thousand commands warm up (fonts, image readers, the dialog,
-    // the allocator's pools). After that the resident size still follows the
-    // number of open posters, which wanders, and freed memory is not always
-    // given back: only a clear rise counts.
+    // The first thousand commands are a warm-up (fonts, image readers, the
+    // dialog, the allocator's pools). After that the resident size still
+    // follows the number of open posters, which varies, and freed memory is not
+    // always returned to the system, so only a clear rise counts.
     if (samples.size() < 3) {
         qInfo("soak: too short a run to judge memory growth");
     } else if (Sanitized) {

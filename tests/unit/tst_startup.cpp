@@ -1,5 +1,5 @@
 // Start-up: how many posters come back, what each restores from the store, and
-// what waits until the first poster is on the screen.
+// what waits until the first poster is on screen.
 #include "TestEnv.h"
 
 #include "app/FirstFrame.h"
@@ -301,7 +301,8 @@ void StartupTest::afterFirstFrame()
         QVERIFY(clock.elapsed() < waitMs);
     else
         QVERIFY(clock.elapsed() >= waitMs);
-    // Once: neither the wait's end nor a later expose runs it again.
+    // It runs once: neither the end of the wait nor a later expose runs it
+    // again.
     window.hide();
     window.show();
     QTest::qWait(waitMs + 100);

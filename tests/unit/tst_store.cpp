@@ -1,5 +1,5 @@
-// The store's file: the INI dialect shared with Qt's settings class, bytes
-// the program does not write, the lock, and files beside the store.
+// The store's file: the INI dialect shared with QSettings, the bytes the
+// program does not write, the write lock, and files beside the store.
 #include "TestEnv.h"
 #include "core/FileLock.h"
 #include "settings/IniDocument.h"
@@ -42,11 +42,11 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// A value as the store reads it, through Qt's settings class.
+// A value as the store reads it, through QSettings.
 QString readByQt(const QString &path, const QString &fullKey)
 {
     QSettings ini(path, QSettings::IniFormat);
-    ini.allKeys(); // every section parsed: what a lookup finds no longer depends on the ones before
+    ini.allKeys(); // parse every section, so that a lookup no longer depends on earlier ones
     const QVariant value = ini.value(fullKey);
     if (!value.isValid())
         return QStringLiteral("<absent>");
@@ -188,9 +188,9 @@ void StoreTest::filesReadAsQtReadsThem()
     QVERIFY(!values[1].isValid());
 }
 
-// A value as written in a file reads as Qt's class reads it (a text, a list,
-// a typed value), and what it reads as is written back so that Qt's class
-// reads the same again.
+// A value written in a file is read as QSettings reads it (a text, a list,
+// a typed value), and is written back so that QSettings reads the same
+// value again.
 void StoreTest::valueEscapingRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("written");
@@ -217,8 +217,8 @@ void StoreTest::valueEscapingRoundTrip()
 {
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
-    // A file of its own for each reading: Qt's class keeps what it read of
-    // a path while the file's size and time stay the same.
+    // A separate file for each reading, because QSettings caches what it read
+    // from a path while the file's size and time stay the same.
     auto readByQt = [&dir](const QString &name, const QByteArray &value) {
         const QString path = dir.filePath(name);
         writeAll(path, "[S]\nk=" + value + "\n");
@@ -237,7 +237,7 @@ void StoreTest::valueEscapingRoundTrip()
     QCOMPARE(ini::unescapedValue(ini::escapedValue(text)), QVariant(text));
 }
 
-// A key written by the store is the key Qt's class reads, and the bytes are
+// A key written by the store is the key QSettings reads, and the bytes are
 // those Qt writes for it.
 void StoreTest::keyEscapingRoundTrip_data()
 {
@@ -264,8 +264,8 @@ void StoreTest::keyEscapingRoundTrip()
     QCOMPARE(ini::unescapedKey(written), key);
 }
 
-// What a flush checks of the section it replaced whole: the bytes give the
-// section (with its subsections) exactly these keys, in this order.
+// What a flush checks of a section it replaced as a whole: the bytes give
+// the section (with its subsections) exactly these keys, in this order.
 void StoreTest::aReplacedSectionIsReadBackLineByLine_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -318,7 +318,7 @@ void StoreTest::editsTouchOnlyTheirLines_data()
     QTest::newRow("a new section goes at the end")
         << QByteArray(others + "; last words")
         << QByteArray(others + "; last words\n[Setting]\nTop0=900\nPosterCount=1\n");
-    // The file's last line would take in the lines added after it.
+    // The file's last line would absorb the lines appended after it.
     QTest::newRow("an unclosed quote at the end")
         << QByteArray("[Other]\nk=\"v\n")
         << QByteArray("[Other]\nk=\"v\n\"\n[Setting]\nTop0=900\nPosterCount=1\n");
@@ -364,9 +364,9 @@ void StoreTest::editsTouchOnlyTheirLines()
     QCOMPARE(readAll(path), after);
     QCOMPARE(readByStore(path, QStringLiteral("Other"), QStringLiteral("k")), otherBefore);
 
-    // The quit writes its section whole, with the same bytes as a removal
-    // and a save of each key (where no key of it stays in place), whether
-    // the store showed the replacement before the flush or not.
+    // The quit writes its section as a whole, with the same bytes as removing
+    // and saving each key (where none of its keys stays in place), whether or
+    // not the store showed the replacement before the flush.
     if (tag == QLatin1String("a changed key keeps its place"))
         return;
     const QList<std::pair<QString, QString>> entries{{QStringLiteral("Top0"), QStringLiteral("900")},
@@ -383,8 +383,8 @@ void StoreTest::editsTouchOnlyTheirLines()
     }
 }
 
-// What the store reads between flushes is the file with every change made
-// since, in the order made.
+// Between flushes the store reads the file with every change made since
+// applied, in order.
 void StoreTest::changesShowBeforeTheFlush_data()
 {
     QTest::addColumn<QStringList>("steps"); // "save K V", "delete K", "clear", "replace K=V...": in [S]
@@ -469,7 +469,7 @@ void StoreTest::lockHeldElsewhere_data()
     QTest::addColumn<QString>("holder");
     QTest::newRow("a folder at the lock's place") << QStringLiteral("folder");
     QTest::newRow("a live writer's lock") << QStringLiteral("writer");
-    // Earlier versions took it as Qt's lock file, which holds the same flock().
+    // Earlier versions used it as Qt's lock file, which takes the same flock().
     QTest::newRow("an earlier version's live lock") << QStringLiteral("earlier");
 }
 
@@ -499,7 +499,7 @@ void StoreTest::lockHeldElsewhere()
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(store.errorString().contains(path) && store.errorString().contains(QLatin1String("lock")),
              qPrintable(store.errorString()));
-    // A live holder is named.
+    // A live holder is named in the message.
     if (holder != QLatin1String("folder"))
         QVERIFY2(store.errorString().contains(
                      QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
@@ -518,17 +518,17 @@ void StoreTest::lockHeldElsewhere()
     QVERIFY(!QFileInfo::exists(lockPath));
 }
 
-// What a writer that ended without letting its lock go leaves at the lock's
-// place is no lock: the next flush takes it at once and removes it.
+// Whatever a writer that ended without releasing its lock leaves at the
+// lock's path is not a lock: the next flush takes it at once and removes it.
 void StoreTest::lockLeftBehindIsTaken_data()
 {
-    QTest::addColumn<QByteArray>("left"); // written at the lock's place
+    QTest::addColumn<QByteArray>("left"); // written at the lock's path
     QTest::addColumn<bool>("killedHere"); // left by a writer killed while it held the lock
     QTest::newRow("empty: killed between making it and writing in it") << QByteArray() << false;
     QTest::newRow("naming a process that is gone")
         << QByteArray("999999999\nQuillmereVeilpane\n" + QSysInfo::machineHostName().toUtf8() + "\n")
         << false;
-    // After a restart the number may be a live process's again, even this one's.
+    // After a reboot the PID may belong to a live process again, even this one.
     QTest::newRow("naming a live process that does not hold it")
         << QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
@@ -560,7 +560,7 @@ void StoreTest::lockLeftBehindIsTaken()
         writeAll(lockPath, left);
     }
 
-    // A wait shorter than any a stale lock asks for.
+    // A wait shorter than any that a stale lock requires.
     IniSettingsStore store(path, 300);
     store.save(QStringLiteral("Setting"), QStringLiteral("PosterCount"), QStringLiteral("1"));
     QVERIFY2(store.flush(), qPrintable(store.errorString()));
@@ -570,9 +570,9 @@ void StoreTest::lockLeftBehindIsTaken()
         QStringList{QStringLiteral("s.ini")});
 }
 
-// With every file descriptor taken (a flood of connections), the flush
-// fails at its first step, the lock: the message names that cause, not the
-// disk, and the file stays as it was.
+// With every file descriptor in use (a flood of connections), the flush
+// fails at its first step, the lock. The message names that cause, not the
+// disk, and the file is left as it was.
 void StoreTest::noDescriptorLeftIsNamed()
 {
     QTemporaryDir dir;
@@ -594,7 +594,7 @@ void StoreTest::noDescriptorLeftIsNamed()
 }
 
 // A value that cannot be written so that it reads back (half of a UTF-16
-// surrogate pair has no UTF-8) is refused: the file stays as it was, with
+// surrogate pair has no UTF-8) is refused: the file is left as it was, with
 // nothing beside it.
 void StoreTest::whatWouldNotReadBackIsNotWritten_data()
 {
@@ -633,8 +633,9 @@ void StoreTest::lockTakenAhead_data()
     QTest::newRow("a live writer's lock") << true << true;
 }
 
-// A flush can take the lock ahead, while the program waits on something
-// else: others wait from then on, and the flush lets the lock go.
+// A flush can take the lock in advance while the program waits for
+// something else: other writers wait from then on, and the flush releases
+// the lock.
 void StoreTest::lockTakenAhead()
 {
     QFETCH(bool, heldElsewhere);
@@ -724,16 +725,16 @@ void StoreTest::filesBesideTheStoreSurvive()
         QVERIFY2(QFile::exists(path + suffix), qPrintable(suffix));
 }
 
-// A write killed after naming its new copy leaves it beside the store, under
-// the one name the store's writer uses; the next flush clears it, whatever
-// stands there, without touching what a link there leads to.
+// A write killed after creating its new copy leaves it beside the store,
+// under the one name the store's writer uses. The next flush removes it,
+// whatever is there, without touching the target of a link there.
 void StoreTest::whatAKilledWriteLeftIsCleared_data()
 {
     QTest::addColumn<QString>("left");
     QTest::newRow("a copy") << QStringLiteral("copy");
     QTest::newRow("a link to a file of the user's") << QStringLiteral("link");
-    // Killed while taking over a stale lock: Qt's lock file leaves the lock
-    // of that takeover, which no later writer meets again.
+    // Killed while taking over a stale lock: Qt's lock file leaves behind the
+    // takeover's own lock, which no later writer runs into.
     QTest::newRow("the lock of a stale lock's takeover") << QStringLiteral("takeover");
 }
 
@@ -752,7 +753,7 @@ void StoreTest::whatAKilledWriteLeftIsCleared()
     } else if (left == QLatin1String("link")) {
         QVERIFY(QFile::link(mine, copy));
     } else {
-        // Taken by a process that then dies without letting go.
+        // Taken by a process that then dies without releasing it.
         const pid_t child = ::fork();
         if (child == 0) {
             QLockFile takeover(copy);
@@ -794,7 +795,7 @@ void StoreTest::modes()
 }
 
 // A new user has no configuration folder yet (~/.config): the first save
-// makes it, readable by the user alone, as the XDG base directories ask.
+// creates it, readable by the user only, as the XDG base directory rules ask.
 void StoreTest::missingFolderIsMade()
 {
     QTemporaryDir dir;

@@ -1,6 +1,6 @@
 // The transparency dialog: the percent/opacity conversions, loading for a
-// poster, the real-time switch, OK, the three ways to cancel, the preview and
-// the dialog's life when posters change under it.
+// poster, the real-time switch, OK, the three ways to cancel, the preview,
+// and the dialog's behaviour when posters change under it.
 #include "TestEnv.h"
 
 #include "core/Opacity.h"
@@ -34,8 +34,8 @@ QImage sample(const char *name)
 }
 
 // The largest difference, over every pixel and colour channel, between
-// picture and the exact composition of the sample window over the sample desktop at
-// opacity. A picture of another size counts as infinitely wrong.
+// picture and the exact composition of the sample window over the sample
+// desktop at opacity. A picture of another size counts as infinitely wrong.
 double previewError(const QImage &picture, int opacity)
 {
     const QImage desktop = sample("sample_desktop");
@@ -175,7 +175,7 @@ void TestTransparencyDialog::initTestCase()
     // The pixel sizes below assume 15 twips per pixel.
     QCOMPARE(qv::screenTwipsPerPixel().x, 15.0);
     QCOMPARE(qv::screenTwipsPerPixel().y, 15.0);
-    // The composition checks can fail only when the two samples differ.
+    // The composition checks can only fail when the two samples differ.
     QCOMPARE(sample("sample_desktop").size(), QSize(130, 130));
     QCOMPARE(sample("sample_window").size(), QSize(130, 130));
     QVERIFY(previewError(sample("sample_desktop"), 255) > 100);
@@ -290,10 +290,11 @@ void TestTransparencyDialog::window()
     QCOMPARE(d->minimumSize(), d->size());
     QCOMPARE(d->maximumSize(), d->size());
 
-    // The picture boxes' areas inside their borders, which the composition uses.
+    // The picture boxes' areas inside their borders, which the composition
+    // fills.
     QCOMPARE(c.preview->contentsRect().size(), QSize(130, 129));
     QCOMPARE(c.source->contentsRect().size(), QSize(130, 131));
-    // The preview's source lies below the client area and is never seen.
+    // The preview's source lies below the client area and is never visible.
     QVERIFY(c.source->geometry().top() >= d->height());
     QVERIFY(d->rect().contains(c.preview->geometry()));
 }
@@ -437,8 +438,8 @@ void TestTransparencyDialog::realTime()
 
 void TestTransparencyDialog::mnemonicTicksAtOnce()
 {
-    // A user who types Alt+R and then an arrow key at once: the key that
-    // follows the mnemonic already finds the box ticked.
+    // A user who types Alt+R and an arrow key in quick succession: when the key
+    // after the mnemonic arrives, the box is already checked.
     TestEnv env;
     env.seed({QStringLiteral("Setting/BlendFunction0=128")});
     env.start();
@@ -549,7 +550,7 @@ void TestTransparencyDialog::okOnPosterWithTranslucencyOff()
     QCOMPARE(c.slider->value(), 100);
     c.slider->setSliderPosition(50);
     c.ok->click();
-    // OK sets the mark only; the window stays opaque until translucency is
+    // OK only sets the mark; the window stays opaque until translucency is
     // switched on again, and then shows the chosen opacity.
     QVERIFY(isMarked(poster, item));
     QCOMPARE(int(env.windows.state(poster).opacity), 255);
@@ -587,7 +588,7 @@ void TestTransparencyDialog::dismissRestores()
     QCOMPARE(int(env.windows.state(poster).opacity), 128);
     QVERIFY(!c.dialog->isVisible());
     QCOMPARE(c.dialog->targetWindow(), -1);
-    // Closing again from outside finds nothing to restore.
+    // Closing it again from outside has nothing to restore.
     poster->setOpacity(200);
     c.dialog->close();
     QCOMPARE(int(poster->opacity()), 200);
@@ -656,7 +657,8 @@ void TestTransparencyDialog::settingOnAnotherPosterReloads()
     QCOMPARE(int(first->opacity()), 102);
 
     c = openFrom(env, 1);
-    // The first poster gets its opacity back; the dialog now serves the second.
+    // The first poster gets its opacity back; the dialog now works on the
+    // second one.
     QCOMPARE(int(first->opacity()), 128);
     QVERIFY(c.dialog->isVisible());
     QCOMPARE(c.dialog->targetWindow(), 1);
@@ -708,7 +710,7 @@ void TestTransparencyDialog::settingAgainRestoresAMinimisedDialog_data()
 }
 
 // The window manager may give the dialog a minimise button; choosing the
-// command again must show the dialog, not leave it an icon.
+// command again must show the dialog, not leave it minimised.
 void TestTransparencyDialog::settingAgainRestoresAMinimisedDialog()
 {
     QFETCH(qint16, second);
@@ -723,8 +725,8 @@ void TestTransparencyDialog::settingAgainRestoresAMinimisedDialog()
     QVERIFY(!c.dialog->isMinimized());
 }
 
-// Every caption is drawn whole at the dialog's fixed size: each control is at
-// least as wide as its text needs and lies inside the client area.
+// Every caption is drawn in full at the dialog's fixed size: each control is
+// at least as wide as its text needs and lies inside the client area.
 void TestTransparencyDialog::captionsFitTheirControls_data()
 {
     QTest::addColumn<int>("language");
@@ -791,7 +793,7 @@ void TestTransparencyDialog::targetClosedWhileOpen()
     env.table->closePoster(0);
     QVERIFY(!env.table->openPoster(0));
     QVERIFY(env.table->openPoster(1) == second);
-    // While the closed window still exists, the dialog leaves it alone.
+    // While the closed window still exists, the dialog does not touch it.
     QVERIFY(first);
     c.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     QCOMPARE(c.percent->text(), percentText(40));

@@ -1,7 +1,8 @@
 // The tray icon. Its menu's "start at login" item writes and removes the
-// autostart entry as --autostart does, shows whether an entry is there each
-// time the menu opens, and says a failure in a message box and on stderr;
-// where no tray can ever come, the icon is shown without a warning.
+// autostart entry as --autostart does, shows whether an entry exists each
+// time the menu opens, and reports a failure in a message box and on
+// stderr. Where no tray can ever appear, the icon is shown without a
+// warning.
 #include "TestEnv.h"
 
 #include "app/Autostart.h"
@@ -36,7 +37,7 @@ struct TrayEnv {
         return *tray;
     }
     QAction *item() const { return tray->menu().findChild<QAction *>(QStringLiteral("trayAutostart")); }
-    // The menu opened and closed, as the user opens it to look.
+    // Opens and closes the menu, as a user does to look at it.
     void openMenu() const
     {
         tray->menu().popup(QPoint(10, 10));
@@ -74,7 +75,7 @@ private Q_SLOTS:
 
 void TrayTest::itemShowsTheEntry_data()
 {
-    QTest::addColumn<QString>("there"); // what stands at the entry's place
+    QTest::addColumn<QString>("there"); // what is at the entry's path
     QTest::addColumn<bool>("checked");
     QTest::newRow("nothing") << QStringLiteral("nothing") << false;
     QTest::newRow("an entry") << QStringLiteral("entry") << true;
@@ -128,13 +129,13 @@ void TrayTest::readWhenTheMenuOpens()
 {
     TrayEnv t;
     t.start();
-    // --autostart on while the program runs: the item, chosen, turns it off.
+    // --autostart on while the program runs: choosing the item turns it off.
     QVERIFY(autostart::enable(t.entry, Program).ok);
     t.openMenu();
     QVERIFY(t.item()->isChecked());
     t.item()->trigger();
     QVERIFY(!autostart::exists(t.entry));
-    // On from the menu, then --autostart off: chosen, the item turns it on.
+    // On from the menu, then --autostart off: choosing the item turns it on.
     t.item()->trigger();
     QVERIFY(autostart::disable(t.entry).ok);
     t.openMenu();
@@ -147,13 +148,13 @@ void TrayTest::readWhenTheMenuOpens()
 void TrayTest::failure_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::addColumn<bool>("checkedBefore"); // and the item is chosen
+    QTest::addColumn<bool>("checkedBefore"); // before the item is chosen
     QTest::addColumn<bool>("checkedAfter");
     QTest::addColumn<QString>("said"); // in the message and on stderr
     // Turning on: a file is in the place of the autostart folder.
     QTest::newRow("on, a file at the folder's place")
         << QStringLiteral("file at folder") << false << false << QStringLiteral("cannot be made");
-    // Turning off: a folder with a file in it stands at the entry's place.
+    // Turning off: a folder with a file in it is at the entry's path.
     QTest::newRow("off, a folder at the entry's place")
         << QStringLiteral("folder at entry") << true << true << QStringLiteral("cannot be removed");
 }

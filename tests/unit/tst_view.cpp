@@ -127,7 +127,8 @@ void ViewTest::wheelKeepsThePointUnderThePointer()
     TestEnv env;
     PosterWindow *poster = posterWith(env, quarters(env, QSize(400, 300)));
     const QPoint corner = poster->pos();
-    // The wheel alone, and Ctrl alone (the opacity's), do not zoom.
+    // The wheel alone, or with Ctrl alone (which changes the opacity), does
+    // not zoom.
     wheel(poster, QPoint(100, 50), 120, Qt::NoModifier);
     wheel(poster, QPoint(100, 50), 120, Qt::ControlModifier);
     QCOMPARE(poster->view().zoom, 100);
@@ -190,7 +191,7 @@ void ViewTest::clickThrough()
     press(poster, QStringLiteral("t"));
     QVERIFY(poster->view().clickThrough);
     QVERIFY(env.windows.state(poster).clickThrough);
-    // With Ctrl it is the desktop's key, not the view's.
+    // With Ctrl it is the desktop's shortcut, not the view's.
     pressKey(&poster->pictureView(), Qt::Key_T, Qt::ControlModifier);
     QVERIFY(poster->view().clickThrough);
     press(poster, QStringLiteral("t"));
@@ -208,7 +209,7 @@ void ViewTest::viewComesBackNextRun()
     QCOMPARE(ini.value(QStringLiteral("View/Zoom0")).toString(), QStringLiteral("75"));
     QCOMPARE(ini.value(QStringLiteral("View/Turn0")).toString(), QStringLiteral("6"));
     QCOMPARE(ini.value(QStringLiteral("View/ClickThrough0")).toString(), QStringLiteral("1"));
-    // Setting keeps exactly its keys.
+    // The Setting section keeps exactly its own keys.
     ini.beginGroup(QStringLiteral("Setting"));
     QCOMPARE(ini.childKeys().size(), int(std::size(store::SettingKeys)) + 1);
     ini.endGroup();
@@ -295,7 +296,7 @@ QString between(const QString &text, const QString &from, const QString &to)
 }
 } // namespace
 
-// The users' page and the manual page list the keys the table has.
+// The users' page and the manual page list the keys in the table.
 void ViewTest::readmeAndManualListEveryKey()
 {
     const QString readme =

@@ -48,7 +48,7 @@ void ViewRulesTest::zoomSteps_data()
     QTest::newRow("the smallest") << 5 << 10 << 5;
     QTest::newRow("the largest") << 800 << 800 << 600;
     QTest::newRow("a third") << 33 << 50 << 25;
-    // A fitted zoom lies between steps: each key moves to the next one.
+    // A fitted zoom lies between steps: each key moves to the next step.
     QTest::newRow("a fitted 27 %") << 27 << 33 << 25;
     QTest::newRow("a fitted 99 %") << 99 << 100 << 90;
 }
@@ -160,7 +160,7 @@ void ViewRulesTest::filters()
     QFETCH(int, percent);
     QFETCH(ZoomFilter, filter);
     QCOMPARE(zoomFilter(percent), filter);
-    // The same from the sizes, for a picture of a pixel a pixel.
+    // The same from the sizes, for a picture of one pixel by one pixel.
     const QSize picture(6000, 4000);
     QCOMPARE(zoomFilter(picture, zoomedSize(picture, percent)), filter);
 }
@@ -309,7 +309,7 @@ void ViewRulesTest::keys_data()
     QTest::newRow("T") << int(Qt::Key_T) << int(Qt::NoModifier) << int(ViewCommand::ClickThrough);
     QTest::newRow("H") << int(Qt::Key_H) << int(Qt::NoModifier) << int(ViewCommand::HideAll);
     QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << int(ViewCommand::KeyList);
-    // Ctrl and Alt keys are the desktop's and the menu's, not the view's.
+    // Ctrl and Alt shortcuts belong to the desktop and the menu, not the view.
     QTest::newRow("Ctrl and +") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << -1;
     QTest::newRow("Alt and F") << int(Qt::Key_F) << int(Qt::AltModifier) << -1;
     QTest::newRow("5 is no key of the view") << int(Qt::Key_5) << int(Qt::NoModifier) << -1;

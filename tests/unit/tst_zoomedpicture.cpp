@@ -87,8 +87,8 @@ void ZoomedPictureTest::partsMatchTheWhole_data()
     }
 }
 
-// A window shows its picture in parts (what is exposed, in bands): they
-// join without a seam.
+// A window paints its picture in parts (the exposed area, in bands), and
+// the parts join without a seam.
 void ZoomedPictureTest::partsMatchTheWhole()
 {
     QFETCH(int, percent);
@@ -179,8 +179,8 @@ void ZoomedPictureTest::reducedCopiesAreMadeOnce()
     QCOMPARE(picture.reducedBytes(), bytes);
 }
 
-// A captured screen at a scale of 2 holds two device pixels a side for each
-// pixel shown: at 100 % it shows at its logical size, averaged.
+// A screen captured at a scale of 2 has two device pixels a side for each
+// pixel shown: at 100 % it is shown at its logical size, averaged.
 void ZoomedPictureTest::screenPixelsShowAtTheirRatio()
 {
     QImage screen = checker(QSize(80, 40));
