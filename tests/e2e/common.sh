@@ -4,9 +4,9 @@
 QV_PROGRAM=${QV_PROGRAM:?set QV_PROGRAM to the installed program}
 QV_SOURCE_DIR=${QV_SOURCE_DIR:?set QV_SOURCE_DIR to the source tree}
 
-# The tests drive Qt's own dialogs: no desktop's platform theme (GTK, KDE, the
-# desktop portal) is to offer its own in their place. A test that wants one
-# asks for it by QT_QPA_PLATFORMTHEME.
+# The tests drive Qt's own dialogs, so no desktop platform theme (GTK, KDE, the
+# desktop portal) may replace them with its own. A test that wants one sets
+# QT_QPA_PLATFORMTHEME.
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION \
   GNOME_DESKTOP_SESSION_ID SNAP
 
@@ -70,9 +70,10 @@ qv_quit() {
   xs_wait_exit 20 "$QV_PID" || xs_fail "the program did not end after SIGTERM"
 }
 
-# qv_has_handled WIN: the program has handled the input that reached it
-# before now. Qt answers a ping as it reads it, before it hands the input read
-# with it to the widgets; the second ping is read after those went out.
+# qv_has_handled WIN: the program has handled all input that reached it
+# before now. Qt answers a ping as soon as it reads it, before it delivers
+# the input read with it to the widgets; the second ping is read after that
+# input was delivered.
 qv_has_handled() { xs_xprobe ping "$1" && xs_xprobe ping "$1"; }
 
 # qv_wheel BUTTON: Ctrl and one notch of the wheel (4 away from the user, 5 towards) where the pointer is.
@@ -161,7 +162,7 @@ qv_state_free() { qv_state_lacks "$1" _NET_WM_STATE_ABOVE && qv_state_lacks "$1"
 # qv_opacity_is WIN VALUE: WIN's _NET_WM_WINDOW_OPACITY is VALUE.
 qv_opacity_is() { [[ $(xs_prop "$1" _NET_WM_WINDOW_OPACITY) == "$2" ]]; }
 
-# qv_opaque WIN: WIN's opacity property is absent or says fully opaque.
+# qv_opaque WIN: WIN's opacity property is absent or fully opaque.
 qv_opaque() {
   local v status=0
   v=$(xs_prop "$1" _NET_WM_WINDOW_OPACITY) || status=$?

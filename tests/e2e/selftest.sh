@@ -28,7 +28,7 @@ clients_of_class() {
     return "$found"
 }
 
-# The one client of class NAME, once the window manager lists it.
+# The only client of class NAME, once the window manager lists it.
 wait_for_client() {
     xs_wait 10 clients_of_class "$1" || xs_fail "no $1 window appeared in _NET_CLIENT_LIST"
     local wins
@@ -97,7 +97,7 @@ check_blend
 msg=$BLEND_WIN msg_pid=$BLEND_PID
 xs_check 'xs_has_line "$msg" xs_clients' "xmessage is in _NET_CLIENT_LIST"
 
-# Geometry is the client's own, at the position asked for plus the frame openbox put round it.
+# The geometry is the client's own: the requested position plus the frame openbox put around it.
 mapfile -t extents < <(xs_prop "$msg" _NET_FRAME_EXTENTS)   # left right top bottom
 xs_check '[[ ${#extents[@]} -eq 4 ]]' "_NET_FRAME_EXTENTS lists four numbers"
 xs_check_eq "$(xs_geometry "$msg")" "$((100 + extents[0])) $((100 + extents[2])) 300 200" \
@@ -116,7 +116,7 @@ xs_check_eq "$status" 1 "an unset property reports status 1"
 xs_check_eq "$(xs_shape "$msg")" "0 0 300 200" "bounding shape of an unshaped window"
 xs_check_eq "$(xs_shape_input "$msg")" "0 0 300 200" "input shape of an unshaped window"
 
-# xeyes shapes its window to two ellipses: the root shows through where no rectangle covers.
+# xeyes shapes its window to two ellipses: the root shows through where no rectangle covers it.
 xs_spawn xeyes -geometry 200x200+700+100
 eyes_pid=$XS_LAST_PID
 eyes=$(wait_for_client xeyes)
@@ -165,7 +165,7 @@ xs_check_eq "$(identify -format '%w %h' "$shot")" "1280 800" "the screenshot cov
 shot_rgb=$(stream -map rgb -storage-type char -extract "1x1+$BLEND_X+$BLEND_Y" "$shot" - | od -An -tu1 | xargs)
 xs_check 'xs_rgb_near "$shot_rgb" "128 0 127" 2' "the screenshot shows the blend (it has $shot_rgb)"
 
-# Stopping ends every recorded process and nothing else.
+# Stopping kills every recorded process and nothing else.
 recorded=("${XS_PROCS[@]}")
 xs_stop
 xs_check_eq "${#XS_STOPPED[@]}" "${#recorded[@]}" "xs_stop stopped as many processes as were recorded"
@@ -226,7 +226,7 @@ fallback=$(
 mapfile -t fallback <<<"$fallback"
 xs_check_eq "${fallback[0]}" xcompmgr "a failing picom falls back to xcompmgr"
 
-# --- a test script killed with SIGKILL (a runner's timeout) still takes its X server down ------------------------
+# --- a test script killed with SIGKILL (a runner's timeout) still stops its X server -----------------------------
 
 fifo="$XS_DIR/hold"
 info="$XS_DIR/killed-session"

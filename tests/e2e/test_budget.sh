@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The posters' memory budget on a real X server, with the program in a memory cgroup of its own (1 GB): 24 MP
-# photos handed over one after another, each in its own poster, open until the next would take the posters beyond
-# half of the cgroup's limit (counting the program's decoded photos and the X server's pixmaps). That photo is
-# refused with a message naming the budget, also on stderr, and its poster keeps the built-in picture, while the
-# program keeps running: its message box responds, and a photo a poster already shows still opens, sharing the
-# memory the others hold. The quit then saves every poster. Prints what each photo cost the program and the X server.
+# The posters' memory budget on a real X server, with the program in a memory cgroup of its own (1 GB). 24 MP
+# photos handed over one after another, each in its own poster, open until the next one would exceed half of the
+# cgroup's limit (counting the program's decoded photos and the X server's pixmaps). That photo is refused with a
+# message naming the budget, also on stderr, and its poster keeps the built-in picture. The program keeps running:
+# its message box responds, and a photo that a poster already shows still opens, sharing the memory already used.
+# The quit then saves every poster. Prints the memory each photo cost the program and the X server.
 #
-# Skipped (status 77) where no memory cgroup can be made: not root, no memory controller.
+# Skipped (status 77) where no memory cgroup can be created: not root, or no memory controller.
 #
-# For measurements: QV_BUDGET_LIMIT (default 1G; "none": no cgroup of its own, the machine's budget),
+# For measurements: QV_BUDGET_LIMIT (default 1G; "none": no cgroup of its own, so the machine's budget),
 # QV_BUDGET_COMPOSITOR=1 (a compositor runs), QV_BUDGET_PHOTOS (the most photos handed over, default 6).
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
@@ -30,8 +30,8 @@ skip() {
 command -v convert >/dev/null 2>&1 || xs_fail "missing convert (Debian: imagemagick)"
 
 # --- a memory cgroup for the program -----------------------------------------------
-# cgroup v1: a group inside this script's own memory group, so that what the program uses is still counted
-# there too. cgroup v2: a group at the top (a v2 group holding processes has no groups with controllers below).
+# cgroup v1: a group inside this script's own memory group, so that the program's memory is counted there too.
+# cgroup v2: a group at the top (a v2 group that contains processes cannot have child groups with controllers).
 cg_kind=none
 if [[ $limit != none ]]; then
   [[ $(id -u) -eq 0 ]] || skip "making a memory cgroup needs root"
@@ -71,7 +71,7 @@ if [[ $cg_kind != none ]]; then
   echo "cgroup $cg_kind: $cg, $cg_limit_file=$(cat "$cg/$cg_limit_file")"
 fi
 
-# --- the photos: one 24 MP JPEG, copied (each copy is another file to the program) ---
+# --- the photos: copies of one 24 MP JPEG (each copy is a different file to the program) ---
 pics=$(cd "$XS_DIR" && pwd -P)/pics
 mkdir -p "$pics"
 convert -size 6000x4000 gradient:'#2040c0-#c04020' -quality 85 "$pics/photo1.jpg"
@@ -79,7 +79,7 @@ for ((k = 2; k <= most; k++)); do cp "$pics/photo1.jpg" "$pics/photo$k.jpg"; don
 
 xvfb=$(printf '%s\n' "${XS_PROCS[@]}" | awk '$3 == "Xvfb" { print $1; exit }')
 rss_kb() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
-# For the figures only: the resident memory once it has stayed put for 0.3 s (at most 5 s).
+# For the figures only: the resident memory once it has been stable for 0.3 s (waiting at most 5 s).
 settled_kb() {
   local last=-1 now still=0 i
   for ((i = 0; i < 50 && still < 3; i++)); do
@@ -152,7 +152,7 @@ fi
 xs_check '[[ $refused -gt 0 ]]' "no photo of $most was refused"
 grep -F "photo$refused.jpg: the picture is too large to open" "$QV_LOG"
 if [[ $limit == 1G ]]; then
-  # Half of 1 GB: each photo takes 92 MB decoded and as much in its pixmap, and as much again in a
+  # Half of 1 GB: each photo needs 92 MB decoded, as much for its pixmap, and as much again for a
   # compositor's copy of its window.
   expected=$((compositor == 1 ? 1 : 2))
   xs_check_eq "$opened" "$expected" "photos opened under 1 GB"
@@ -175,8 +175,8 @@ xs_wait 10 window_count_is "$posters" || xs_fail "Return did not close the messa
 xs_wait 10 grep -qF "photo$refused.jpg did not open; its poster shows the program's own picture" "$QV_LOG" ||
   xs_fail "stderr does not say that the refused photo's poster shows the program's own picture"
 
-# A photo a poster shows already: decoded once and its pixmap shared, it still opens (without a compositor,
-# which would need a copy of the new window).
+# A photo that a poster already shows is decoded once and its pixmap is shared, so it still opens (without a
+# compositor, which would need a copy of the new window).
 if [[ $compositor != 1 ]]; then
   hand_over "$pics/photo1.jpg"
   xs_wait 30 photo_windows_are $((opened + 1)) || xs_fail "photo1.jpg did not open again beside itself"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The command line on a real X server: --help and --version answer without a
-# display and leave nothing behind; pictures named on the command line open
+# The command line on a real X server: --help and --version work without a
+# display and leave nothing behind. Pictures named on the command line open
 # as new posters sized to them, also when a second instance hands them over
-# to the running program; --autostart writes the login entry, whose Exec line starts
-# the program from a folder with an awkward name, and removes it again;
-# without XDG_RUNTIME_DIR all of it works as well, and quietly.
+# to the running program. --autostart writes the login entry, whose Exec line
+# starts the program from a folder with an awkward name, and removes it again.
+# Without XDG_RUNTIME_DIR all of this works as well, without messages.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,7 +61,7 @@ before=$(snapshot)
 run_quietly "$XS_DIR/version.out" "$XS_DIR/version.err" "$QV_PROGRAM" --version
 xs_check_eq "$STATUS" "0" "--version ends with status 0"
 xs_check_eq "$(cat "$XS_DIR/version.out")" "quillmere-veilpane 1.3.0.6" "--version prints the version"
-xs_check '[[ ! -s $XS_DIR/version.err ]]' "--version says nothing on stderr"
+xs_check '[[ ! -s $XS_DIR/version.err ]]' "--version prints nothing on stderr"
 xs_check_eq "$(snapshot)" "$before" "--version made no store, lock or socket"
 
 run_quietly "$XS_DIR/help.out" "$XS_DIR/help.err" "$QV_PROGRAM" --help
@@ -76,7 +76,7 @@ xs_check 'grep -q "Unknown option '\''frobnicate'\''" "$XS_DIR/wrong.err"' "an u
 xs_check '[[ ! -s $XS_DIR/wrong.out ]]' "an unknown option prints nothing on stdout"
 xs_check_eq "$(snapshot)" "$before" "an unknown option started nothing"
 
-# With the display there, --version still shows no window.
+# With a display, --version still shows no window.
 STATUS=0
 "$QV_PROGRAM" --version >/dev/null 2>&1 || STATUS=$?
 xs_check_eq "$STATUS" "0" "--version with a display ends with status 0"
@@ -116,8 +116,8 @@ cd - >/dev/null
 second_pid=$XS_LAST_PID
 xs_wait_exit 10 "$second_pid" || xs_fail "the start that handed its pictures over did not end"
 xs_check_eq "$XS_EXIT_STATUS" "0" "the start that handed its pictures over ended with status 0"
-# The running program writes the recent list as each picture opens; the
-# posters are the running program's to save, at its quit.
+# The running program writes the recent list as each picture opens; it
+# saves the posters itself, at its quit.
 xs_check_eq "$(setting_section "$(qv_store)")" "$(setting_section "$XS_DIR/before-hand-over.ini")" \
   "the start that handed over left the stored posters alone"
 xs_wait 20 sizes_are "$first_pid" "151x121 201x101 201x101 320x240 61x81 91x61" ||
@@ -125,7 +125,7 @@ xs_wait 20 sizes_are "$first_pid" "151x121 201x101 201x101 320x240 61x81 91x61" 
 xs_shot "$art/handed-over.png"
 qv_quit
 xs_check_eq "$(qv_read Setting PosterCount)" "6" "the quit saved the posters handed over"
-# Made absolute as given: the folder's name stays in front of "..".
+# Made absolute as given: the folder's name stays before "..".
 xs_check_eq "$(qv_read Setting LastPicture4)" "$pics/sub dir/../a.png" \
   "a relative name handed over is made absolute against the folder it was given in"
 xs_check_eq "$(qv_read Setting LastPicture5)" "$pics/sub dir/d.bmp" "the handed-over pictures keep their order"
@@ -140,7 +140,7 @@ cp "$QV_PROGRAM" "$odd/quillmere-veilpane"
 run_quietly "$XS_DIR/on.out" "$XS_DIR/on.err" "$odd/quillmere-veilpane" --autostart on
 xs_check_eq "$STATUS" "0" "--autostart on ends with status 0"
 xs_check '[[ -f $entry ]]' "--autostart on wrote $entry"
-xs_check 'grep -qF "$entry" "$XS_DIR/on.out"' "--autostart on says where it wrote the entry"
+xs_check 'grep -qF "$entry" "$XS_DIR/on.out"' "--autostart on reports where it wrote the entry"
 desktop-file-validate "$entry" >"$XS_DIR/validate.log" 2>&1 ||
   xs_fail "the entry is not a valid desktop entry: $(cat "$XS_DIR/validate.log")"
 cp "$entry" "$art/$entry_name"
@@ -170,14 +170,14 @@ xs_wait 20 gone "$QV_PID" || xs_fail "the program started at login did not end a
 run_quietly "$XS_DIR/off.out" "$XS_DIR/off.err" "$QV_PROGRAM" --autostart off
 xs_check_eq "$STATUS" "0" "--autostart off ends with status 0"
 xs_check '[[ ! -e $entry ]]' "--autostart off removed the entry"
-xs_check 'grep -q "removed" "$XS_DIR/off.out"' "--autostart off says it removed the entry"
+xs_check 'grep -q "removed" "$XS_DIR/off.out"' "--autostart off reports that it removed the entry"
 run_quietly "$XS_DIR/off2.out" "$XS_DIR/off2.err" "$QV_PROGRAM" --autostart off
 xs_check_eq "$STATUS" "0" "--autostart off without an entry ends with status 0"
-xs_check 'grep -q "there is no autostart entry" "$XS_DIR/off2.out"' "--autostart off says there was none"
+xs_check 'grep -q "there is no autostart entry" "$XS_DIR/off2.out"' "--autostart off reports that there was none"
 
-# A program file removed after --autostart on (the package removed): the
-# entry's TryExec has launchers skip it rather than fail on it at every login.
-# dex reads the session's autostart folders, here the user's alone.
+# A program file removed after --autostart on (the package was removed): the
+# entry's TryExec makes launchers skip it rather than fail at every login.
+# dex reads the session's autostart folders, here only the user's.
 plain=$XS_DIR/plain
 mkdir -p "$plain" "$XS_DIR/no-system-config"
 cp "$QV_PROGRAM" "$plain/quillmere-veilpane"
@@ -194,8 +194,9 @@ dex_autostart || xs_fail "dex --autostart failed once the program was removed: $
 xs_check '[[ ! -s $XS_DIR/dex.out ]]' "dex skips the entry of a removed program: $(cat "$XS_DIR/dex.out")"
 run_quietly "$XS_DIR/off.out" "$XS_DIR/off.err" "$QV_PROGRAM" --autostart off
 
-# Without XDG_CONFIG_HOME, in ~/.config. The second run gets nothing but HOME
-# (and the sanitizers' options): with no locale either, stderr stays empty.
+# Without XDG_CONFIG_HOME, the entry goes into ~/.config. The second run gets
+# only HOME (and the sanitizers' options): even without a locale, stderr
+# stays empty.
 home=$XS_DIR/home
 mkdir -p "$home"
 run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -u XDG_CONFIG_HOME HOME="$home" "$QV_PROGRAM" --autostart on
@@ -209,9 +210,9 @@ run_quietly "$XS_DIR/home.out" "$XS_DIR/home.err" env -i HOME="$home" "${sanitiz
 xs_check '[[ ! -e $home/.config/autostart/$entry_name ]]' "--autostart off removed it from ~/.config/autostart"
 xs_check '[[ ! -s $XS_DIR/home.err ]]' "--autostart off in an empty environment prints nothing on stderr (it printed: $(head -c 300 "$XS_DIR/home.err"))"
 
-# A read-only autostart folder: the failure is said, with status 1. The
-# superuser writes into any folder whose mode forbids it: it gets a read-only
-# mount in a mount namespace of its own.
+# A read-only autostart folder: the failure is reported, with status 1. The
+# superuser can write into a folder whose mode forbids it, so it gets a
+# read-only mount in a mount namespace of its own.
 ro=$XS_DIR/ro-config
 mkdir -p "$ro/autostart"
 if [[ $(id -u) -ne 0 ]]; then
@@ -231,15 +232,15 @@ else
 fi
 if [[ $ro_tried == 1 ]]; then
   xs_check_eq "$STATUS" "1" "--autostart on in a read-only folder ends with status 1"
-  xs_check 'grep -q "cannot be written" "$XS_DIR/ro.err"' "--autostart on in a read-only folder says why on stderr"
+  xs_check 'grep -q "cannot be written" "$XS_DIR/ro.err"' "--autostart on in a read-only folder reports why on stderr"
   xs_check '[[ ! -e $ro/autostart/$entry_name ]]' "nothing was written into the read-only folder"
 fi
 
 # --- Without XDG_RUNTIME_DIR --------------------------------------------------------
 # The socket is created in the program's own folder in the user's cache folder,
 # nothing reaches stderr (not even Qt's warning about the missing variable),
-# nothing is made in the shared temporary folder, and a second instance
-# hands its picture over as ever.
+# nothing is created in the shared temporary folder, and a second instance
+# hands its picture over as usual.
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2"
 own=$XDG_CACHE_HOME/quillmere-veilpane
 mkdir -p "$XS_DIR/tmp"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The transparency dialog on a real X server, driven with real keys and clicks:
-# it opens from a poster's menu as a fixed-size window with a title bar, moves
-# the poster's opacity with the slider while its check box is ticked, gives the
-# old opacity back on Esc, and keeps the new one on its OK button.
+# it opens from a poster's menu as a fixed-size window with a title bar,
+# changes the poster's opacity with the slider while its check box is ticked,
+# restores the old opacity on Esc, and keeps the new one on its OK button.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,7 +48,7 @@ label_is() { [[ $(label_sum) == "$1" ]]; }
 label_is_not() { local s; s=$(label_sum) && [[ $s != "$1" ]]; }
 
 # The check box's indicator (the box at 2355,1050 twips, 330 high): 14 x 14
-# pixels at 157,74. Ticked: its check mark puts dark pixels in it.
+# pixels at 157,74. When ticked, its check mark draws dark pixels in it.
 dark_in_indicator() {
   import -silent -window root -crop "14x14+$((DX + 157))+$((DY + 74))" png:- |
     convert png:- -colorspace gray -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
@@ -94,7 +94,7 @@ xs_check '[[ $hints == *"minimum size: 435 by 138"* ]]' "not resizable: minimum 
 xs_check '[[ $hints == *"maximum size: 435 by 138"* ]]' "not resizable: maximum size 435 x 138 ($hints)"
 echo "dialog $DLG: client $(xs_geometry "$DLG"), frame ${frame[*]}, $(tr '\n' ';' <<<"$hints")"
 
-# --- 2. Ticked, the slider's moves set the poster's opacity at once -------------
+# --- 2. Ticked, the slider sets the poster's opacity as it moves ----------------
 xdotool key alt+r
 xs_wait 10 ticked || xs_fail "Alt+R did not tick the check box ($(dark_in_indicator) dark pixels in its indicator)"
 # The check mark is drawn after the dialog's first painting: the label shows 92 %.
@@ -116,7 +116,7 @@ xs_shot "$art/dialog-85.png"
 echo "screenshot: $art/dialog-85.png (dialog client area at $DX,$DY)"
 xs_check 'caption_whole 1' "the check box's caption is cut at the client area's edge at scale 1"
 
-# --- 3a. Minimised, the dialog comes back when its command is chosen again -----
+# --- 3a. Minimised, the dialog is shown again when its command is chosen -------
 xdotool windowminimize "$DLG"
 xs_wait 10 qv_state_has "$DLG" _NET_WM_STATE_HIDDEN || xs_fail "the dialog did not minimise"
 qv_open_menu 250 220
@@ -126,7 +126,7 @@ xs_wait 10 qv_state_lacks "$DLG" _NET_WM_STATE_HIDDEN ||
 xs_wait 10 qv_active_is "$DLG" || xs_fail "the restored dialog is not the active window"
 xs_check 'qv_opacity_is "$poster" "$(qv_opacity 217)"' "restoring the dialog kept the slider's opacity"
 
-# --- 4. Esc gives the poster back the opacity it had ---------------------------
+# --- 4. Esc restores the poster's previous opacity -----------------------------
 xdotool key Escape
 xs_wait 10 qv_no_client_named "$title" || xs_fail "Esc did not close the dialog"
 xs_wait 10 qv_opacity_is "$poster" "$(qv_opacity 235)" ||
@@ -137,7 +137,7 @@ echo "Esc: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (2
 open_dialog
 xs_wait 10 label_is "$label92" || xs_fail "the reopened dialog does not show 92 % as it did at first"
 xdotool key Right
-# Once the label has changed the key has been handled; the poster stayed.
+# Once the label has changed, the key has been handled; the poster is unchanged.
 xs_wait 10 label_is_not "$label92" || xs_fail "Right did not move the slider"
 xs_check 'qv_opacity_is "$poster" "$(qv_opacity 235)"' \
   "with the check box clear the poster followed the slider ($(xs_prop "$poster" _NET_WM_WINDOW_OPACITY))"
@@ -151,7 +151,7 @@ echo "OK: _NET_WM_WINDOW_OPACITY=$(xs_prop "$poster" _NET_WM_WINDOW_OPACITY) (23
 qv_quit
 xs_check_eq "$(qv_read Setting BlendFunction0)" "237" "the store keeps the opacity OK gave"
 
-# --- 6. At scale 2 every caption is whole too ----------------------------------
+# --- 6. At scale 2 every caption is drawn in full too --------------------------
 QT_SCALE_FACTOR=2 qv_start 1
 open_dialog 300 300
 read -r _ _ dw dh <<<"$(xs_geometry "$DLG")"

@@ -21,14 +21,14 @@ qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=235
   "LastPicture0=" "[Recent]"
 qv_start 1
 poster=${QV_WINDOWS[0]}
-xs_check_eq "$(xs_geometry "$poster")" "100 100 320 240" "the poster stands at 1500 twips"
+xs_check_eq "$(xs_geometry "$poster")" "100 100 320 240" "the poster is at 1500 twips"
 
 # source_said LOG: the source has printed the drag's result.
 source_said() { grep -q '^action ' "$1"; }
 source_ready() { grep -q '^ready$' "$1"; }
 source_dragging() { grep -q '^dragging$' "$1"; }
 # hole_follows X Y: moves the pointer to X,Y (by way of a pixel beside it, so
-# that each try is a motion) until the poster's hole stands there.
+# that each try is a motion) until the poster's hole is there.
 hole_follows() {
   xdotool mousemove $(($1 + 1)) "$2" mousemove "$1" "$2"
   hole_at "$1" "$2"
@@ -59,7 +59,7 @@ drag_onto_poster() {
   xs_wait 10 hole_follows 260 200 || xs_fail "no hole at 260,200 under a $1 drag over the poster"
   xs_wait 10 hole_follows 200 150 || xs_fail "the hole did not follow a $1 drag to 200,150"
   # The last move before the release lands beside the hole, as a hand's
-  # does: the source finds the poster there and drops on it.
+  # would, so the drop goes to the poster.
   xdotool mousemove 300 230 mouseup 1
   xs_wait 10 source_said "$log" || xs_fail "the drag of $1 did not end: $(cat "$log")"
   xs_wait_exit 10 "$pid" || xs_fail "the drag source did not exit"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What waits for a window's keyboard focus (a poster's context menu) runs
+# Work that waits for a window's keyboard focus (a poster's context menu) runs
 # once: the X11 window system's focus waits, tested in process on a private X
-# server with no window manager (tools/tst_focuswait.cpp gives the focus by hand).
+# server with no window manager (tools/tst_focuswait.cpp sets the focus itself).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/xsession.sh

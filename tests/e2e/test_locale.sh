@@ -5,8 +5,8 @@
 # without _NET_WM_NAME support show, as well as _NET_WM_NAME. In an English
 # locale the menu and the dialog are English: the menu's access keys are the
 # English captions' ones, and the dialog's title is English. In every locale
-# the program prints nothing (Qt 6.8 warns of a locale that is not UTF-8,
-# unless the program has seen to it first).
+# the program prints nothing (Qt 6.8 warns about a locale that is not UTF-8,
+# unless the program has handled it first).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/xsession.sh
@@ -69,8 +69,8 @@ for row in "${cases[@]}"; do
   qv_start 1
   output=$XS_LAST_LOG
   poster=${QV_WINDOWS[0]}
-  # The translucency item by its access key in this language: the poster
-  # becomes opaque. A key of the other language's menu chooses nothing.
+  # The translucency item chosen by its access key in this language makes the
+  # poster opaque. A key of the other language's menu chooses nothing.
   qv_open_menu 150 150
   xs_shot "$art/menu-$n.png"
   qv_menu_key "$translucency"

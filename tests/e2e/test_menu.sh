@@ -19,7 +19,7 @@ xs_start --root '#ff0000'
 art=$(xs_artifacts_dir)
 
 # The desktop opener is a stub that records its arguments: nothing reaches the
-# network, and Qt is left no desktop environment to prefer over xdg-open.
+# network, and Qt finds no desktop environment to prefer over xdg-open.
 mkdir -p "$XS_DIR/bin"
 opened=$XS_DIR/opened.txt
 cat >"$XS_DIR/bin/xdg-open" <<EOF
@@ -40,7 +40,7 @@ holed_at() {
     "$2" "$2" "$1" $(($1 + 1)) "$2" $((319 - $1)) $(($2 + 1)) $((239 - $2))
 }
 
-# --- The open dialog takes a typed name ---------------------------------------
+# --- The open dialog accepts a typed name -------------------------------------
 mkdir -p "$XS_DIR/pictures"
 picture=$XS_DIR/pictures/typed.jpg
 convert -size 200x100 xc:'#2040c0' "$picture"
@@ -86,7 +86,7 @@ p0=$(qv_window_at 100 100) || xs_fail "no poster at 100,100"
 p1=$(qv_window_at 600 300) || xs_fail "no poster at 600,300"
 
 # A plain right click on the translucent poster, then a move whose hole shows
-# that the poster has taken both: no menu came up in between.
+# that the poster has received both: no menu appeared in between.
 xdotool mousemove 200 200
 xs_wait 10 qv_shape_is "$p0" "$(holed_at 101 101)" || xs_fail "the pointer at 200,200 cut no hole"
 xdotool click 3 mousemove 210 210
@@ -113,7 +113,7 @@ for keys in Menu shift+F10; do
   read -r mx my _ _ <<<"$(xs_geometry "$menu")"
   xs_check '((mx == 108 && my == 108))' "$keys: the menu opens inside the poster's top left corner ($mx,$my)"
   qv_menu_key Escape
-  # One key, one menu: none comes up once the key has been handled.
+  # One key, one menu: no other appears once the key has been handled.
   qv_has_handled "$p0" || xs_fail "the program did not answer its pings after $keys"
   xs_check '! qv_popups >/dev/null' "after $keys and Escape another menu came up ($(qv_popups | tr '\n' ' '))"
   echo "$keys: menu at $mx,$my"
@@ -150,8 +150,8 @@ xs_check_eq "$(xs_geometry "$p1")" "600 300 320 240" "the other poster stays whe
 # --- Ctrl+left drag moves the poster by the pointer's distance ----------------
 xs_check_eq "$(xs_geometry "$p1")" "600 300 320 240" "poster 1 before the drag"
 xdotool mousemove 700 400 keydown ctrl mousedown 1
-# The window manager moves the window once it has taken the pointer: nudge the
-# pointer until the window follows.
+# The window manager moves the window once it has grabbed the pointer: nudge
+# the pointer until the window follows.
 nudge=0
 following() {
   nudge=$((1 - nudge))
@@ -173,7 +173,7 @@ echo "drag: poster 1 from 600,300 to $(xs_geometry "$p1")"
 # --- A press handled late still moves the poster by the pointer's distance ----
 # The program is stopped while the button is pressed and the pointer moves on,
 # so the press reaches it after the motion. The spot pressed stays under the
-# pointer: from 850,500 to 950,550 takes the poster from 800,450 to 900,500.
+# pointer: from 850,500 to 950,550 moves the poster from 800,450 to 900,500.
 kill -STOP "$QV_PID"
 xdotool mousemove 850 500 keydown ctrl mousedown 1 mousemove 900 530
 kill -CONT "$QV_PID"
@@ -187,7 +187,7 @@ xs_wait 10 late_follow || {
 }
 xdotool mouseup 1 keyup ctrl
 
-# --- The quit saves the poster left, at its new place -------------------------
+# --- The quit saves the remaining poster at its new place ---------------------
 qv_quit
 xs_check_eq "$(qv_read Setting PosterCount)" "1" "the quit after C saved one poster"
 xs_check_eq "$(qv_read Setting Left0)" "13500" "the moved poster's Left is 900 pixels in twips"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Opacity with no compositor to show it, on a real X server: the program asks
+# Opacity with no compositor to show it, on a real X server: the program checks
 # whether one runs each time the user changes an opacity, and the first change
-# made while none runs says so, once in the run, in a message box and on stderr.
+# made while none runs is followed by a notice, once per run, in a message box
+# and on stderr.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,14 +38,14 @@ log=$XS_LAST_LOG
 xs_check 'cm_unowned' "the session starts without a compositor"
 xdotool mousemove 300 250
 
-# --- A compositor started after the program: a change says nothing -----------
+# --- A compositor started after the program: a change shows no notice --------
 xs_spawn picom --backend xrender --config /dev/null --no-fading-openclose
 picom_pid=$XS_LAST_PID
 xs_wait 20 cm_owned || xs_fail "picom did not take _NET_WM_CM_S0"
 step 45
 qv_has_handled "$win" || xs_fail "the program did not answer its pings after the wheel"
 xs_check 'qv_no_client_named "$title"' "with a compositor running the change showed the notice"
-xs_check_eq "$(notice_lines)" "0" "with a compositor running nothing is said on stderr"
+xs_check_eq "$(notice_lines)" "0" "with a compositor running nothing is printed on stderr"
 
 # --- The compositor stops: the next change shows the notice --------------------
 kill -TERM "$picom_pid"
@@ -59,7 +60,7 @@ echo "notice: window $box; stderr: $(grep -F "$line" "$log")"
 qv_keys_to "$box" Return
 xs_wait 10 qv_no_client_named "$title" || xs_fail "Return did not close the notice"
 
-# --- Later changes say nothing more in this run --------------------------------
+# --- Later changes show no further notice in this run --------------------------
 step 35
 qv_open_menu 350 260
 qv_menu_key b
@@ -71,7 +72,7 @@ xdotool mousemove 300 250
 step 30
 qv_has_handled "$win" || xs_fail "the program did not answer its pings"
 xs_check 'qv_no_client_named "$title"' "a later change showed the notice again"
-xs_check_eq "$(notice_lines)" "1" "the notice is said once on stderr"
+xs_check_eq "$(notice_lines)" "1" "the notice is printed once on stderr"
 qv_quit
 xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_opacity 30)" "the opacity given without a compositor is saved"
 echo "PASS: nocompositor"

@@ -21,7 +21,8 @@ xs_start --root '#ff0000'
 art=$(xs_artifacts_dir)
 
 # Two folders with a photo.jpg each, distinguished by their sizes, and a name
-# with a quote beside a decoy named as a list of quoted names reads it.
+# with a quote next to a decoy named as a list-of-quoted-names reading of it
+# would give.
 older=$XS_DIR/older
 newer=$XS_DIR/newer
 mkdir -p "$older" "$newer"
@@ -31,9 +32,9 @@ convert -size 90x70 xc:'#20c040' "$newer/quote\"d.jpg"
 convert -size 30x30 xc:'#c04020' "$newer/d.jpg"
 
 # open_in_dialog WHAT NAME "W H": with place 1 of the recent list in the older
-# folder and place 2, the latest, in the newer one, the open command; NAME is
-# typed into the dialog, and the poster takes the size of the file it names
-# in the newer folder.
+# folder and place 2, the latest, in the newer one, runs the open command;
+# NAME is typed into the dialog, and the poster gets the size of the file it
+# names in the newer folder.
 open_in_dialog() {
   local what=$1 name=$2 size=$3 win
   qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2" \

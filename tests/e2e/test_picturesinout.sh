@@ -3,9 +3,9 @@
 # offers as a new poster at the pointer, kept as a file; Ctrl+C puts the
 # poster's picture on the clipboard with its file beside it, as xclip reads
 # it; --capture, handed to the running program, freezes the screen under a
-# dimmed window, a drag with xdotool makes a poster standing on the region
-# with its pixels, Esc cancels; Ctrl+Shift+T brings back a closed poster;
-# the quit saves the files' names and keeps them.
+# dimmed window, a drag with xdotool makes a poster placed on the region
+# with its pixels, and Esc cancels; Ctrl+Shift+T brings back a closed
+# poster; the quit saves the files' names and keeps the files.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +21,7 @@ done
 xs_start --root '#ff0000'
 pictures=$XDG_DATA_HOME/quillmere-veilpane/pictures
 
-# An opaque poster, so that what it shows is read as it is.
+# An opaque poster, so that the screen shows its pixels unchanged.
 qv_seed '[Setting]' 'PosterCount=1' 'BlendFunction0=255' 'WindowTop0=1500' 'WindowLeft0=1500'
 qv_start 1
 first=${QV_WINDOWS[0]}
@@ -31,7 +31,7 @@ count_is() {
   mapfile -t QV_WINDOWS < <(xs_windows_of_pid "$QV_PID")
   [[ ${#QV_WINDOWS[@]} -eq $1 ]]
 }
-# poster_at X Y W H: a poster of the program stands there.
+# poster_at X Y W H: one of the program's posters is there.
 poster_at() {
   mapfile -t QV_WINDOWS < <(xs_windows_of_pid "$QV_PID")
   local w
@@ -42,7 +42,7 @@ poster_at() {
 }
 # own_files PATTERN: the program's pictures of that kind, one a line.
 own_files() { find "$pictures" -maxdepth 1 -name "$1" -type f | sort; }
-# press KEYS WIN: the poster takes the focus and gets the keys.
+# press KEYS WIN: focuses the poster and sends it the keys.
 press() {
   qv_keys_to "$2" "$1"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where the program's own windows open with two monitors side by side: the
-# transparency dialog and a message box stand centred on the monitor of the
+# transparency dialog and a message box are centred on the monitor of the
 # poster they belong to, and a message box offers neither minimising nor
 # maximising.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
@@ -35,11 +35,11 @@ centred_on_right() {
   ((cx > 960 - 12 && cx < 960 + 12 && cy > 400 - 40 && cy < 400 + 12))
 }
 
-# The poster stands on the right monitor, translucent.
+# The poster is on the right monitor, translucent.
 qv_seed "[Setting]" "PosterCount=1" "Left0=12000" "Top0=3000" "BlendFunction0=128" "ZPosition0=2"
 qv_start 1
 poster=${QV_WINDOWS[0]}
-xs_check_eq "$(xs_geometry "$poster")" "800 200 320 240" "the poster stands on the right monitor"
+xs_check_eq "$(xs_geometry "$poster")" "800 200 320 240" "the poster is on the right monitor"
 
 # --- A message box for the poster -----------------------------------------------
 xdotool mousemove 960 320

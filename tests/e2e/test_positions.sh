@@ -41,15 +41,15 @@ top_is() { [[ $(xs_stacking | tail -n 1) == "$1" ]]; }
 
 # drag WIN DX DY: a Ctrl+left drag of the (translucent) poster WIN by DX,DY
 # device pixels from a point 50,60 inside it. At a fractional scale the press
-# is known to a logical pixel only: the poster may end a device pixel off.
+# is only known to a logical pixel, so the poster may end a device pixel off.
 drag() {
   local w=$1 dx=$2 dy=$3 x y
   read -r x y _ <<<"$(xs_geometry "$w")"
   local sx=$((x + 50)) sy=$((y + 60))
   xdotool mousemove "$sx" "$sy" keydown ctrl mousedown 1
-  # The window manager takes over the pointer once the move has started;
-  # motion before that is not a move. Keep arriving at the target until the
-  # poster stands where the pointer's distance puts it.
+  # The window manager grabs the pointer once the move has started; motion
+  # before that is not a move. Keep moving to the target until the poster is
+  # where the pointer's distance puts it.
   # shellcheck disable=SC2317  # called through xs_wait
   _follow() {
     local gx gy
@@ -83,7 +83,7 @@ scale_env() {
   esac
 }
 
-# --- 1. Without a window manager: a poster out of reach comes onto the screen --
+# --- 1. Without a window manager: a poster out of reach is moved onto the screen
 # (A session of its own: nothing moves windows there but the program.)
 (
   xs_start --no-wm --root '#ff0000'
@@ -286,15 +286,15 @@ for w in "$desk" "$top"; do
   echo "poster $w: _MOTIF_WM_HINTS=$(xs_prop "$w" _MOTIF_WM_HINTS | tr '\n' ' ')"
 done
 # The pointer on the strip beside the picture gives the poster its thin
-# border: the functions stay as they were.
+# border; the functions are unchanged.
 xdotool mousemove 800 350
 bordered() { [[ $(motif "$1" | cut -d' ' -f3) == 2 ]]; }
 xs_wait 10 bordered "$top" || xs_fail "the edge strip gave no border ($(motif "$top"))"
 xs_check 'asks_neither "$top"' "with its border the poster still asks for neither ($(motif "$top"))"
 xdotool mousemove 1200 700
 
-# Iconified anyway (this window manager offers it all the same): it comes back,
-# where it stood, in its layer. Its structure events show it was unmapped.
+# Iconified anyway (this window manager offers it regardless): it is restored
+# at its place, in its layer. Its structure events show it was unmapped.
 for w in "$desk" "$top"; do
   before=$(xs_geometry "$w")
   xs_spawn stdbuf -oL xev -id "$w" -event structure -event property
@@ -334,7 +334,7 @@ xs_check_eq "$(qv_read Setting Left1) $(qv_read Setting Top1) $(qv_read Setting 
 # --- 6. A screen is removed --------------------------------------------------------
 # Two monitors side by side; a poster on the right one moves onto the left
 # one when the right one is removed (the window manager alone would leave a
-# corner of it showing). A poster a quarter on the left one stays.
+# corner of it showing). A poster with a quarter on the left one stays.
 qv_seed "[Setting]" "PosterCount=2" \
   "Left0=13500" "Top0=1500" "BlendFunction0=200" "ZPosition0=2" \
   "Left1=7200" "Top1=6000" "BlendFunction1=200" "ZPosition1=2"
@@ -357,13 +357,13 @@ echo "screen gone: the right monitor's poster came to 320,100"
 # --- 7. A click too quick for the window manager -----------------------------------
 # Ctrl+press and release in one go: the button is up before the window manager
 # starts the move the press asked for, so it never sees the release. Once the
-# button is up, the poster must not go on following the pointer.
+# button is up, the poster must not keep following the pointer.
 xs_spawn xmessage -name marker -geometry 120x40+1100+720 marker
 xs_wait 10 qv_client_named marker || xs_fail "the marker xmessage did not appear"
 marker=$(qv_client_named marker)
 # wm_has_handled: the window manager has handled every request and event
-# that reached it before now: it has answered a later state change of the
-# marker window (taken on and off by turns).
+# that reached it before now, shown by its answer to a later state change of
+# the marker window (set and unset in turn).
 wm_has_handled() {
   if qv_state_has "$marker" _NET_WM_STATE_ABOVE; then
     wmctrl -i -r "$marker" -b remove,above

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A poster on a real X server, driven with real input: the translucency switch,
-# Ctrl and the wheel stepping the opacity, a picture of its own, a photo held turned shown upright, the placement commands, a placement another program
-# took away given back by a click, and the one-pixel hole beside the pointer.
+# Ctrl and the wheel stepping the opacity, a picture of its own, a turned photo
+# shown upright, the placement commands, a placement that another program
+# removed restored by a click, and the one-pixel hole beside the pointer.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +33,7 @@ stack_index() {
 }
 above_of() { local a b; a=$(stack_index "$1") && b=$(stack_index "$2") && ((a > b)); }
 bottom_is() { [[ $(xs_stacking | head -n 1) == "$1" ]]; }
-# exif_oriented JPEG ORIENTATION: the JPEG with an EXIF block holding only
+# exif_oriented JPEG ORIENTATION: the JPEG with an EXIF block containing only
 # the orientation tag (1 to 8), put right after its start marker as cameras do.
 exif_oriented() {
   head -c 2 "$1"
@@ -65,7 +66,7 @@ shows() {
 qv_seed "[Setting]" "PosterCount=1" "Left0=1500" "Top0=1500" "BlendFunction0=128" "ZPosition0=2"
 qv_start 1
 win=${QV_WINDOWS[0]}
-xs_check_eq "$(xs_geometry "$win")" "100 100 320 240" "the poster stands at 1500 twips"
+xs_check_eq "$(xs_geometry "$win")" "100 100 320 240" "the poster is at 1500 twips"
 xs_check_eq "$(xs_prop "$win" _NET_WM_WINDOW_OPACITY)" "$(qv_opacity 128)" "stored opacity 128"
 xs_wait 10 shows 100 100 128 || xs_fail "the poster does not show its picture at 128/255 over the root"
 
@@ -118,7 +119,7 @@ step 4 15
 echo "Ctrl+wheel: 50 % to 100 % and down to 10 %, held at both; now $(xs_prop "$win" _NET_WM_WINDOW_OPACITY)"
 qv_quit
 xs_check_eq "$(qv_read Setting BlendFunction0)" "$(qv_percent_opacity 15)" "the wheel's opacity is saved"
-xs_check '! grep -q "no compositing manager" "$log"' "with a compositor the program says nothing of one"
+xs_check '! grep -q "no compositing manager" "$log"' "with a compositor the program prints no notice about one"
 
 # --- 2. A stored picture of its own sizes the window ---------------------------
 mkdir -p "$XS_DIR/pictures"
@@ -139,7 +140,7 @@ echo "own picture: geometry $(xs_geometry "$win"), shape $(xs_shape "$win"), pix
 xs_shot "$art/own-picture.png"
 qv_quit
 
-# --- 2b. A photo held turned opens upright -------------------------------------
+# --- 2b. A turned photo opens upright ------------------------------------------
 # 200 x 100 pixels as stored, blue with a green square in the top left corner;
 # its EXIF orientation 6 asks for a quarter turn clockwise: the poster shows it
 # 100 x 200 with the square in the top right corner. Opened through the dialog,
@@ -187,7 +188,7 @@ watching() {
 }
 xs_wait 10 watching || xs_fail "xev does not watch the poster's window"
 
-# A window started later, overlapping the poster, stands above it.
+# A window started later, overlapping the poster, is above it.
 xs_spawn xmessage -name overlap -geometry 240x120+200+200 overlap
 xs_wait 10 qv_client_named overlap || xs_fail "the overlapping xmessage did not appear"
 other=$(qv_client_named overlap)
@@ -247,11 +248,11 @@ xs_check '! grep -E "UnmapNotify|DestroyNotify|ReparentNotify" "$watch_log"' \
 xs_shot "$art/placement-free.png"
 qv_quit
 
-# --- 3b. A placement taken away behind the program's back ----------------------
+# --- 3b. A placement removed behind the program's back -------------------------
 # Another program (here wmctrl, as a pager or the window manager's own menu
-# would) takes a poster out of its layer; the next click on the poster puts
+# would) moves a poster out of its layer; the next click on the poster puts
 # it back. The posters start in their layers and are never asked to change
-# them, so all the program knows of their states is what it wrote itself.
+# them, so the program only knows the states it wrote itself.
 qv_seed "[Setting]" "PosterCount=2" \
   "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=0" \
   "Left1=9000" "Top1=4500" "BlendFunction1=255" "ZPosition1=1"
@@ -268,8 +269,8 @@ between=$(qv_client_named between)
 xs_wait 10 above_of "$top" "$between" || xs_fail "the on-top poster is not above the ordinary window"
 xs_wait 10 above_of "$between" "$desk" || xs_fail "the desktop poster is not below the ordinary window"
 
-# layer_restored WIN STATE X Y: another program takes STATE (ABOVE or BELOW)
-# away from WIN; a click at X,Y on the poster gives it back.
+# layer_restored WIN STATE X Y: another program removes STATE (ABOVE or BELOW)
+# from WIN; a click at X,Y on the poster restores it.
 layer_restored() {
   local w=$1 state=_NET_WM_STATE_$2 name
   name=$(tr '[:upper:]' '[:lower:]' <<<"$2")
@@ -319,7 +320,7 @@ xs_wait 10 pressed_beneath 201 201 || xs_fail "a click on the hole did not reach
 xs_wait 10 qv_active_is "$beneath" || xs_fail "the click on the hole did not activate the window beneath"
 xs_check 'qv_shape_is "$win" "$hole_101"' "with the pointer in the hole, the hole stays where it was"
 
-# Beside the hole: the poster takes the click (the window manager activates it).
+# Beside the hole: the poster gets the click (the window manager activates it).
 xdotool mousemove 230 230 click 1
 xs_wait 10 qv_active_is "$win" || xs_fail "a click beside the hole did not land on the poster"
 xs_check '! pressed_beneath 230 230' "a click beside the hole does not reach the window beneath"
@@ -332,7 +333,7 @@ xs_check "xs_pixel_near 232 231 '$beside' 4" "the pixel beside the hole shows th
 echo "hole at 231,231: pixel $(xs_pixel 231 231); beside it 232,231: $(xs_pixel 232 231) (expected $beside)"
 xs_shot "$art/hole.png"
 
-# Ctrl alone on the focused poster gives the whole window back.
+# Ctrl alone on the focused poster restores the whole window.
 xdotool keydown ctrl
 xs_wait 10 qv_shape_is "$win" "0 0 320 240" || xs_fail "Ctrl did not restore the full shape: $(xs_shape "$win" | tr '\n' ' ')"
 xdotool keyup ctrl

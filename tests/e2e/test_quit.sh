@@ -40,9 +40,9 @@ drag() {
   w=$(qv_window_at "$x" "$y")
   local sx=$((x + 50)) sy=$((y + 60))
   xdotool mousemove "$sx" "$sy" keydown ctrl mousedown 1
-  # The window manager takes over the pointer once the move has started;
-  # motion before that is not a move. Keep arriving at the target until the
-  # poster stands where the pointer's distance puts it.
+  # The window manager grabs the pointer once the move has started; motion
+  # before that is not a move. Keep moving to the target until the poster is
+  # where the pointer's distance puts it.
   follow() {
     xdotool mousemove $((sx + dx - 1)) $((sy + dy)) mousemove $((sx + dx)) $((sy + dy))
     [[ "$(xs_geometry "$w")" == "$((x + dx)) $((y + dy)) "* ]]
@@ -80,7 +80,7 @@ done
 
 # --- Moved without the program being notified: a window manager that moves the
 # frame and sends no synthetic ConfigureNotify, or another program moving the
-# frame itself. Neither Qt nor the program hears of it; the quit, by SIGTERM
+# frame itself. Neither Qt nor the program is notified; the quit, by SIGTERM
 # or by the exit command, saves where the X server has the window.
 for how in TERM exit; do
   three_posters
@@ -130,8 +130,8 @@ xs_check_eq "$(qv_read Setting Left0)" "3000" "at its place"
 xs_check_eq "$(locks_left)" "" "closing the last poster left no lock"
 
 # --- A quit that cannot write the store (another program holds its lock):
-# the user's own quit says so in a message box naming the file; a signal
-# ends the program without waiting for a click. The old store stays whole.
+# the user's own quit reports it in a message box naming the file; a signal
+# ends the program without waiting for a click. The old store stays intact.
 # A second instance started meanwhile (during the quit's wait for the lock)
 # is notified that the program is ending, waits for it to end, and runs in its
 # place with its picture.
@@ -155,7 +155,7 @@ xs_check 'xs_alive "$QV_PID"' "the program waits for the user to read the messag
 notified_ending() { grep -q "is ending; this start waits for it to end" "$second_log"; }
 xs_wait 10 notified_ending || xs_fail "the second instance was not notified that the program is ending: $(cat "$second_log")"
 xs_check 'xs_alive "$second_pid"' "the second instance waits for the program to end"
-# Another one that waits so is asked to end: it ends at once, naming its picture.
+# Another second instance waiting like this is asked to end: it ends at once, naming its picture.
 xs_spawn "$QV_PROGRAM" "$QV_SOURCE_DIR/resources/poster.jpg"
 third_pid=$XS_LAST_PID
 third_log=$XS_LAST_LOG
@@ -164,7 +164,7 @@ third_waits() { grep -q "is ending; this start waits for it to end" "$third_log"
 xs_wait 10 third_waits || xs_fail "a third instance was not notified that the program is ending: $(cat "$third_log")"
 kill -TERM "$third_pid"
 xs_wait_exit 2 "$third_pid" || xs_fail "SIGTERM did not end a second instance that waited"
-xs_check_eq "$XS_EXIT_STATUS" "1" "a second instance asked to end while it waited says that its picture is lost"
+xs_check_eq "$XS_EXIT_STATUS" "1" "a second instance asked to end while it waited reports that its picture is lost"
 xs_check 'grep -q "poster.jpg was not opened" "$third_log"' "and names it: $(cat "$third_log")"
 qv_keys_to "$box" Return
 xs_wait_exit 10 "$QV_PID" || xs_fail "the program did not end after the message"
@@ -189,10 +189,10 @@ xs_check 'cmp -s "$XS_DIR/before.ini" "$(qv_store)"' "the old store is still unc
 rmdir "$(qv_store).lock"
 xs_check_eq "$(locks_left)" "" "a quit that could not save left no run lock"
 
-# --- A signal while a message box of the start-up waits for its click ends
-# the program at once. With every stored poster in the table the quit saves;
-# before that the store is left as it was. Pictures handed in and not opened
-# are named on stderr, and the status says so.
+# --- A signal while a start-up message box waits for its click ends the
+# program at once. Once every stored poster is in the table, the quit saves;
+# before that the store is left as it was. Pictures handed over but not
+# opened are listed on stderr, and the exit status reports it.
 printf 'no picture' >"$XS_DIR/broken.jpg"
 convert -size 40x30 xc:'#3060c0' "$XS_DIR/a.png"
 # program_dialog: a dialog window of the program's (the message box).
@@ -204,7 +204,7 @@ program_dialog() {
   return 1
 }
 # signal_in_box CASE ARG...: starts the program with ARG..., waits for its
-# message box, sends SIGTERM and waits for the end; says how long it took.
+# message box, sends SIGTERM and waits for the end; prints how long it took.
 signal_in_box() {
   local case=$1 start_us
   shift
@@ -215,7 +215,7 @@ signal_in_box() {
   kill -TERM "$QV_PID"
   xs_wait_exit 10 "$QV_PID" || xs_fail "$case: SIGTERM did not end the program while its message box was open"
   echo "$case: SIGTERM ended the program after $((($(_xs_now_us) - start_us) / 1000)) ms"
-  xs_check_eq "$XS_EXIT_STATUS" "1" "$case: a picture was not opened, and the status says so"
+  xs_check_eq "$XS_EXIT_STATUS" "1" "$case: a picture was not opened, and the exit status reports it"
   xs_check 'grep -qF "$XS_DIR/a.png was not opened" "$XS_LAST_LOG"' "$case: stderr names the picture not opened"
 }
 qv_seed "[Setting]" "PosterCount=2" "LastPicture1=$XS_DIR/broken.jpg" "Left1=6000"

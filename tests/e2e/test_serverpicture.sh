@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The X server shows a poster's picture itself, from the window's background pixmap: every pixel of the picture
-# on the screen, at a scale of 1 and 2, with and without a window manager and a compositor; what another window
-# covered shows again while the program is stopped (only the server can paint it then); the program holds no
-# shared-memory image of the window, as Qt's backing store would be; the server holds the picture once for two
-# posters of it; a picture opened in the poster replaces the old one there, which the server releases; and
-# photos the server receives while they are decoded are shown whole.
+# The X server shows a poster's picture itself, from the window's background pixmap. Checked: every pixel of the
+# picture on the screen, at a scale of 1 and 2, with and without a window manager and a compositor; an area that
+# another window covered is shown again while the program is stopped (only the server can paint it then); the
+# program keeps no shared-memory image of the window, as Qt's backing store would; the server keeps one copy of
+# the picture for two posters of it; a picture opened in the poster replaces the old one, which the server
+# releases; and photos the server receives while they are decoded are shown in full.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +28,7 @@ quarters "$work/first.png" '#0000ff' '#00ff00' '#ffff00' '#00ffff'
 quarters "$work/second.png" '#ffffff' '#000080' '#008000' '#808000'
 
 # The sizes of the program's shared-memory mappings of at least BYTES: Qt's backing store of a window that size, sent
-# with MIT-SHM in a segment the server made (/memfd:xorg) or one of System V; nothing when there is none.
+# with MIT-SHM in a segment the server created (/memfd:xorg) or a System V one; nothing when there is none.
 shared_images() {
   local range _ path
   while read -r range _ _ _ _ path; do
@@ -38,9 +38,9 @@ shared_images() {
   return 0
 }
 
-# The program's pixmap bytes in the server, as xrestop reports them. The server shares a pixmap's bytes out among
-# its references, the program's own and each window background's among them: one pixmap shown by two windows
-# counts less than its size, one pixmap for each window more.
+# The program's pixmap bytes in the server, as xrestop reports them. The server divides a pixmap's bytes among
+# its references, including the program's own and each window background's: one pixmap shown by two windows
+# counts less than its size, and one pixmap for each window counts more.
 pixmap_bytes() {
   xrestop -b -m 1 2>/dev/null | awk '/^[0-9]+ - / { mine = tolower($0) ~ /quillmere.veilpane/ }
     mine && /pixmap bytes/ { s += $NF } END { print s + 0 }'
@@ -49,7 +49,7 @@ pixmap_bytes() {
 # shows_picture FILE SCALE NAME [WIDTH HEIGHT [CORNER]]: the screen shows FILE's every pixel, scaled by SCALE
 # without smoothing, from the poster's corner at CORNER,CORNER (logical, 100 by default) to the screen's edge; FILE
 # is 400 x 300 by default. The screenshot is kept as NAME.png. KWin places and sizes a poster itself (it moves one
-# that fits the screen into it, and shrinks one larger than the screen): there the poster $win says where it stands
+# that fits the screen into it, and shrinks one larger than the screen): there the poster $win reports where it is
 # and how much of the picture it shows.
 shows_picture() {
   local shot=$art/$3.png x=$((${6:-100} * $2)) y pw=${4:-400} ph=${5:-300} ww=32767 wh=32767 w h
@@ -111,13 +111,14 @@ session() {
   local win=${QV_WINDOWS[0]} device=$((400 * scale * 300 * scale * 4))
   xs_wait 10 shows_picture "$work/first.png" "$scale" "$config-scale$scale-shown" ||
     xs_fail "$config, scale $scale: the poster does not show its picture ($(xs_geometry "$win"))"
-  # A window manager that shows a window once it answers a sync request (KWin) is answered, the server painting it.
+  # A window manager that shows a window only once it answers a sync request (KWin) gets its answer, while the server
+# paints the window.
   local answer
   answer=$(xs_xprobe sync "$win" 10000) ||
     xs_fail "$config, scale $scale: the poster does not answer the window manager's sync request"
   echo "$config, scale $scale: the sync request was $answer"
 
-  # No image of the window in the program; the server holds the picture, once for both posters.
+  # No image of the window in the program; the server keeps one copy of the picture for both posters.
   xs_check_eq "$(shared_images "$QV_PID" "$device")" "" "$config, scale $scale: no shared image of a window"
   local held
   held=$(pixmap_bytes)
@@ -174,16 +175,16 @@ session() {
   xs_stop
 }
 
-# Photos: one larger than a few of the bands it is sent in, which the server takes in while it is decoded,
+# Photos: one larger than a few of the bands it is sent in, which the server receives while it is decoded,
 # shows every pixel when restored and when opened in a poster already shown; one whose EXIF turns it a quarter
-# shows upright. A poster larger than the screen is kept at its top left corner.
+# is shown upright. A poster larger than the screen is kept at its top left corner.
 photos_session() {
   local config=$1
   if [[ $config == wm ]]; then xs_start; else xs_start --no-wm --no-compositor; fi
   art=$(xs_artifacts_dir)/$config-photos
   mkdir -p "$art"
   export QT_SCALE_FACTOR=1
-  # The program says which way each picture went to the server.
+  # The program reports how each picture was sent to the server.
   export QT_LOGGING_RULES="qv.x11.pictures.debug=true"
   qv_seed "[Setting]" "PosterCount=1" \
     "LastPicture0=$work/wide.jpg" "Left0=0" "Top0=0" "BlendFunction0=255" "ZPosition0=2" \
@@ -194,7 +195,7 @@ photos_session() {
   local log=$XS_LAST_LOG
   xs_wait 10 shows_picture "$work/wide.png" 1 "$config-restored" 3000 1500 0 ||
     xs_fail "$config: the restored photo does not show ($(xs_geometry "$win"))"
-  # sent_ahead: how many pictures the server took in while they were decoded.
+  # sent_ahead: how many pictures the server received while they were decoded.
   sent_ahead() { grep -c "shows the picture sent while it was decoded" "$log" || true; }
   xs_check_eq "$(sent_ahead)" 1 "$config: the restored photo went to the server while it was decoded"
   if [[ $config == wm ]]; then
@@ -210,11 +211,11 @@ photos_session() {
     xdotool mousemove 0 0
     xs_wait 10 shows_picture "$work/wide.png" 1 "$config-opened" 3000 1500 0 ||
       xs_fail "$config: the photo opened in the poster does not show"
-    # The turned photo went when it was whole; the other one again while it was decoded.
+    # The turned photo was sent once it was complete; the other one again while it was decoded.
     xs_check_eq "$(sent_ahead)" 2 "$config: the photo opened went to the server while it was decoded"
   fi
   qv_quit
-  # Without the rule nothing reaches the output: the debug lines are off.
+  # Without the logging rule nothing reaches the output: the debug lines are off by default.
   unset QT_LOGGING_RULES
   start_posters 1
   win=${QV_WINDOWS[0]}

@@ -83,8 +83,8 @@ xs_wait 10 painted3 || xs_fail "poster 2 was never painted"
 xs_check "xs_pixel_near 701 501 '$(qv_poster_pixel 100 100)' 4" "an opaque poster shows its picture opaque"
 xs_shot "$art/three-posters.png"
 
-# --- A second start over the same store: the running program's posters come
-# to the front, the second program ends at once and leaves the store alone.
+# --- A second instance over the same store: the running program's posters are
+# raised, and the second instance ends at once and leaves the store alone.
 free=$(qv_window_at 600 400)
 first_pid=$QV_PID
 cp "$(qv_store)" "$XS_DIR/before-second.ini"
@@ -102,7 +102,7 @@ second_pid=$XS_LAST_PID
 xs_wait_exit 10 "$second_pid" || xs_fail "the second start did not end"
 xs_check_eq "$XS_EXIT_STATUS" "0" "the second start handed over and ended with status 0"
 # KWin keeps a program the user has not touched from raising its windows over the active one (focus stealing
-# prevention), and the second start hands it no user time: not checked there.
+# prevention), and the second instance passes it no user time, so this is not checked there.
 if [[ $XS_WM_NAME != kwin ]]; then
   xs_wait 10 free_above_cover || xs_fail "the second start did not bring the free poster to the front"
 fi

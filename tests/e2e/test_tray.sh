@@ -4,7 +4,7 @@
 # does each tray that starts after the last one ended, or was killed, and a
 # tray that was there first. From the icon's menu, "すべて隠す" hides the
 # posters and shows them again, "キー操作" lists the keys, and "ログイン時に起動" writes
-# and removes the autostart entry, going by the entry as it is when the menu
+# and removes the autostart entry, based on the entry as it is when the menu
 # opens.
 # shellcheck disable=SC2016  # xs_check conditions are single-quoted for eval
 set -euo pipefail
@@ -73,15 +73,15 @@ await_icon() {
   echo "$1: icon $ICON in panel $PANEL"
 }
 
-# stop_tray SIGNAL: ends the tray with SIGNAL and waits until it has gone.
+# stop_tray SIGNAL: ends the tray with SIGNAL and waits until it has exited.
 stop_tray() {
   kill -"$1" "$TRAY_PID"
   xs_wait_exit 20 "$TRAY_PID" || xs_fail "trayer did not end after SIG$1"
 }
 
-# looked_for_tray: the program has looked for a tray. Qt names the selection a
-# tray holds (the atom _NET_SYSTEM_TRAY_S0) the first time it looks for one,
-# and nothing else in this session names it before trayer does.
+# looked_for_tray: the program has looked for a tray. Qt interns the atom of
+# the tray's selection (_NET_SYSTEM_TRAY_S0) the first time it looks for one,
+# and nothing else in this session interns it before trayer does.
 looked_for_tray() { xlsatoms -name _NET_SYSTEM_TRAY_S0 >/dev/null 2>&1; }
 
 # tray_popups: the program's pop-up menus (its unmanaged visible windows, the tray icon aside).
@@ -90,8 +90,8 @@ tray_popup_count_is() { local n; n=$(tray_popups | wc -l); [[ $n -eq $1 ]]; }
 
 # choose_item N: opens the icon's menu with the right button and chooses the
 # Nth item from the bottom with the keyboard. Each click lands on the other
-# half of the icon: Qt takes a second press near the last one within the
-# double-click time for a double click, which opens no menu.
+# half of the icon: Qt treats a second press near the last one within the
+# double-click time as a double click, which opens no menu.
 CLICKS=0
 choose_item() {
   local x y w h i

@@ -22,12 +22,12 @@ mkdir -p "$XS_DIR/pictures"
 
 viewable() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsViewable"* ]]; }
 unmapped() { [[ $(xwininfo -id "$1" 2>/dev/null) == *"Map State: IsUnMapped"* ]]; }
-# focus WIN: the window manager activates WIN, whose keys then go to it.
+# focus WIN: the window manager activates WIN, which then receives the keys.
 focus() {
   wmctrl -i -a "$1"
   xs_wait 10 qv_active_is "$1" || xs_fail "the poster $1 could not be activated"
 }
-# press KEY...: keys to the active poster, handled once its pings come back.
+# press KEY...: sends keys to the active poster and waits until they are handled (its pings are answered).
 press() {
   xdotool key "$@"
   qv_has_handled "$win" || xs_fail "the program did not answer its pings after the keys $*"
@@ -131,7 +131,7 @@ quarters 3000x2000 3000 2000 "$big"
 qv_seed "[Setting]" "PosterCount=1" "LastPicture0=$big" "Left0=1500" "Top0=1500" "BlendFunction0=255" "ZPosition0=2"
 qv_start 1
 win=${QV_WINDOWS[0]}
-# Less than a quarter of it on the screen: brought to the screen's corner.
+# Less than a quarter of it on the screen: it is moved to the screen's corner.
 xs_check_eq "$(xs_geometry "$win")" "0 0 3001 2001" "a 3000 x 2000 picture at 100 %"
 focus "$win"
 press f
@@ -221,7 +221,7 @@ xs_wait 10 input_none || xs_fail "T: the input shape is not empty: $(xs_shape_in
 xs_check_eq "$(xs_shape "$win")" "0 0 320 240" "T leaves the bounding shape whole"
 xdotool mousemove 300 300 click 1
 xs_wait 10 pressed_beneath 300 300 || xs_fail "a click on the click-through poster did not reach the window beneath"
-# Ctrl alone, held with another window focused: the poster takes input again.
+# Ctrl alone, held with another window focused: the poster accepts input again.
 xs_wait 10 qv_active_is "$beneath" || xs_fail "the click did not activate the window beneath"
 xdotool keydown ctrl
 xs_wait 10 input_all || xs_fail "Ctrl held: the input shape is $(xs_shape_input "$win" | tr '\n' ' ')"

@@ -16,7 +16,7 @@
 #       openbox runs with our own minimal configuration, beside picom with the xrender backend (or xcompmgr -n if
 #       picom fails or XS_COMPOSITOR=xcompmgr). kwin is KDE Plasma's KWin (kwin_x11, Debian kwin-x11) on a session
 #       bus of its own, compositing itself (not with --no-compositor) with no animations; it paints no root
-#       pixmap: the screen it composites is black, and XS_ROOT_RGB says so. Returns once each is ready:
+#       pixmap: the screen it composites is black, and XS_ROOT_RGB is set to that. Returns once each is ready:
 #         Xvfb       the display file it writes through -displayfd is non-empty;
 #         the window manager  the window named by the root's _NET_SUPPORTING_WM_CHECK exists and names itself
 #                    there too;
@@ -35,8 +35,8 @@
 #   xs_alive PID [START-TIME]   true while PID runs (a zombie counts as ended)
 #
 # Waiting and checking
-#   xs_wait TIMEOUT CMD [ARG...]   run CMD every 50 ms until it succeeds; after TIMEOUT seconds, say what was
-#                                  awaited (and CMD's last stderr) and return 1. CMD's stdout is discarded.
+#   xs_wait TIMEOUT CMD [ARG...]   run CMD every 50 ms until it succeeds; after TIMEOUT seconds, print what it
+#                                  waited for (and CMD's last stderr) and return 1. CMD's stdout is discarded.
 #   xs_fail MSG                    print "FAIL: MSG", save a screenshot in xs_artifacts_dir, exit 1
 #   xs_check COND MSG              xs_fail MSG unless `eval COND` succeeds, e.g. xs_check '[[ $n -eq 2 ]]' "two"
 #   xs_check_eq ACTUAL EXPECTED MSG
@@ -58,7 +58,7 @@
 #   xs_shape WIN                bounding-shape rectangles, "x y w h" per line, relative to WIN (xprobe shape)
 #   xs_shape_input WIN          input-shape rectangles (xprobe shape-input)
 #   xs_pixel X Y                the composited colour at X,Y as "R G B" (xprobe pixel)
-#   xs_pixel_near X Y "R G B" [TOL]   true if every channel is within TOL (default 3); says the actual colour
+#   xs_pixel_near X Y "R G B" [TOL]   true if every channel is within TOL (default 3); prints the actual colour
 #   xs_rgb_near "R G B" "R G B" [TOL] the same comparison for two colours already read
 #   xs_shot FILE                composited screenshot of the whole screen (import -window root)
 #   xs_xprobe ARG...            run the session's xprobe (e.g. xs_xprobe owner _NET_WM_CM_S0)
@@ -419,8 +419,8 @@ _xs_start_compositor() {
     XS_COMPOSITOR_NAME=xcompmgr
 }
 
-# KWin's settings for tests: compositing, and no animations (what a window shows is what the screen shows once
-# KWin shows it, not a frame of its opening).
+# KWin's settings for tests: compositing, and no animations (once KWin shows a window, the screen shows its
+# content, not a frame of an opening animation).
 _xs_write_kwin_config() {
     cat >"$XDG_CONFIG_HOME/kdeglobals" <<'INI'
 [KDE]
@@ -455,7 +455,7 @@ _xs_start_kwin() {
     _xs_await kwin_x11 "$pid" "$log" "$XS_START_TIMEOUT" _xs_cm_ready || xs_fail "KWin does not composite"
     XS_COMPOSITOR_NAME=kwin
     XS_ROOT_RGB="0 0 0"
-    # KWin paints the screen first when it has a window to show: one is shown until it has.
+    # KWin first paints the screen when it has a window to show, so a window is shown until it has painted.
     log=$XS_DIR/logs/xmessage-first-frame.log
     "${_xs_launcher[@]}" xmessage -geometry 60x30+1200+750 -bg black -fg black "" </dev/null >"$log" 2>&1 &
     pid=$!
@@ -560,7 +560,7 @@ xs_start() {
         _xs_start_compositor
     fi
 
-    # Nothing covers the root yet: once it shows its colour, what is painted is what tests will read.
+    # Nothing covers the root yet: once it shows its colour, the screen shows what the tests will read.
     xs_wait "$XS_START_TIMEOUT" xs_pixel_near 0 0 "$XS_ROOT_RGB" 0 ||
         xs_fail "the screen does not show the root colour ($XS_ROOT_RGB)"
     xs_wait "$XS_START_TIMEOUT" xs_pixel_near 1279 799 "$XS_ROOT_RGB" 0 ||
@@ -672,7 +672,7 @@ xs_windows_of_pid() {
     mapfile -t clients < <(xs_clients)
     local win pid found=1
     for win in "${clients[@]}"; do
-        # A window may close between the list and the question; it is then not one of PID's.
+        # A window may close between listing and querying it; it is then not one of PID's.
         pid=$(xs_prop "$win" _NET_WM_PID 2>/dev/null) || continue
         if [[ $pid == "$1" ]]; then
             printf '%s\n' "$win"

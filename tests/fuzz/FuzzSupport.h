@@ -6,18 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the fuzz targets share: a Qt application under the offscreen
-// platform, made once, and a private folder for the files they write.
+// Shared by the fuzz targets: a Qt application on the offscreen platform,
+// created once, and a private folder for the files they write.
 namespace fuzz
 {
 
-// Makes the application on first use.
+// Creates the application on first use.
 void ensureApplication();
 // A path in the target's private folder.
 QString scratchPath(const QString &name);
 // Writes bytes to a file, replacing it; aborts when it cannot.
 void writeFile(const QString &path, const QByteArray &bytes);
-// Aborts with a message: an invariant was broken.
+// Aborts with a message when an invariant is broken.
 [[noreturn]] void broken(const char *what, const QString &detail = QString());
 
 } // namespace fuzz

@@ -1,8 +1,8 @@
-// Bytes as a message on the hand-over socket. Checks that the reader comes
-// to the same end however the bytes arrive (split anywhere), that only the
-// exact raise request raises, that the pictures of an open request go
+// Bytes as a message on the hand-over socket. Checks that the reader reaches
+// the same result however the bytes arrive (split anywhere), that only the
+// exact raise request raises, that the pictures of an open request pass
 // through the writer and back unchanged, that a refused message carries no
-// paths, and that nothing after a message is taken with it.
+// paths, and that nothing after a message is read as part of it.
 #include "FuzzSupport.h"
 
 #include "app/HandOver.h"
@@ -20,8 +20,9 @@ struct Reading {
     bool operator==(const Reading &) const = default;
 };
 
-// The reader's end after the bytes, fed in pieces from `pieces` (each
-// size from 1 on, taken in turn, the last repeated); all at once for none.
+// The reader's result after the bytes, fed in pieces of the sizes in
+// `pieces` (each at least 1, used in turn, the last repeated); all at once
+// when `pieces` is empty.
 Reading read(const QByteArray &bytes, const QList<qsizetype> &pieces = {})
 {
     hand::Reader reader;
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const Reading whole = read(bytes);
 
-    // The same end whichever way the bytes are split: a byte at a time, in
-    // pieces of varying size, and (for short messages) in two at every place.
+    // The same result however the bytes are split: a byte at a time, in pieces
+    // of varying size, and (for short messages) in two at every position.
     if (read(bytes, {1}) != whole)
         fuzz::broken("read a byte at a time, the message reads otherwise", describe(whole));
     if (read(bytes, piecesFrom(bytes)) != whole)
@@ -86,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     switch (whole.state) {
     case State::Incomplete:
-        // Waiting for more only after the header of an open request, for
-        // fewer paths than it counts.
+        // The reader waits for more only after the header of an open request,
+        // while it has fewer paths than the header counts.
         if (const qsizetype lines = bytes.count('\n'); lines > 0) {
             const QByteArray header = bytes.left(bytes.indexOf('\n'));
             const QByteArray count = header.mid(5);
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fuzz::broken("an open request carries a path that cannot be handed over",
                              hand::pathFault(path));
         }
-        // What the reader took, written again, reads back the same.
+        // What the reader accepted, written again, reads back the same.
         const QByteArray written = hand::openRequest(whole.paths);
         const Reading again = read(written);
         if (again.state != State::Open || again.paths != whole.paths)
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
 
-    // Anything after a whole message refuses it, and nothing is kept.
+    // Anything after a complete message makes it refused, and nothing is kept.
     if (whole.state != State::Incomplete && whole.state != State::Refused) {
         const Reading more = read(bytes + (bytes.size() % 2 ? "\n" : "x"));
         if (more.state != State::Refused || !more.paths.isEmpty())

@@ -1,7 +1,7 @@
 // Bytes as a picture file through the program's loader: Qt's image readers
 // (every installed plugin may be asked, since the format is decided by the
-// content) and the loader's own size and completeness checks. A picture the
-// loader's own walk found whole opens the same with other data after it.
+// content) and the loader's own size and completeness checks. A picture that
+// the loader's own walk found complete opens the same with other data after it.
 #include "FuzzSupport.h"
 
 #include "picture/PictureLoader.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::broken("a picture that opened has no pixels");
     if (image.width() > Limits.maxSide || image.height() > Limits.maxSide)
         fuzz::broken("a picture larger than a window opened");
-    // Turned upright as its orientation says, and checked at that size.
+    // Turned upright as its orientation requires, and checked at that size.
     if (picture.size != image.size())
         fuzz::broken("a picture opened at another size than the one its limits were checked at");
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)

@@ -1,7 +1,7 @@
 // Bytes as the store through start-up, the quit and the next start. Checks
-// that the store reads as Qt's settings class reads the same file (so old
-// stores keep reading the same), that the quit saves every poster shown with
-// its picture, and that what the quit does not write comes back unchanged.
+// that the store reads a file as QSettings reads it (so old stores still read
+// the same), that the quit saves every poster shown with its picture, and that
+// the bytes the quit does not write are kept unchanged.
 #include "FuzzSupport.h"
 
 #include "app/PosterTable.h"
@@ -29,7 +29,7 @@ public:
     void popup(QMenu &, const QPoint &) override {}
 };
 
-// A value as the program reads it, through Qt's settings class.
+// A value as the program reads it, through QSettings.
 QString readByQt(QSettings &ini, const QString &key)
 {
     const QVariant value = ini.value(key);
@@ -57,8 +57,8 @@ QStringList keysRead()
 
 bool writtenByTheQuit(const QString &key)
 {
-    // Qt's class addresses a key without empty parts ("/Setting//Top0" is
-    // "Setting/Top0"), so such a key reads what the quit writes.
+    // QSettings drops empty parts of a key ("/Setting//Top0" is "Setting/Top0"),
+    // so such a key reads what the quit writes.
     const QString normal = key.split(u'/', Qt::SkipEmptyParts).join(u'/');
     for (const QString &section : {qv::store::settingSection(), qv::store::viewSection()}) {
         if (normal == section || normal.startsWith(section + u'/'))
@@ -89,10 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     qv::IniSettingsStore store(path);
     {
-        // Qt's settings class parses sections on demand, and what a lookup
-        // finds can depend on the lookups before it; the file's meaning is
-        // what it gives once every section is parsed, which is also what it
-        // writes back.
+        // QSettings parses sections on demand, and the result of a lookup can
+        // depend on the lookups before it. The file's meaning is what it gives
+        // once every section is parsed, which is also what it writes back.
         QSettings ini(path, QSettings::IniFormat);
         ini.allKeys();
         static const QStringList keys = keysRead();
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (qv::PosterWindow *poster = base.openPoster(w)) {
                 pictures.append(poster->pictureFile());
                 views.append(poster->view());
-                // Within the View section's ranges, whatever the bytes held.
+                // Within the View section's ranges, whatever the bytes contained.
                 const qv::PosterView &view = views.constLast();
                 if (view.zoom < qv::SmallestZoom || view.zoom > qv::LargestZoom)
                     fuzz::broken("a zoom out of range", QString::number(view.zoom));
@@ -148,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (shown == 0)
         return 0;
-    // The scratch folder is writable and has room: whatever the file held,
-    // the quit saves. (Refusing a file whose text would hide the new lines
-    // is the store's last guard; reaching it here is a finding.)
+    // The scratch folder is writable and has room, so whatever the file
+    // contained, the quit saves. (Refusing a file whose text would hide the new
+    // lines is the store's last guard; reaching it here is a finding.)
     if (endStatus != 0)
         fuzz::broken("the quit did not save", store.errorString());
 

@@ -5,9 +5,9 @@
 # FUZZ_JOBS=N runs N fuzzing processes at once (libFuzzer's -fork).
 # The corpus grows in build/fuzz/corpus-TARGET (seeded from the repository's
 # corpus); an input that breaks the target is written to build/fuzz/ as
-# crash-* or leak-*: copy it into tests/fuzz/regressions/TARGET/ (made with the
-# first one; run cmake again then) so that the normal test run replays it from
-# then on. Needs clang (scripts/install-deps.sh --fuzz installs it).
+# crash-* or leak-*: copy it into tests/fuzz/regressions/TARGET/ (create the
+# folder for the first one, then run cmake again) so that the normal test run
+# replays it from then on. Needs clang (scripts/install-deps.sh --fuzz installs it).
 set -euo pipefail
 "$(dirname "$0")/../../scripts/install-deps.sh" --fuzz
 target=${1:?store, picture or handover}
@@ -20,7 +20,7 @@ CC=clang-19 CXX=clang++-19 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$build" -j"$(nproc)" --target "fuzz_$target"
 
 corpus="$build/corpus-$target"
-# A target that never broke has no regressions folder yet.
+# A target that never failed has no regressions folder yet.
 regressions=()
 if [[ -d $top/tests/fuzz/regressions/$target ]]; then
   regressions=("$top/tests/fuzz/regressions/$target")

@@ -2,12 +2,12 @@
 # Helpers the stress scripts share.
 
 # wait_ready PID PROGRAM: waits (bounded) until PID runs PROGRAM, catches
-# SIGTERM and waits in its event loop (its main thread asleep in poll), i.e.
-# its posters are up: the program catches SIGTERM from the start of its run,
-# and a signal before every poster is up ends it without saving. Until the
-# shell's child has become the program it carries the shell's own handlers,
-# so the program's name is checked first. Where the kernel does not say
-# where a thread sleeps, asleep is enough.
+# SIGTERM and waits in its event loop (its main thread asleep in poll), that
+# is, until its posters are shown. The program catches SIGTERM from the start
+# of its run, and a signal before every poster is shown ends it without
+# saving. Until the shell's child has become the program it has the shell's
+# own handlers, so the program's name is checked first. Where the kernel
+# does not report where a thread sleeps, being asleep is enough.
 # It waits up to a minute: 255 posters start in about a second, but a loaded
 # machine running the sanitizers' build can take many times that.
 wait_ready() {
@@ -27,9 +27,9 @@ wait_ready() {
   return 1
 }
 
-# stop_children: kills what this shell started in the background and still
-# runs, for the EXIT trap: a program left running would keep the test
-# runner's output open, and the runner would wait for its timeout.
+# stop_children: for the EXIT trap, kills the background processes this
+# shell started that are still running. A program left running would keep
+# the test runner's output open, and the runner would wait for its timeout.
 stop_children() {
   local pids
   pids=$(jobs -p)

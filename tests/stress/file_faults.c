@@ -1,10 +1,11 @@
 // Preloaded into the program by the kill trial (LD_PRELOAD): a rename onto
 // the file named by QV_SLOW_RENAME_TO first waits QV_SLOW_RENAME_MS, so that
-// a kill can land at will between a new copy getting a name of its own and
-// that copy replacing the store; an open of the file named by QV_SLOW_OPEN_OF
-// returns only after QV_SLOW_OPEN_MS, so that a kill can land between a lock
-// file being made and its being locked and written. With QV_NO_UNNAMED_FILES
-// set, opening an unnamed file fails as on a file system that has none.
+// a kill can reliably land after a new copy gets its own name and before
+// that copy replaces the store. An open of the file named by QV_SLOW_OPEN_OF
+// returns only after QV_SLOW_OPEN_MS, so that a kill can land after a lock
+// file is created and before it is locked and written. With
+// QV_NO_UNNAMED_FILES set, opening an unnamed file (O_TMPFILE) fails as on a
+// file system that does not support them.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,8 +19,8 @@
 typedef int (*RenameCall)(const char *, const char *);
 typedef int (*OpenCall)(const char *, int, ...);
 
-// The call the library stands in front of. Copied, not cast: ISO C has no
-// conversion from an object pointer to a function pointer.
+// The call this library wraps. Copied, not cast: ISO C has no conversion
+// from an object pointer to a function pointer.
 static void next(const char *name, void *call, size_t size)
 {
     void *symbol = dlsym(RTLD_NEXT, name);
@@ -48,8 +49,8 @@ int rename(const char *from, const char *to)
     return call(from, to);
 }
 
-// Opens path through the call named, unless it asks for an unnamed file that
-// is to be refused.
+// Opens path through the named call, unless it requests an unnamed file and
+// those are to be refused.
 static int openThrough(const char *name, const char *path, int flags, va_list rest)
 {
     const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;

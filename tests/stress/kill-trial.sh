@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Kill trial: start a quit (SIGTERM) and SIGKILL the program at a random
-# moment within it, RUNS times. After every run the store must hold either
+# moment within it, RUNS times. After every run the store must contain either
 # the previous quit's complete state or the new complete state, and the next
-# run, started right away, must save whatever the kill left (a lock, a
-# temporary copy) and clear it. First it is killed on purpose between the
-# new copy getting a name and that copy replacing the store, with the copy
-# written unnamed and, as on a file system without unnamed files, named from
-# the start, and as each lock's file has just been made (FILE_FAULTS is a
-# library that makes those moments last and refuses unnamed files).
+# run, started right away, must save despite whatever the kill left (a lock,
+# a temporary copy) and remove it. First the program is killed on purpose
+# after the new copy gets a name and before it replaces the store, once with
+# the copy written unnamed and once named from the start (as on a file system
+# without unnamed files), and again just after each lock's file is created.
+# FILE_FAULTS is a library that makes those moments last and refuses unnamed
+# files.
 #   kill-trial.sh PROGRAM RUNS FILE_FAULTS
 set -euo pipefail
 # shellcheck source=tests/stress/common.sh
@@ -47,7 +48,7 @@ store="$XDG_CONFIG_HOME/Quillmere Veilpane.ini"
   done
 } >"$work/old.ini"
 
-# One line per key, "section/key=value", sorted: the state a file holds.
+# One line per key, "section/key=value", sorted: the state a file contains.
 normalize() {
   awk '/^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
        /=/ { print section "/" $0 }' "$1" | LC_ALL=C sort
@@ -70,8 +71,8 @@ locks() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini*.lock' -printf '
 copies() { find "$XDG_CONFIG_HOME" -name 'Quillmere Veilpane.ini.*' ! -name '*.lock' | wc -l; }
 [[ -z $(locks) ]] || { echo "FAIL: a clean quit left its locks: $(locks)"; exit 1; }
 
-# next_run_saves WHAT: after a kill, the next run started right away and
-# quit saves the new state and ends with status 0 (else says why and
+# next_run_saves WHAT: after a kill, the next run, started right away and
+# quit, saves the new state and ends with status 0 (else prints why and
 # returns 1), and its quit leaves no lock and no copy.
 next_run_saves() {
   local left pid status=0
@@ -95,7 +96,7 @@ next_run_saves() {
 }
 echo "a whole quit takes ${quit_us} us; kills are spread over 0 to $((quit_us * 3 / 2)) us"
 
-# A kill once the new copy has a name beside the store and before it replaces
+# A kill after the new copy has a name beside the store and before it replaces
 # the store: the store is the old state, and the next quit leaves no copy.
 for way in unnamed named; do
   no_unnamed=()
@@ -126,9 +127,9 @@ for way in unnamed named; do
   echo "a kill before the rename ($way copy): the store kept the old state; the next quit saved and left no copy"
 done
 
-# A kill at the moment a lock's file has just been made, before it is
-# locked and names its holder (the open of it returns late): the store's
-# lock in the quit, the run's lock at the start.
+# A kill just after a lock's file is created, before it is locked and
+# names its holder (its open returns late): the write lock during the quit,
+# the run lock at the start.
 for lock in "$store.lock" "$store.instance.lock"; do
   cp "$work/old.ini" "$store"
   env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
@@ -171,7 +172,7 @@ for ((run = 1; run <= runs; run++)); do
   fi
 
   # Whatever the kill left, the next run, started right away, saves and
-  # clears it.
+  # removes it.
   if (($(copies) > 0)); then stale=$((stale + 1)); fi
   if [[ -e "$store.lock" ]]; then store_locks=$((store_locks + 1)); fi
   if [[ -e "$store.instance.lock" ]]; then run_locks=$((run_locks + 1)); fi

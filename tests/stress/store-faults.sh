@@ -2,8 +2,8 @@
 # The store under faults a user's machine has: a full disk, stray files
 # beside it, bytes the program did not write, a lock held by someone else,
 # read-only files and folders. Each case starts the real program (offscreen)
-# over a prepared store, ends it with SIGTERM as a session would, and checks
-# that nothing of the user's was lost and that the failure was said.
+# with a prepared store, ends it with SIGTERM as a session would, and checks
+# that nothing of the user's was lost and that the failure was reported.
 #   store-faults.sh PROGRAM FULLDISK_TEST
 # FULLDISK_TEST is a Qt test binary driving the program's mid-run writes in
 # process; it is run over a full file system too. Runs itself again in a
@@ -16,12 +16,13 @@ program=$(readlink -f -- "$1")
 fulldisk_test=$(readlink -f -- "$2")
 
 if [[ "${STORE_FAULTS_INSIDE:-}" != 1 ]]; then
-  # Root only needs a mount namespace of its own (and in a chroot may not make
-  # a user namespace); anyone else maps themselves to root in a new one.
+  # Root only needs a mount namespace of its own (and in a chroot may not be
+  # able to create a user namespace); anyone else maps themselves to root in a
+  # new one.
   as_root=(--map-root-user)
   if [[ $(id -u) -eq 0 ]]; then as_root=(); fi
   # Every mount private to the new namespace; in a chroot, where / may not
-  # be a mount point whose propagation can change, the work folder is made a
+  # be a mount point whose propagation can change, the work folder becomes a
   # private mount below instead, so nothing mounted there reaches outside.
   propagation=private
   if ! unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null; then
@@ -52,7 +53,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A fresh configuration folder, optionally on a tmpfs of SIZE bytes.
+# A new configuration folder, optionally on a tmpfs of SIZE bytes.
 new_config() {
   config="$work/config-$1"
   mkdir -p "$config"
@@ -89,7 +90,7 @@ write_store() {
   } >"$store"
 }
 
-# Starts the program over the current store, ends it with SIGTERM and sets
+# Starts the program with the current store, ends it with SIGTERM and sets
 # status, seconds (how long the end took) and err (what it printed).
 run_and_quit() {
   XDG_CONFIG_HOME="$config" "$program" 2>"$work/stderr" &
@@ -127,14 +128,14 @@ expect_said() {
   ((status != 0)) || fail "the program exited 0 although the store was not written"
 }
 
-# One line per key, "section/key=value", sorted: the state a file holds.
+# One line per key, "section/key=value", sorted: the state a file contains.
 state_of() {
   awk '/^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
        /=/ { print section "/" $0 }' "$1" | LC_ALL=C sort
 }
 
-# --- A full disk: the store is either written whole or not at all, and a
-# write that failed is said.
+# --- A full disk: the store is either written completely or not at all, and
+# a failed write is reported.
 for free in 0 4096 8192; do
   for posters in 3 255; do
     case_name="full disk, $free bytes free, $posters posters"
@@ -150,7 +151,7 @@ for free in 0 4096 8192; do
     else
       expect_intact "$work/before.ini" "$store"
       expect_said "$store"
-      echo "$case_name: not written, said, old store intact"
+      echo "$case_name: not written, reported, old store intact"
     fi
     umount "$config"
   done
@@ -194,8 +195,8 @@ for holder in folder process; do
   if [[ $holder == folder ]]; then
     mkdir "$store.lock"
   else
-    # A process that holds the lock the program takes (util-linux's flock)
-    # and, once it has it, becomes a sleep of the same process number.
+    # A process that takes the program's lock (util-linux's flock) and, once it
+    # has it, becomes a sleep with the same PID.
     bash -c 'exec 9>"$1" && flock 9 && exec sleep 60' holder "$store.lock" &
     holder_pid=$!
     for ((t = 0; t < 200; t++)); do
@@ -211,7 +212,7 @@ for holder in folder process; do
   if [[ $holder == process ]]; then kill "$holder_pid"; fi
 done
 
-# --- A lock left by a writer that ended without letting it go: the quit
+# --- A lock left by a writer that ended without releasing it: the quit
 # takes it and saves.
 for left in empty dead; do
   case_name="lock left ($left)"
@@ -228,7 +229,7 @@ for left in empty dead; do
   echo "$case_name: the quit saved after $seconds s"
 done
 
-# --- Permissions: a new store is the user's alone; an old one keeps its mode.
+# --- Permissions: a new store is private to the user; an old one keeps its mode.
 case_name="new store mode"
 new_config mode-new
 run_and_quit
@@ -240,7 +241,7 @@ chmod 644 "$store"
 run_and_quit
 [[ $(stat -c %a "$store") == 644 ]] || fail "an old store's mode became $(stat -c %a "$store")"
 
-# --- Places the program cannot write: each said, the old store kept.
+# --- Places the program cannot write: each is reported, the old store kept.
 case_name="read-only store"
 new_config ro-file
 write_store 2

@@ -1,7 +1,7 @@
 // The running program on a full disk: run by store-faults.sh with
 // QV_FULL_DISK_DIR naming an empty folder on a small file system of its own.
 // Opening a picture writes the recent list mid-run; on a full disk that
-// write fails, is said, and leaves the store on disk as it was, and the
+// write fails, is reported, and leaves the store on disk as it was, and the
 // change is written once there is room again.
 #include "TestEnv.h"
 
@@ -66,7 +66,7 @@ void FullDiskTest::recentListWriteOnAFullDisk()
     QCOMPARE(env.prompts.messages.size(), 1);
     QVERIFY2(env.prompts.messages[0].text.contains(path), qPrintable(env.prompts.messages[0].text));
 
-    // Room again: the next write carries the change that failed.
+    // With room again, the next write includes the change that failed.
     QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("filler"))));
     const QString second = env.writePicture(QStringLiteral("second.jpg"), QSize(20, 10));
     env.prompts.nextFile = second;

@@ -79,7 +79,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Source source(args[3], args[4]);
-    // Kept where the test asks, whatever the window manager would choose.
+    // Kept where the test asks, wherever the window manager would place it.
     source.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint);
     source.setGeometry(args[1].toInt(), args[2].toInt(), 80, 80);
     source.show();

@@ -1,8 +1,8 @@
 // The X11 window system's focus waits, in process on a real X server with no
-// window manager (test_focuswait.sh starts one): what waits for a window's
-// keyboard focus runs once, whether the focus or the end of the wait comes
-// first, and no focus change after that runs it again. The focus is given by
-// hand, as a window manager would give it.
+// window manager (test_focuswait.sh starts one): work that waits for a
+// window's keyboard focus runs once, whether the focus or the end of the wait
+// comes first, and no later focus change runs it again. The test sets the
+// focus itself, as a window manager would.
 #include "platform/x11/X11WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
@@ -48,7 +48,7 @@ struct FocusLog : QAbstractNativeEventFilter {
     }
 };
 
-// Gives the window the keyboard focus and waits until the server says so.
+// Gives the window the keyboard focus and waits until the server reports it.
 bool giveFocus(const FocusLog &log, QWidget &window)
 {
     const xcb_window_t id = idOf(window);
@@ -91,9 +91,9 @@ private Q_SLOTS:
     }
     void cleanup() { qApp->removeNativeEventFilter(&m_log); }
 
-    // The wait runs out first (the window takes no focus when asked, as
-    // under a window manager that will not give it), and the focus comes
-    // while its work is still running a loop of its own, as the context
+    // The wait times out first (the window gets no focus when asked, as
+    // under a window manager that refuses it), and the focus arrives while
+    // the work is still running an event loop of its own, as the context
     // menu does: the work is not run a second time.
     void focusAfterTheWaitRanOut()
     {
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QWidget window;
         window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         QVERIFY(showAndWait(window, QPoint(100, 100)));
-        // Qt refuses the services' activation request, and says so.
+        // Qt refuses the services' activation request and warns about it.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("requestActivate")));
 
         int runs = 0;
@@ -122,7 +122,7 @@ private Q_SLOTS:
         });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
         QVERIFY(settle());
-        QCOMPARE(focusInsAtFirstRun, 0); // it ran because the wait ran out
+        QCOMPARE(focusInsAtFirstRun, 0); // it ran because the wait timed out
         QVERIFY(focusCame);
         QCOMPARE(runs, 1);
         // Nor does a later focus change run it.
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
     }
 
-    // The focus comes first: the work runs once, and a later focus change
+    // The focus arrives first: the work runs once, and a later focus change
     // does not run it again.
     void focusBeforeTheWaitRunsOut()
     {

@@ -1,11 +1,11 @@
 // The X11 window system answers a window manager's _NET_WM_SYNC_REQUEST for
 // a window the X server paints, in process on a real X server with no window
 // manager (test_syncrequest.sh starts one). A window manager that waits for
-// the answer before it shows a window (KWin) holds a window that never
-// answers for a second. Qt answers once it has flushed its own painting
-// after the request and a configure; a window whose background pixmap the
-// server paints never flushes. This test plays the window manager, on a
-// connection of its own.
+// the answer before it shows a window (KWin) delays a window that never
+// answers by a second. Qt answers once it has flushed its own painting
+// after the request and a configure, but a window whose background pixmap
+// the server paints never flushes. This test acts as the window manager, on
+// a connection of its own.
 #include "platform/x11/X11WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
@@ -25,9 +25,9 @@
 namespace
 {
 
-// A window the program paints itself or leaves to the window system, as a
-// poster does: painted by the window system, it has no background of Qt's
-// and Qt paints nothing of it.
+// A window that the program paints itself or leaves to the window system,
+// as a poster does. When the window system paints it, it has no Qt
+// background and Qt paints none of it.
 class Window : public QWidget
 {
 public:
@@ -92,7 +92,8 @@ public:
 
     bool connected() const { return !xcb_connection_has_error(m_conn) && m_syncRequest != 0; }
 
-    // The window's counter, as the window manager reads it at managing it.
+    // The window's counter, as the window manager reads it when it manages the
+    // window.
     xcb_sync_counter_t counterOf(xcb_window_t window) const
     {
         auto cookie = xcb_get_property(m_conn, 0, window, m_counterName, XCB_ATOM_CARDINAL, 0, 1);
@@ -176,8 +177,8 @@ private:
     xcb_atom_t m_counterName = 0;
 };
 
-// Counts the client messages the program has handled (the window manager's
-// here): the window system's own filter sees each in the same delivery.
+// Counts the client messages the program has handled (here the window
+// manager's); the window system's own filter sees each in the same delivery.
 struct RequestLog : QAbstractNativeEventFilter {
     int messages = 0;
 
@@ -210,9 +211,9 @@ private Q_SLOTS:
         qApp->installNativeEventFilter(&m_log);
     }
 
-    // A sync request, then the window manager's configure: the counter
-    // reaches the value asked, whoever paints the window when the request
-    // comes and when the configure does (a picture may come or go between).
+    // A sync request, then the window manager's configure: the counter reaches
+    // the requested value, whoever paints the window when the request and the
+    // configure arrive (a picture may be set or removed in between).
     void answeredAfterTheConfigure_data()
     {
         QTest::addColumn<bool>("serverAtRequest");
@@ -247,9 +248,9 @@ private Q_SLOTS:
                 QStringLiteral("the counter stayed at %1, %2 asked").arg(m_wm.value(counter)).arg(asked)));
     }
 
-    // The window manager gives a window the server paints another size: the
-    // answer waits until the window shows its picture at that size, or the
-    // window manager would show a frame of the old size's picture.
+    // The window manager resizes a window that the server paints: the answer
+    // waits until the window shows its picture at the new size, or the window
+    // manager would show a frame of the old size's picture.
     void answeredOnceThePictureHasTheNewSize()
     {
         qv::X11WindowSystem services;

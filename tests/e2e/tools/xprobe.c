@@ -10,7 +10,7 @@
  *   xprobe move-frame WIN X Y
  *                           moves the window that holds WIN on the root (the
  *                           window manager's frame, or WIN itself) so that
- *                           WIN's top left corner stands at X,Y, as a window
+ *                           WIN's top left corner is at X,Y, as a window
  *                           manager that does not notify the client would: the
  *                           window manager is not asked, and WIN gets no
  *                           ConfigureNotify, real or synthetic
@@ -231,7 +231,7 @@ static int print_owner(xcb_connection_t *conn, const char *selection)
     return EXIT_SUCCESS;
 }
 
-/* The window that holds window on the root: window itself, or the frame a window manager put it in. */
+/* The child of the root that contains window: window itself, or the frame a window manager put it in. */
 static int top_level(xcb_connection_t *conn, xcb_window_t root, xcb_window_t window, xcb_window_t *out)
 {
     for (;;) {
@@ -256,7 +256,7 @@ static int move_frame(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_wi
     if (status != EXIT_SUCCESS)
         return status;
 
-    /* Where WIN stands inside its frame. */
+    /* Where WIN is inside its frame. */
     xcb_generic_error_t *error = NULL;
     xcb_translate_coordinates_reply_t *inside =
         xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, window, frame, 0, 0), &error);
@@ -458,7 +458,7 @@ static int sync_request(xcb_connection_t *conn, const xcb_screen_t *screen, xcb_
     }
     const int64_t wanted = before + 1;
 
-    /* Where the window stands and how large it is, for the configure. */
+    /* The window's position and size, for the configure. */
     xcb_generic_error_t *error = NULL;
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), &error);
     if (geometry == NULL)
