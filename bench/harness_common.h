@@ -27,7 +27,7 @@
 namespace bench
 {
 
-// Prompts that answer at once and say what they were asked.
+// Prompts that answer at once and record what they were asked.
 class QuietPrompts : public qv::Prompts
 {
 public:
@@ -45,8 +45,8 @@ public:
     int criticals = 0;
 };
 
-// The program's objects, as main() makes them, with the store in a private
-// folder. The window system is the platform's unless one is handed in.
+// The program's objects, as main() creates them, with the store in a private
+// folder. The window system is the platform's unless one is passed in.
 struct PosterSet {
     QTemporaryDir dir;
     std::unique_ptr<qv::WindowSystem> windowSystem;
@@ -75,7 +75,7 @@ struct PosterSet {
         table->setEndProgram([](int) {});
     }
 
-    // What the table hands each poster it makes (PosterTable::createPoster).
+    // What the table passes to each poster it creates (PosterTable::createPoster).
     qv::PosterServices services() { return {*windowSystem, *store, prompts, *notice, pictures}; }
 };
 

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     long hwmFirst = -1;
     QSize shown;
     for (int r = 0; r < repeats; ++r) {
-        // The whole poster first, in a process that has not held the picture yet.
+        // The whole poster first, in a process that has not loaded the picture yet.
         {
             // A poster as the table constructs one, shown below by show()
             // alone: there is no stored record to restore.

@@ -13,8 +13,8 @@
 //   ref_mask2: 2 x MOVES setMask calls, full and holed in turn (the same
 //              shape changes the handler makes)
 // Prints per-move figures in microseconds, as "name median= min= max= n=",
-// and the shape changes the poster asked of the window system in all (a
-// check that the moves reached its handler: two a move).
+// and the total number of shape changes the poster requested from the window
+// system (a check that the moves reached its handler: two per move).
 #include "harness_common.h"
 
 #include "poster/PictureView.h"
@@ -30,7 +30,7 @@
 namespace
 {
 
-// The platform's window system, counting the shape changes asked of it.
+// The platform's window system, counting the shape changes requested.
 class ShapeCountingWindowSystem : public qv::WindowSystem
 {
 public:
@@ -135,7 +135,7 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The pointer's places: inside the window, never on the last move's hole.
+// The pointer's positions: inside the window, never on the last move's hole.
 QPoint place(int i)
 {
     return QPoint(20 + (i * 7) % 280, 20 + (i * 3) % 200);
@@ -179,8 +179,8 @@ int main(int argc, char *argv[])
 
     const QRegion full(ref.rect());
     std::vector<double> program, programCalls, programAfter, ref1, ref2;
-    // The moves as the pointer gives them: made beforehand, so that the
-    // timing holds their delivery and handling alone.
+    // The moves as the pointer produces them, created beforehand so that the
+    // timing covers only their delivery and handling.
     const QPoint viewOnScreen = view.mapToGlobal(QPoint(0, 0));
     std::vector<std::unique_ptr<QMouseEvent>> events;
     events.reserve(size_t(std::max(moves, 0)));
@@ -244,7 +244,7 @@ int main(int argc, char *argv[])
         bench::printStat("ref_mask2", ref2, "us");
     }
     std::printf("moves=%d rounds=%d\n", moves, rounds);
-    // Moves that never reached the handler would make the figures Qt's alone.
+    // If the moves never reached the handler, the figures would measure Qt alone.
     if (programShapeChanges != 2 * moves * int(program.size())) {
         std::fprintf(stderr, "harness_pointer: %d shape changes for %d moves, not two a move\n",
                      programShapeChanges, moves * int(program.size()));

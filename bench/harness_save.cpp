@@ -1,4 +1,4 @@
-// harness_save: where the time of the quit's save goes, in process, on a real
+// harness_save: where the quit's save spends its time, in process, on a real
 // X server (xcb platform).
 //
 //   harness_save [N]
@@ -6,16 +6,16 @@
 // Shows N posters (default 255) the way the program does, waits until they are
 // exposed, then times, in milliseconds:
 //   positions        N x (topTwips(), leftTwips()): each window's position
-//                    asked of the X server on its own, one round trip each
-//   positions_batch  the same N positions asked in one go (all requests sent,
+//                    requested from the X server separately, one round trip each
+//   positions_batch  the same N positions requested at once (all requests sent,
 //                    then all replies read): what the quit's save does
 //                    through WindowSystem::askPositions
-//   store_only       writing the same records to a fresh store and flushing
+//   store_only       writing the same records to a new store and flushing
 //                    it (the document, the lock file and the atomic
 //                    replacement)
 //   save_and_quit    PosterTable::quitBySystem as the program runs it at
 //                    SIGTERM (positions, records, flush), without the exit;
-//                    the quit leaves the windows to the program's end
+//                    the quit leaves the windows open until the program ends
 #include "harness_common.h"
 
 #include "poster/PosterWindow.h"

@@ -7,8 +7,8 @@
 // restore with the poster's stored record), from a store that places them
 // like the benchmark's stores, and times each stage over all N posters:
 //   construct   the PosterWindow constructors (picture, icon, menu)
-//   show        restore(): reads the poster's record from the store, takes
-//               it in, makes the native window and shows it
+//   show        restore(): reads the poster's record from the store, applies
+//               it, creates the native window and shows it
 //   exposed     the event loop until every window is exposed and painted
 //   decode_builtin  N decodes of the built-in picture, for scale
 //   round_trip  one X round trip, for scale (xcb only)
@@ -39,10 +39,10 @@ int main(int argc, char *argv[])
         ini += "BlendFunction" + k + "=235\nZPosition" + k + "=2\n";
     }
     bench::PosterSet set(ini);
-    // PosterTable::restoreAll constructs and restores each poster in turn,
-    // out of reach: to time the two stages apart the harness makes the
-    // posters itself as createPoster does, with the table as their owner
-    // (which does not list them), and deletes them before the set.
+    // PosterTable::restoreAll constructs and restores each poster in turn, so
+    // the two stages cannot be timed separately through it. The harness creates
+    // the posters itself as createPoster does, with the table as their owner
+    // (which does not list them), and deletes them before `set`.
     qv::PosterTable &table = *set.table;
     std::vector<std::unique_ptr<qv::PosterWindow>> posters;
     posters.reserve(size_t(std::max(n, 0)));

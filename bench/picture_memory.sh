@@ -5,18 +5,18 @@
 #
 # CONFIG is bare (Xvfb alone) or wmc (Xvfb + openbox + picom). Each repeat starts a fresh X session
 # (tests/e2e/xsession.sh), stores POSTERS posters of PICTURE (10 pixels apart), starts PROGRAM and prints one
-# line of key=value pairs. One poster is timed by XWATCH until painted all over (its painted_ms, viewable_ms);
-# many are awaited until every one is viewable. Once the program's peak has stayed put for 2 s:
+# line of key=value pairs. One poster is timed by XWATCH until it is fully painted (its painted_ms, viewable_ms);
+# with many, the script waits until every one is viewable. Once the program's peak has been stable for 2 s:
 #   client_hwm_kb client_rss_kb client_shmem_kb   the program's peak, resident and shared memory
 #   xvfb_rss_kb xvfb_hwm_kb   the X server's resident memory and peak; xvfb_before_kb before the program started
-#   pixmap_bytes     the program's pixmaps in the server (xrestop); the server shares a pixmap's bytes out among
+#   pixmap_bytes     the program's pixmaps in the server (xrestop); the server divides a pixmap's bytes among
 #                    its references (the program's own and each window background's)
 # The decoded picture's size (width x height x 4) is printed first as picture_bytes, the figure the
 # results are compared against. Benchmarks never fail on a time.
 set -euo pipefail
 
-# --sample PID XVFB-PID: waits until PID's peak has not grown for 2 s (at most 120 s), then prints what it and the
-# X server hold.
+# --sample PID XVFB-PID: waits until PID's peak has not grown for 2 s (at most 120 s), then prints the memory it
+# and the X server use.
 if [[ ${1:-} == --sample ]]; then
   pid=$2 xvfb=$3 last=-1 still=0
   for ((i = 0; i < 1200 && still < 20; i++)); do
@@ -82,14 +82,14 @@ one_run() {
   before=$(kb_of "$xvfb" VmRSS)
   local line="" pid
   if [[ $posters -eq 1 ]]; then
-    # One poster: xwatch times it until it is painted all over, then the memory is read while it runs.
+    # One poster: xwatch times it until it is fully painted, then the memory is read while it runs.
     # shellcheck disable=SC2016  # XW_PID is expanded by xwatch's shell
     line=$("$xwatch" --count 1 --full-paint --timeout "${PM_TIMEOUT:-120}" --settle 500 \
       --then 'run:echo "$XW_PID" >"'"$XS_DIR/pid"'"; bash '"$(printf '%q' "$here/picture_memory.sh")"' --sample "$XW_PID" '"$xvfb"' >"'"$XS_DIR/sample"'"' \
       -- "$program")
   else
-    # Many posters lie on one another, and without a compositor a covered one is never painted all over: the
-    # memory is read once every poster is viewable and the program's peak has stayed put for 2 s.
+    # Many posters overlap, and without a compositor a covered one is never fully painted, so the memory is
+    # read once every poster is viewable and the program's peak has been stable for 2 s.
     xs_spawn "$program"
     pid=$XS_LAST_PID
     # shellcheck disable=SC2317  # called through xs_wait

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
         if (type == XCB_EXPOSE)
             break;
     }
-    /* One band of the screen's width, as a program puts its parts. */
+    /* One band of the screen's width, as a program uploads its parts. */
     const int band = 200;
     uint32_t *pixels = malloc((size_t)sw * band * 4);
     for (int i = 0; i < sw * band; ++i)
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
                           (const uint8_t *)pixels);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
         times[r] = now_ms() - t0;
-        /* Whatever else came meanwhile. */
+        /* Any other events that arrived meanwhile. */
         for (xcb_generic_event_t *e; (e = xcb_poll_for_event(c));)
             free(e);
     }

@@ -15,7 +15,7 @@
  *                                         that size costs the server and the
  *                                         compositor. Fills a pixmap of that
  *                                         size, prints "ready_ms=" once the
- *                                         server has, then maps a window with
+ *                                         server has filled it, then maps a window with
  *                                         it as its background and stays;
  *                                         xwatch's painted_ms less ready_ms is
  *                                         the time from the map to the paint.
@@ -168,7 +168,7 @@ static xcb_window_t open_window(xcb_connection_t *c, const xcb_screen_t *screen,
     if (pa)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, pa->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
     free(pa);
-    /* A window past the screen's size: ask for the position as given. */
+    /* A window larger than the screen: request the position as given. */
     const uint32_t hints[18] = {1u | 2u | 8u, 0, 0, (uint32_t)w, (uint32_t)h};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                         18, hints);

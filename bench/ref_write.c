@@ -9,7 +9,7 @@
  *
  * --locked makes the system calls the program's store makes to write itself
  * (strace of its flush), in the same order:
- *   - the lock: TARGET.lock opened (made when missing), flock'ed, checked
+ *   - the lock: TARGET.lock opened (created when missing), flock'ed, checked
  *     to be the file at its name, its lines written (process id, program
  *     name, host name) without a sync; then the check for the lock of a
  *     takeover an earlier version left (TARGET.lock.rmlock);

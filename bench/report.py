@@ -497,8 +497,8 @@ if p:
           f"{fmt(per_round(b, 'store_ms', rl, 'rename_ms'), 2)} | "
           f"{fmt(ratio(med(bs), ref_write), 2)} |")
     w("")
-    # Judged round by round: the program and the references of one round meet the same load of the machine
-    # (its other writers share the disk), which the medians of a whole run do not.
+    # Compared round by round: the program and the references of one round see the same machine load (other
+    # writers share the disk), which the medians of a whole run do not.
     rt = per_round(p, "unlock_ms", rl, "write_ms")
     ok = None if rt is None else rt <= 2
     w(f"Goal: the store on disk within 2 × the locked write, judged by the median of the rounds' own ratios: "

@@ -10,7 +10,7 @@
 #   BENCH_ONLY="startup open" ...   only these parts: startup open save idle pointer memory photos pictures zoom
 #   BENCH_BUILD_DIR=DIR             build folder (default: build/bench)
 #   BENCH_JOBS=N                    parallel build jobs (default: 4; the machine may be shared)
-#   BENCH_SOURCE_COMMIT=ID          the commit to name in the report when the tree is no git checkout
+#   BENCH_SOURCE_COMMIT=ID          the commit to name in the report when the tree is not a git checkout
 #   BENCH_SAVE_BEFORE=PROGRAM       also time this build of the program (an earlier one) in every save round
 #   BENCH_STARTUP_BEFORE=PROGRAM    the same in every start-up round
 #
