@@ -1,5 +1,7 @@
 #include "platform/ScreenshotPortal.h"
 
+#include <algorithm>
+
 namespace qv
 {
 
@@ -20,14 +22,20 @@ ScreenPictures screensFromDesktop(const QImage &desktop, const QList<ScreenArea>
     // A compositor may return the desktop at a different scale.
     const double sx = double(desktop.width()) / desktopArea.width();
     const double sy = double(desktop.height()) / desktopArea.height();
+    // One that scales XWayland's screen has more pixels than the X server:
+    // they are kept, at a ratio raised to match, so the capture loses none.
+    const double finer = std::min(sx, sy);
     for (const ScreenArea &screen : screens) {
         const QRect rect = deviceRect(screen).translated(-desktopArea.topLeft());
         const QRect source(qRound(rect.x() * sx), qRound(rect.y() * sy), qRound(rect.width() * sx),
                            qRound(rect.height() * sy));
         QImage picture = desktop.copy(source).convertToFormat(QImage::Format_RGB32);
-        if (picture.size() != rect.size())
+        ScreenArea area = screen;
+        if (finer > 1.0)
+            area.devicePixelRatio *= finer;
+        else if (picture.size() != rect.size())
             picture = picture.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        pictures.screens.append({screen, std::move(picture)});
+        pictures.screens.append({area, std::move(picture)});
     }
     return pictures;
 }

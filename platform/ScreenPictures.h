@@ -10,8 +10,9 @@ namespace qv
 {
 
 // One screen at the moment of a capture: its area (Qt's logical pixels) and
-// its picture in the window system's device pixels, from the screen's top
-// left corner.
+// its picture in device pixels, from the screen's top left corner. The
+// area's ratio is the picture's pixels to a logical pixel: the window
+// system's, or higher where a compositor gave a finer picture.
 struct ScreenPicture {
     ScreenArea area;
     QImage picture;

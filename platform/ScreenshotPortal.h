@@ -31,7 +31,8 @@ public:
 std::unique_ptr<ScreenshotPortal> createScreenshotPortal();
 
 // Cuts a picture of the whole desktop into the screens' pictures. The
-// desktop picture spans the device areas of every screen, at its own scale.
+// desktop picture spans the device areas of every screen, at its own scale:
+// a coarser one is scaled up, a finer one kept at a higher ratio.
 ScreenPictures screensFromDesktop(const QImage &desktop, const QList<ScreenArea> &screens);
 
 } // namespace qv

@@ -133,21 +133,39 @@ private Q_SLOTS:
 
     void sizeText() { QCOMPARE(capturedSizeText(QSize(200, 150)), QStringLiteral("200 \u00d7 150")); }
 
+    void screensFromTheDesktop_data()
+    {
+        QTest::addColumn<QSize>("desktop");
+        QTest::addColumn<QSize>("second");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QRgb>("corner");
+        // The screens below span 100 + 80 device pixels across, 50 down.
+        QTest::newRow("at the screens' scale") << QSize(180, 50) << QSize(80, 50) << 2.0 << qRgb(100, 0, 7);
+        QTest::newRow("coarser: scaled up") << QSize(90, 25) << QSize(80, 50) << 2.0 << qRgb(50, 0, 7);
+        // XWayland under an output scaled by 2: the compositor's picture
+        // has twice the X server's pixels, and none is lost.
+        QTest::newRow("finer: kept") << QSize(360, 100) << QSize(160, 100) << 4.0 << qRgb(200, 0, 7);
+    }
+
     void screensFromTheDesktop()
     {
+        QFETCH(QSize, desktop);
+        QFETCH(QSize, second);
+        QFETCH(double, ratio);
+        QFETCH(QRgb, corner);
         const QList<ScreenArea> screens{screenAt(QRect(0, 0, 100, 50), 1.0),
                                         screenAt(QRect(100, 0, 40, 25), 2.0)};
-        // 100 + 80 device pixels wide, 50 high.
-        const QImage desktop = telltale(QSize(180, 50), 7);
-        const ScreenPictures cut = screensFromDesktop(desktop, screens);
+        const ScreenPictures cut = screensFromDesktop(telltale(desktop, 7), screens);
         QVERIFY(cut.ok());
         QCOMPARE(cut.screens.size(), 2);
-        QCOMPARE(cut.screens[0].picture.size(), QSize(100, 50));
-        QCOMPARE(cut.screens[1].picture.size(), QSize(80, 50));
-        QCOMPARE(cut.screens[1].picture.pixel(0, 0), qRgb(100, 0, 7));
-        // A desktop given at half the scale is scaled up to the screens'.
-        const ScreenPictures scaled = screensFromDesktop(telltale(QSize(90, 25), 7), screens);
-        QCOMPARE(scaled.screens[1].picture.size(), QSize(80, 50));
+        QCOMPARE(cut.screens[0].area.geometry, screens[0].geometry);
+        QCOMPARE(cut.screens[1].picture.size(), second);
+        QCOMPARE(cut.screens[1].area.devicePixelRatio, ratio);
+        QCOMPARE(cut.screens[1].picture.pixel(0, 0), corner);
+        // A rectangle on the second screen is its pixels at the logical size.
+        const QImage picture = RegionCapture::pictureOf(cut.screens[1], QRect(110, 5, 10, 10));
+        QCOMPARE(picture.deviceIndependentSize(), QSizeF(10, 10));
+        QCOMPARE(picture.size(), QSize(qRound(10 * ratio), qRound(10 * ratio)));
         QVERIFY(!screensFromDesktop(QImage(), screens).ok());
     }
 
