@@ -77,6 +77,25 @@ void showMessage(QMessageBox::Icon icon, QWidget *parent, const QString &text, c
     PlacedMessageBox box(icon, title, shown, parent);
     box.exec();
 }
+
+// Each filter's text is shown unchanged; the patterns follow in a second
+// pair of parentheses, which the dialog hides. (GTK's dialog shows the text
+// before the first parenthesis.) Returns the filters as the dialog has them.
+QStringList showFiltersAndFolder(QFileDialog &dialog, const QList<OpenFileRequest::Filter> &requested,
+                                 int selected, const QString &folder)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const auto &filter : requested)
+        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    dialog.setNameFilters(filters);
+    if (selected >= 0 && selected < filters.size())
+        dialog.selectNameFilter(filters.at(selected));
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    return filters;
+}
 } // namespace
 
 void QtPrompts::critical(QWidget *parent, const QString &text, const QString &title)
@@ -99,19 +118,7 @@ std::optional<QString> QtPrompts::openFile(QWidget *parent, const OpenFileReques
     // A typed name of a missing file is returned too (by Qt's dialog; a
     // desktop's dialog may insist on an existing file).
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Each filter's text is shown unchanged; the patterns follow in a second
-    // pair of parentheses, which the dialog hides. (GTK's dialog shows the
-    // text before the first parenthesis.)
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    QStringList filters;
-    for (const auto &filter : request.filters)
-        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    dialog.setNameFilters(filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
-        dialog.selectNameFilter(filters.at(request.selectedFilter));
-    if (!request.folder.isEmpty())
-        dialog.setDirectory(request.folder);
+    showFiltersAndFolder(dialog, request.filters, request.selectedFilter, request.folder);
     const int result = dialog.exec();
     giveFocusBack(parent);
     if (result != QDialog::Accepted)
@@ -131,16 +138,8 @@ std::optional<ChosenSaveFile> QtPrompts::saveFile(QWidget *parent, const SaveFil
     // filter's suffix to the name, so the user gets one question whatever
     // the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    QStringList filters;
-    for (const auto &filter : request.filters)
-        filters << filter.label + QLatin1String(" (") + filter.patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    dialog.setNameFilters(filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
-        dialog.selectNameFilter(filters.at(request.selectedFilter));
-    if (!request.folder.isEmpty())
-        dialog.setDirectory(request.folder);
+    const QStringList filters =
+        showFiltersAndFolder(dialog, request.filters, request.selectedFilter, request.folder);
     if (!request.name.isEmpty())
         dialog.selectFile(request.name);
     const int result = dialog.exec();
