@@ -1,5 +1,6 @@
 // The command line: what each argument asks for, the pictures it names made
 // absolute, and the autostart entry --autostart writes and removes.
+#include "TestEnv.h"
 #include "Version.h"
 #include "app/Autostart.h"
 #include "app/CommandLine.h"
@@ -127,29 +128,6 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const std::optional<QByteArray> &value)
-        : m_name(name), m_old(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~ScopedEnv() { set(m_old); }
-
-private:
-    void set(const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char *m_name;
-    std::optional<QByteArray> m_old;
-};
 
 const QString Folder = QStringLiteral("/home/user/pictures");
 
@@ -426,9 +404,8 @@ void CommandLineTest::entryPath()
     QFETCH(QByteArray, configHome);
     QFETCH(QString, folder);
     QTemporaryDir home;
-    const ScopedEnv homeVariable("HOME", home.path().toUtf8());
-    const ScopedEnv variable("XDG_CONFIG_HOME",
-                             configHome == "-" ? std::nullopt : std::optional<QByteArray>(configHome));
+    const EnvironmentVariable homeVariable("HOME", home.path().toUtf8());
+    const EnvironmentVariable variable("XDG_CONFIG_HOME", configHome == "-" ? QByteArray() : configHome);
     folder.replace(QLatin1Char('~'), home.path());
     QCOMPARE(autostart::entryPath(), folder + QStringLiteral("/autostart/org.quillmere.Veilpane.desktop"));
 }
