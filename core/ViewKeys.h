@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include <QSet>
+
 #include <optional>
 
 // The keys a poster responds to besides its menu keys, as one table. Each
@@ -54,6 +56,20 @@ inline std::optional<ViewCommand> viewCommandForKey(int key, Qt::KeyboardModifie
             return row.command;
     }
     return std::nullopt;
+}
+
+// Whether Ctrl alone is held, from every key held down (as key codes) and
+// the codes that are a Ctrl key: a click-through poster takes input only
+// then, so Ctrl+Shift or Ctrl with a letter still passes clicks through.
+template <typename Code> bool controlAloneHeld(const QSet<Code> &held, const QSet<Code> &controlKeys)
+{
+    if (held.isEmpty())
+        return false;
+    for (const Code code : held) {
+        if (!controlKeys.contains(code))
+            return false;
+    }
+    return true;
 }
 
 } // namespace qv

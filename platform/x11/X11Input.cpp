@@ -4,6 +4,8 @@
 // grab. Also the windows' stacking order as the window manager reports it.
 #include "platform/x11/X11Connection.h"
 
+#include "core/ViewKeys.h"
+
 #include <xcb/shape.h>
 #include <xcb/xinput.h>
 
@@ -19,9 +21,7 @@ void X11WindowSystem::Connection::rawKey(xcb_keycode_t key, bool pressed)
         heldKeys.insert(key);
     else
         heldKeys.remove(key);
-    bool alone = !heldKeys.isEmpty();
-    for (const xcb_keycode_t held : std::as_const(heldKeys))
-        alone = alone && controlKeys.contains(held);
+    const bool alone = controlAloneHeld(heldKeys, controlKeys);
     if (alone == controlAlone)
         return;
     controlAlone = alone;

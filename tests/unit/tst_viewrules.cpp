@@ -37,6 +37,8 @@ private Q_SLOTS:
     void rectsMapAsPixelsDo();
     void keys_data();
     void keys();
+    void controlAlone_data();
+    void controlAlone();
 };
 
 void ViewRulesTest::zoomSteps_data()
@@ -327,6 +329,27 @@ void ViewRulesTest::keys()
     std::set<int> keys;
     for (const ViewKey &row : ViewKeys)
         QVERIFY(keys.insert(row.key).second);
+}
+
+// Left and right Ctrl are codes 37 and 105; Shift is 50, A is 38.
+void ViewRulesTest::controlAlone_data()
+{
+    QTest::addColumn<QList<int>>("held");
+    QTest::addColumn<bool>("alone");
+    QTest::newRow("nothing held") << QList<int>{} << false;
+    QTest::newRow("left Ctrl") << QList<int>{37} << true;
+    QTest::newRow("both Ctrl keys") << QList<int>{37, 105} << true;
+    QTest::newRow("Ctrl and Shift") << QList<int>{37, 50} << false;
+    QTest::newRow("Ctrl and a letter") << QList<int>{105, 38} << false;
+    QTest::newRow("Shift alone") << QList<int>{50} << false;
+}
+
+void ViewRulesTest::controlAlone()
+{
+    QFETCH(QList<int>, held);
+    QFETCH(bool, alone);
+    const QSet<int> controlKeys{37, 105};
+    QCOMPARE(qv::controlAloneHeld(QSet<int>(held.begin(), held.end()), controlKeys), alone);
 }
 
 QTEST_GUILESS_MAIN(ViewRulesTest)
